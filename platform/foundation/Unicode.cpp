@@ -1,0 +1,50 @@
+#include "platform/foundation/Unicode.hpp"
+
+#include <unicode/ustring.h>
+
+#include <climits>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+constexpr UChar32 replacementCharacter = 0xFFFD;
+
+void requireICULength(std::size_t length) {
+    // ICU takes int32_t lengths.
+    if (length > static_cast<std::size_t>(INT32_MAX / 3))
+        throw std::length_error("text too long for conversion");
+}
+
+} // namespace
+
+std::string utf8FromUTF16(std::u16string_view text) {
+    requireICULength(text.size());
+    // At most three bytes per UTF-16 unit (a surrogate pair gives four bytes for two units).
+    std::string out(text.size() * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                       static_cast<int32_t>(text.size()), replacementCharacter, nullptr, &status);
+    if (U_FAILURE(status))
+        return {};
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+std::u16string utf16FromUTF8(std::string_view bytes) {
+    requireICULength(bytes.size());
+    // Never more UTF-16 units than bytes.
+    std::u16string out(bytes.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
+                         static_cast<int32_t>(bytes.size()), replacementCharacter, nullptr,
+                         &status);
+    if (U_FAILURE(status))
+        return {};
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+} // namespace platform
