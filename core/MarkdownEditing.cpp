@@ -227,7 +227,7 @@ MarkdownEditing::indent(std::u16string_view text, Range selection, IndentDirecti
 
     const std::int64_t start = std::max(lines.location, selection.location + first.value_or(0));
     const std::int64_t selected =
-        selection.length == 0 ? 0 : std::max<std::int64_t>(0, selection.end() + total - start);
+        selection.length == 0 ? 0 : std::max<std::int64_t>(0, selection.max() + total - start);
     return Edit{lines, std::move(replacement), Range{start, selected}};
 }
 

@@ -31,7 +31,7 @@ LineBounds boundsOf(std::u16string_view text, Range range, IsTerminator isTermin
     while (start > 0 && !isTerminator(text[start - 1]))
         --start;
 
-    std::int64_t last = range.length > 0 ? range.end() - 1 : range.location;
+    std::int64_t last = range.length > 0 ? range.max() - 1 : range.location;
     if (last < size && text[last] == lineFeed && isCRLFAt(text, last - 1))
         return {start, last - 1, last + 1};
     while (last < size && !isTerminator(text[last]))

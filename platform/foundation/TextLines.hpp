@@ -1,21 +1,13 @@
 #pragma once
 
+#include "platform/foundation/Range.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 
 namespace platform {
-
-// A stretch of UTF-16 units: location and length, both in units.
-// Stand-in until the shared text range type lands; same fields and meaning.
-struct Range {
-    std::int64_t location = 0;
-    std::int64_t length = 0;
-
-    std::int64_t end() const { return location + length; }
-    bool operator==(const Range&) const = default;
-};
 
 // Ends a line for the line queries below: LF, CR (alone or as CR LF), NEL, LINE SEPARATOR and
 // PARAGRAPH SEPARATOR. VT and FF are ordinary characters here.
@@ -54,9 +46,9 @@ Range paragraphRange(std::u16string_view text, Range range);
 template <typename Body> void enumerateLines(std::u16string_view text, Range range, Body&& body) {
     const Range lines = lineRange(text, range);
     std::int64_t position = lines.location;
-    while (position < lines.end()) {
+    while (position < lines.max()) {
         const LineBounds bounds = lineBounds(text, Range{position, 0});
-        const std::int64_t end = std::min(bounds.end, lines.end());
+        const std::int64_t end = std::min(bounds.end, lines.max());
         const Range line{position, std::min(bounds.contentsEnd, end) - position};
         const Range enclosing{position, end - position};
         if constexpr (std::is_same_v<decltype(body(line, enclosing)), bool>) {

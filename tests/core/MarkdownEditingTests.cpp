@@ -50,7 +50,7 @@ std::u16string mark(std::u16string text, Range selection) {
     if (selection.length == 0) {
         text.insert(static_cast<std::size_t>(selection.location), 1, caretMark);
     } else {
-        text.insert(static_cast<std::size_t>(selection.end()), 1, selectionEnd);
+        text.insert(static_cast<std::size_t>(selection.max()), 1, selectionEnd);
         text.insert(static_cast<std::size_t>(selection.location), 1, selectionStart);
     }
     return text;
@@ -304,7 +304,7 @@ std::u16string corpusText(const char* name) {
 }
 
 bool inside(Range range, std::int64_t length) {
-    return range.location >= 0 && range.length >= 0 && range.end() <= length;
+    return range.location >= 0 && range.length >= 0 && range.max() <= length;
 }
 
 } // namespace

@@ -7,12 +7,6 @@
 
 using platform::Range;
 
-namespace platform {
-void PrintTo(const Range& range, std::ostream* out) {
-    *out << "(" << range.location << ", " << range.length << ")";
-}
-} // namespace platform
-
 TEST(TextLines, LineRange) {
     struct Case {
         std::u16string text;
