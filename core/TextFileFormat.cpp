@@ -1,0 +1,10 @@
+#include "core/TextFileFormat.hpp"
+
+namespace quillmere {
+
+const TextFileFormat& TextFileFormat::utf8() {
+    static const TextFileFormat format(platform::StringEncoding::utf8(), false);
+    return format;
+}
+
+} // namespace quillmere
