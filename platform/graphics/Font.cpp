@@ -10,6 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig stores the pointers inside its patterns as encoded offsets, so the leak checker
+// cannot follow them and reports every pattern that Pango's caches keep as lost. Every program
+// that uses fonts links this file.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace platform {
 
 struct Font::Impl {
