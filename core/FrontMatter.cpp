@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <memory>
@@ -77,6 +78,7 @@ bool isBlank(std::u16string_view line) {
 } // namespace
 
 FrontMatter::Line FrontMatter::frontMatterLine(std::size_t from, std::u16string_view text) {
+    from = std::min(from, text.size());
     std::size_t end = from;
     while (end < text.size() && !isLineTerminatorUnit(text[end]))
         ++end;

@@ -39,7 +39,7 @@ public:
     // The steps detect() is made of.
 
     // The line that starts at UTF-16 offset `from`: up to (not including) the next line
-    // terminator, or to the end of the text. `from` must not exceed the text's length.
+    // terminator, or to the end of the text; a position past the end gives an empty last line.
     static Line frontMatterLine(std::size_t from, std::u16string_view text);
     // Whether the line, less trailing spaces and tabs, equals one of the delimiters. Leading
     // white space stays, so an indented delimiter never matches.

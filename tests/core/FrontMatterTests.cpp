@@ -105,7 +105,8 @@ TEST(FrontMatter, LinesEndAtEveryTerminatorCRLFAsOne) {
         std::size_t next;
     };
     const Step steps[] = {
-        {0, u"ab", 4}, {4, u"cd", 7}, {7, u"x", 9}, {9, u"", 9}, {2, u"", 4}, {3, u"", 4},
+        {0, u"ab", 4}, {4, u"cd", 7}, {7, u"x", 9}, {9, u"", 9},
+        {2, u"", 4},   {3, u"", 4},   {99, u"", 9},
     };
     for (const Step& step : steps) {
         const FrontMatter::Line line = FrontMatter::frontMatterLine(step.from, text);

@@ -1,0 +1,98 @@
+// Decoding a file and mapping its lines, each beside the plainest work on the same bytes:
+//   decode:    TextFileCodec::decode vs ICU's strict UTF-8 to UTF-16 conversion alone
+//   sourcemap: building a SourceMap vs one pass counting line feeds and lead bytes
+#include "core/SourceMap.hpp"
+#include "core/TextFileCodec.hpp"
+
+#include <benchmark/benchmark.h>
+#include <unicode/ustring.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr std::size_t corpusBytes = 10 * 1024 * 1024;
+
+// About 10 MB of Markdown, mostly ASCII with accented words, CJK, emoji and mixed line ends.
+const std::string& corpus() {
+    static const std::string text = [] {
+        const char* const paragraphs[] = {
+            "# Chapter heading\n\n",
+            "Some *emphasis*, a [link](https://example.com/page) and `inline code` in a "
+            "sentence that runs on for a while, as prose does.\n",
+            "Der Bär trinkt Kaffee im Café; les élèves étudient à l’école. Naïve façade.\n\n",
+            "- item one\n- item two with **bold** text\n- 日本語のテキストも少し\n\n",
+            "```cpp\nint main() { return 0; }\n```\r\n\r\n",
+            "> A quote with an emoji 🙂 and a dash — like this.\r\n\r\n",
+            "| a | b |\n|---|---|\n| 1 | 2 |\r",
+            "Plain ASCII line that is of ordinary length for a Markdown document, no more.\n",
+        };
+        std::string out;
+        out.reserve(corpusBytes + 256);
+        for (std::size_t i = 0; out.size() < corpusBytes; ++i)
+            out += paragraphs[(i * 5 + i / 8) % std::size(paragraphs)];
+        return out;
+    }();
+    return text;
+}
+
+void decodeWithCodec(benchmark::State& state) {
+    const std::string& bytes = corpus();
+    for (auto _ : state) {
+        quillmere::TextFileCodec::Decoded decoded = quillmere::TextFileCodec::decode(bytes);
+        benchmark::DoNotOptimize(decoded.text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void decodeWithICUAlone(benchmark::State& state) {
+    const std::string& bytes = corpus();
+    for (auto _ : state) {
+        std::u16string text(bytes.size(), u'\0');
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, bytes.data(),
+                             static_cast<int32_t>(bytes.size()), U_SENTINEL, nullptr, &status);
+        if (U_FAILURE(status))
+            state.SkipWithError("corpus is not valid UTF-8");
+        text.resize(static_cast<std::size_t>(length));
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void buildSourceMap(benchmark::State& state) {
+    const std::string& bytes = corpus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy = bytes;
+        state.ResumeTiming();
+        quillmere::SourceMap map(std::move(copy), 0);
+        benchmark::DoNotOptimize(map.lineStartsUTF16.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void countLinesAndLeadBytes(benchmark::State& state) {
+    const std::string& bytes = corpus();
+    for (auto _ : state) {
+        std::size_t lineFeeds = 0;
+        std::size_t leadBytes = 0;
+        for (char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            lineFeeds += byte == '\n';
+            leadBytes += byte >= 0xC0;
+        }
+        benchmark::DoNotOptimize(lineFeeds);
+        benchmark::DoNotOptimize(leadBytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+} // namespace
+
+BENCHMARK(decodeWithCodec)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeWithICUAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildSourceMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(countLinesAndLeadBytes)->Unit(benchmark::kMillisecond);
