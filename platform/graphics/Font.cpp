@@ -4,6 +4,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -160,16 +161,9 @@ public:
         return impl;
     }
 
-    Size measureLocked(std::u16string_view text, const Font& font) {
+    Size measureLocked(const std::string& utf8, PangoAttrList* attributes) {
         GObjectPtr<PangoLayout> layout(pango_layout_new(context_.get()));
-        pango_layout_set_font_description(layout.get(), font.pangoDescription());
-        if (!font.fontFeatures().empty()) {
-            PangoAttrListPtr attributes(pango_attr_list_new());
-            pango_attr_list_insert(attributes.get(),
-                                   pango_attr_font_features_new(font.fontFeatures().c_str()));
-            pango_layout_set_attributes(layout.get(), attributes.get());
-        }
-        const std::string utf8 = utf8FromUTF16(text);
+        pango_layout_set_attributes(layout.get(), attributes);
         pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
         PangoRectangle logical{};
         pango_layout_get_extents(layout.get(), nullptr, &logical);
@@ -318,10 +312,56 @@ bool operator==(const Font& a, const Font& b) {
 
 std::size_t Font::hash() const { return std::hash<std::string>()(impl_->key); }
 
-Size measureText(std::u16string_view text, const Font& font) {
+Size measureText(std::u16string_view text, const Font& font) { return measureText(text, {}, font); }
+
+Size measureText(std::u16string_view text, const std::vector<FontRun>& runs, const Font& fallback) {
+    const std::string utf8 = utf8FromUTF16(text);
+    const std::vector<unsigned> offsets = utf8Offsets(text);
+    const auto length = static_cast<std::int64_t>(text.size());
+    PangoAttrListPtr attributes(pango_attr_list_new());
+    insertFontAttributes(attributes.get(), fallback, 0, static_cast<unsigned>(utf8.size()));
+    for (const FontRun& run : runs) {
+        const std::int64_t start = std::clamp<std::int64_t>(run.range.location, 0, length);
+        const std::int64_t end = std::clamp<std::int64_t>(run.range.max(), start, length);
+        if (start < end)
+            insertFontAttributes(attributes.get(), run.font, offsets[start], offsets[end]);
+    }
     FontRegistry& registry = FontRegistry::shared();
     std::lock_guard lock(registry.mutex);
-    return registry.measureLocked(text, font);
+    return registry.measureLocked(utf8, attributes.get());
+}
+
+void insertFontAttributes(PangoAttrList* list, const Font& font, unsigned startByte,
+                          unsigned endByte) {
+    PangoAttribute* description = pango_attr_font_desc_new(font.pangoDescription());
+    description->start_index = startByte;
+    description->end_index = endByte;
+    pango_attr_list_change(list, description);
+    // Features are not part of a description: give every run its own value, empty included,
+    // so that a run without features does not inherit those of the text around it.
+    PangoAttribute* features = pango_attr_font_features_new(font.fontFeatures().c_str());
+    features->start_index = startByte;
+    features->end_index = endByte;
+    pango_attr_list_change(list, features);
+}
+
+std::vector<unsigned> utf8Offsets(std::u16string_view text) {
+    std::vector<unsigned> offsets(text.size() + 1);
+    unsigned bytes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        offsets[i] = bytes;
+        const char16_t unit = text[i];
+        const bool pairStart = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+                               text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (pairStart) {
+            offsets[++i] = bytes;
+            bytes += 4;
+        } else {
+            bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        }
+    }
+    offsets[text.size()] = bytes;
+    return offsets;
 }
 
 GObjectPtr<PangoContext> newPangoContext() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Range.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -137,6 +139,26 @@ private:
 // Width and height in points of a text drawn in one font without wrapping (line breaks in the
 // text still start new lines).
 Size measureText(std::u16string_view text, const Font& font);
+
+// A part of a text drawn in one font, in UTF-16 units.
+struct FontRun {
+    Range range;
+    Font font;
+};
+
+// Width and height in points of a text whose runs use different fonts, laid out on one line
+// without wrapping. Units no run covers use `fallback`; runs outside the text are cut to it.
+Size measureText(std::u16string_view text, const std::vector<FontRun>& runs,
+                 const Font& fallback = Font());
+
+// Adds the font (its description and, when it has any, its OpenType features) to a Pango
+// attribute list over the UTF-8 byte range [startByte, endByte).
+void insertFontAttributes(PangoAttrList* list, const Font& font, unsigned startByte,
+                          unsigned endByte);
+
+// UTF-8 byte offset of every UTF-16 offset 0...text.size() in utf8FromUTF16(text); an offset
+// inside a surrogate pair maps to the start of its character.
+std::vector<unsigned> utf8Offsets(std::u16string_view text);
 
 // A Pango context set up as the layer lays text out: 1 point per device unit, no hinting of
 // metrics and unrounded glyph positions, so that measurements do not depend on the screen.

@@ -152,3 +152,38 @@ TEST(Font, MeasuresText) {
     // Ill-formed UTF-16 does not stop measuring.
     EXPECT_GT(platform::measureText(std::u16string(1, char16_t(0xD800)) + u"a", sans).width, 0);
 }
+
+TEST(Font, MeasuresRunsInTheirOwnFonts) {
+    const Font small = Font::systemFont(10);
+    const Font large = Font::systemFont(30);
+    using platform::FontRun;
+    using platform::measureText;
+    const double a = measureText(u"a", small).width;
+    const double b = measureText(u"b", large).width;
+    EXPECT_NEAR(measureText(u"ab", {{{0, 1}, small}, {{1, 1}, large}}).width, a + b, 0.5);
+    // The line is as tall as its tallest font.
+    EXPECT_NEAR(measureText(u"ab", {{{1, 1}, large}}, small).height,
+                measureText(u"b", large).height, 0.5);
+    // Units outside every run use the fallback; runs reaching past the text are cut.
+    EXPECT_NEAR(measureText(u"ab", {{{1, 50}, large}}, small).width, a + b, 0.5);
+    EXPECT_NEAR(measureText(u"ab", {{{-5, 2}, large}, {{9, 3}, large}}, small).width,
+                measureText(u"ab", small).width, 1e-9);
+    // A run starting inside a surrogate pair does not split the character's bytes.
+    EXPECT_GT(measureText(u"x\U0001F600y", {{{2, 2}, large}}, small).width, 0);
+}
+
+TEST(Font, UTF8OffsetsOfUTF16Positions) {
+    struct Case {
+        std::u16string text;
+        std::vector<unsigned> offsets;
+    };
+    const Case cases[] = {
+        {u"", {0}},
+        {u"ab", {0, 1, 2}},
+        {u"é€", {0, 2, 5}},
+        {u"a\U0001F600b", {0, 1, 1, 5, 6}},
+        {std::u16string{u'a', char16_t(0xD800), u'b'}, {0, 1, 4, 5}}, // lone surrogate: U+FFFD
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::utf8Offsets(c.text), c.offsets);
+}
