@@ -113,8 +113,11 @@ std::shared_ptr<Image::Impl> loadBitmap(const std::string& path, int width, int 
         return nullptr;
     impl->surfaceSize = {double(gdk_pixbuf_get_width(picture)),
                          double(gdk_pixbuf_get_height(picture))};
-    // The natural size, also when the bitmap was decoded smaller (sides swap when turned).
-    const bool turned = (impl->surfaceSize.width > impl->surfaceSize.height) != (width > height);
+    // The natural size, also when the bitmap was decoded smaller; orientations 5 to 8 turn the
+    // picture by a quarter, which swaps its sides.
+    const char* orientation = gdk_pixbuf_get_option(pixbuf.get(), "orientation");
+    const bool turned = upright && orientation && orientation[0] >= '5' && orientation[0] <= '8' &&
+                        orientation[1] == '\0';
     impl->size = turned ? Size{double(height), double(width)} : Size{double(width), double(height)};
     return impl;
 }
@@ -229,6 +232,10 @@ SymbolConfiguration SymbolConfiguration::applying(const SymbolConfiguration& oth
 // MARK: Image
 
 std::optional<Image> Image::fromFile(const std::string& path) {
+    // Only regular files: reading a FIFO or a device named by a document would block or never
+    // end.
+    if (path.empty() || !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
+        return std::nullopt;
     int width = 0, height = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
     if (!format)

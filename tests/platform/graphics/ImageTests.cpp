@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using platform::Appearance;
@@ -83,6 +87,30 @@ TEST(Image, LoadsEachFormatAndDrawsItScaled) {
     }
 }
 
+TEST(Image, TurnsPicturesUprightAsTheirOrientationSays) {
+    // turned.jpg is picture.jpg tagged "rotate 90° clockwise": red on top, blue below.
+    auto image = Image::fromFile(fixture("turned.jpg"));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size().width, 16);
+    EXPECT_EQ(image->size().height, 24);
+    Canvas canvas(16, 24);
+    image->draw(canvas.cr(), Rect(0, 0, 16, 24));
+    EXPECT_GT(canvas.at(8, 4).r, 200);
+    EXPECT_GT(canvas.at(8, 20).b, 200);
+}
+
+TEST(Image, HugePicturesKeepTheirSizeButDecodeSmaller) {
+    // Wider than a Cairo surface may be.
+    auto image = Image::fromFile(fixture("wide.png"));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size().width, 17000);
+    EXPECT_EQ(image->size().height, 2);
+    Canvas canvas(100, 2);
+    image->draw(canvas.cr(), Rect(0, 0, 100, 2));
+    EXPECT_GT(canvas.at(10, 1).r, 200);
+    EXPECT_GT(canvas.at(90, 1).b, 200);
+}
+
 TEST(Image, DrawsWithOpacityAndNothingIntoAnEmptyRect) {
     auto image = Image::fromFile(fixture("picture.png"));
     ASSERT_TRUE(image.has_value());
@@ -102,6 +130,17 @@ TEST(Image, NothingForFilesThatAreNotPictures) {
     }
     EXPECT_FALSE(Image::fromFile("").has_value());
     EXPECT_FALSE(Image::fromFile(QM_TEST_DATA_DIR).has_value()); // a directory
+    EXPECT_FALSE(Image::fromFile("/dev/zero").has_value());      // a device
+}
+
+TEST(Image, NothingForAPipeAndNoWaitingOnIt) {
+    char directory[] = "/tmp/quillmere-image-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string pipe = std::string(directory) + "/pipe.png";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(Image::fromFile(pipe).has_value());
+    unlink(pipe.c_str());
+    rmdir(directory);
 }
 
 TEST(Image, SymbolsByName) {
