@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/text/AttributeValue.hpp"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Attribute keys are strings. These are the keys the text system itself reads; any other string
+// is a custom key whose value the text system carries along untouched.
+namespace AttributeName {
+inline constexpr std::string_view font = "font";                       // Font
+inline constexpr std::string_view foregroundColor = "foregroundColor"; // Color
+inline constexpr std::string_view backgroundColor = "backgroundColor"; // Color
+inline constexpr std::string_view paragraphStyle = "paragraphStyle"; // shared const ParagraphStyle
+inline constexpr std::string_view link = "link";                     // URL
+inline constexpr std::string_view attachment = "attachment"; // std::shared_ptr<TextAttachment>
+inline constexpr std::string_view strikethroughStyle = "strikethroughStyle"; // integer; 1: single
+inline constexpr std::string_view underlineStyle = "underlineStyle";         // integer; 1: single
+} // namespace AttributeName
+
+// The attributes of a run of text: a map from key to value, kept sorted by key. A dictionary is
+// a value; copies share one immutable entry list (copy on write), so the runs of a long text
+// that carry the same attributes cost one pointer each. Two dictionaries are equal when they
+// hold the same keys with equal values.
+class AttributeDictionary {
+public:
+    using Entry = std::pair<std::string, AttributeValue>;
+
+    AttributeDictionary() = default;
+    AttributeDictionary(std::initializer_list<std::pair<std::string_view, AttributeValue>> entries);
+
+    bool empty() const { return !entries_ || entries_->empty(); }
+    std::size_t size() const { return entries_ ? entries_->size() : 0; }
+
+    // The value under key, or an empty value.
+    AttributeValue get(std::string_view key) const;
+    const AttributeValue* find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+    // Typed read: the value under key when it holds a T, else nullptr.
+    template <class T> const T* get(std::string_view key) const {
+        const AttributeValue* value = find(key);
+        return value ? value->get<T>() : nullptr;
+    }
+
+    // Changes (copy on write). Setting an empty value removes the key.
+    void set(std::string_view key, AttributeValue value);
+    void remove(std::string_view key);
+    // Takes every entry of other, replacing values under keys both have.
+    void merge(const AttributeDictionary& other);
+
+    // The same changes on a copy.
+    AttributeDictionary with(std::string_view key, AttributeValue value) const;
+    AttributeDictionary without(std::string_view key) const;
+    AttributeDictionary merged(const AttributeDictionary& other) const;
+
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
+
+    // Whether both share one entry list: a cheap test that implies equality.
+    bool isIdenticalTo(const AttributeDictionary& other) const {
+        return entries_ == other.entries_ || (empty() && other.empty());
+    }
+
+    friend bool operator==(const AttributeDictionary& a, const AttributeDictionary& b);
+
+private:
+    std::vector<Entry>& mutableEntries();
+
+    std::shared_ptr<const std::vector<Entry>> entries_; // sorted by key, no empty values; null: {}
+};
+
+} // namespace platform

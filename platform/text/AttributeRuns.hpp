@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/foundation/Range.hpp"
+#include "platform/text/AttributeDictionary.hpp"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The attribute runs of a text of length() UTF-16 units: consecutive non-empty runs that cover
+// the text exactly, each with its dictionary. Runs are kept as two parallel arrays (start
+// offsets and dictionaries) so that finding the run of an offset is a binary search and an
+// insert or delete inside a run only moves the start offsets after it, one add each; no run is
+// split or merged then. Neighbouring runs with equal dictionaries are merged wherever an edit
+// touches them, so runs are usually maximal.
+class AttributeRuns {
+public:
+    std::int64_t length() const { return length_; }
+    std::size_t count() const { return starts_.size(); }
+
+    // Index of the run holding offset (0 <= offset < length()).
+    std::size_t indexAt(std::int64_t offset) const;
+    Range rangeOf(std::size_t index) const;
+    const AttributeDictionary& attributesOf(std::size_t index) const { return attributes_[index]; }
+
+    // The attributes that text inserted over range (replacing it) takes: those of its first
+    // character, else of the character before, else of the character after, else none.
+    const AttributeDictionary& attributesForReplacing(Range range) const;
+
+    // Replaces the units of range with newLength units carrying attributes.
+    void replace(Range range, std::int64_t newLength, const AttributeDictionary& attributes);
+    // Replaces the units of range with the runs of other (whose length is what is inserted).
+    void replace(Range range, const AttributeRuns& other, Range otherRange);
+
+    // Gives every run inside range the dictionary change(old dictionary); runs that had the same
+    // dictionary before keep sharing one afterwards.
+    template <class Change> void modify(Range range, Change&& change) {
+        if (range.empty())
+            return;
+        const std::size_t first = splitAt(range.location);
+        const std::size_t last = splitAt(range.max());
+        // Recent (old, new) pairs: runs that shared a dictionary share its replacement.
+        constexpr std::size_t memoSize = 8;
+        std::pair<AttributeDictionary, AttributeDictionary> memo[memoSize];
+        std::size_t memoCount = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            std::size_t m = 0;
+            while (m < memoCount && !memo[m].first.isIdenticalTo(attributes_[i]))
+                ++m;
+            if (m == memoCount) {
+                m = memoCount < memoSize ? memoCount++ : (i % memoSize);
+                memo[m] = {attributes_[i],
+                           change(static_cast<const AttributeDictionary&>(attributes_[i]))};
+            }
+            attributes_[i] = memo[m].second;
+        }
+        mergeRuns(first == 0 ? 0 : first - 1, last + 1);
+    }
+
+    // Appends length units carrying attributes at the end.
+    void append(std::int64_t length, const AttributeDictionary& attributes);
+
+    // Checks the invariants; for tests.
+    bool isValid() const;
+
+private:
+    // Makes a run start at offset (0 <= offset <= length()) and returns its index (count()
+    // when offset is the end).
+    std::size_t splitAt(std::int64_t offset);
+    // Merges runs with equal dictionaries among runs begin ... end - 1 (indexes clamped).
+    void mergeRuns(std::size_t begin, std::size_t end);
+    void shiftStarts(std::size_t from, std::int64_t delta);
+
+    std::vector<std::int64_t> starts_;            // strictly increasing; starts_[0] == 0
+    std::vector<AttributeDictionary> attributes_; // parallel to starts_
+    std::int64_t length_ = 0;                     // UTF-16 units covered
+};
+
+} // namespace platform

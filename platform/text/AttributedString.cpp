@@ -1,0 +1,170 @@
+#include "platform/text/AttributedString.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+namespace platform {
+
+AttributedString::AttributedString(std::u16string string, const AttributeDictionary& attributes)
+    : string_(std::move(string)) {
+    runs_.append(length(), attributes);
+}
+
+Range AttributedString::clamped(Range range) const {
+    const std::int64_t location = std::clamp<std::int64_t>(range.location, 0, length());
+    const std::int64_t end = std::clamp<std::int64_t>(
+        range.location + std::max<std::int64_t>(range.length, 0), location, length());
+    return {location, end - location};
+}
+
+AttributeDictionary AttributedString::attributes(std::int64_t index, Range* effectiveRange) const {
+    if (index < 0 || index >= length()) {
+        if (effectiveRange)
+            *effectiveRange = {std::clamp<std::int64_t>(index, 0, length()), 0};
+        return {};
+    }
+    const std::size_t run = runs_.indexAt(index);
+    if (effectiveRange)
+        *effectiveRange = runs_.rangeOf(run);
+    return runs_.attributesOf(run);
+}
+
+AttributeDictionary AttributedString::attributes(std::int64_t index, Range* longestEffectiveRange,
+                                                 Range inRange) const {
+    inRange = clamped(inRange);
+    if (index < 0 || index >= length()) {
+        if (longestEffectiveRange)
+            *longestEffectiveRange = {std::clamp<std::int64_t>(index, 0, length()), 0};
+        return {};
+    }
+    const std::size_t run = runs_.indexAt(index);
+    const AttributeDictionary& found = runs_.attributesOf(run);
+    if (longestEffectiveRange) {
+        std::int64_t start = runs_.rangeOf(run).location;
+        std::int64_t end = runs_.rangeOf(run).max();
+        for (std::size_t i = run; i > 0 && start > inRange.location; --i) {
+            if (!(runs_.attributesOf(i - 1) == found))
+                break;
+            start = runs_.rangeOf(i - 1).location;
+        }
+        for (std::size_t i = run + 1; i < runs_.count() && end < inRange.max(); ++i) {
+            if (!(runs_.attributesOf(i) == found))
+                break;
+            end = runs_.rangeOf(i).max();
+        }
+        *longestEffectiveRange = intersectionRange({start, end - start}, inRange);
+    }
+    return found;
+}
+
+AttributeValue AttributedString::attribute(std::string_view key, std::int64_t index,
+                                           Range* effectiveRange) const {
+    if (!effectiveRange)
+        return attributes(index).get(key);
+    // The effective range of one key spans neighbouring runs that agree on it.
+    return attribute(key, index, effectiveRange, Range(0, length()));
+}
+
+AttributeValue AttributedString::attribute(std::string_view key, std::int64_t index,
+                                           Range* longestEffectiveRange, Range inRange) const {
+    inRange = clamped(inRange);
+    if (index < 0 || index >= length()) {
+        if (longestEffectiveRange)
+            *longestEffectiveRange = {std::clamp<std::int64_t>(index, 0, length()), 0};
+        return {};
+    }
+    const std::size_t run = runs_.indexAt(index);
+    AttributeValue found = runs_.attributesOf(run).get(key);
+    if (longestEffectiveRange) {
+        std::int64_t start = runs_.rangeOf(run).location;
+        std::int64_t end = runs_.rangeOf(run).max();
+        for (std::size_t i = run; i > 0 && start > inRange.location; --i) {
+            if (!(runs_.attributesOf(i - 1).get(key) == found))
+                break;
+            start = runs_.rangeOf(i - 1).location;
+        }
+        for (std::size_t i = run + 1; i < runs_.count() && end < inRange.max(); ++i) {
+            if (!(runs_.attributesOf(i).get(key) == found))
+                break;
+            end = runs_.rangeOf(i).max();
+        }
+        *longestEffectiveRange = intersectionRange({start, end - start}, inRange);
+    }
+    return found;
+}
+
+void AttributedString::enumerateAttributes(Range inRange, const AttributesVisitor& fn) const {
+    inRange = clamped(inRange);
+    std::int64_t index = inRange.location;
+    bool stop = false;
+    while (index < inRange.max() && !stop) {
+        Range range;
+        AttributeDictionary found = attributes(index, &range, inRange);
+        fn(found, range, stop);
+        index = range.max();
+    }
+}
+
+void AttributedString::enumerateAttribute(std::string_view key, Range inRange,
+                                          const AttributeVisitor& fn) const {
+    inRange = clamped(inRange);
+    std::int64_t index = inRange.location;
+    bool stop = false;
+    while (index < inRange.max() && !stop) {
+        Range range;
+        AttributeValue found = attribute(key, index, &range, inRange);
+        fn(found, range, stop);
+        index = range.max();
+    }
+}
+
+AttributedString AttributedString::attributedSubstring(Range range) const {
+    range = clamped(range);
+    AttributedString result;
+    result.string_ = string_.substr(static_cast<std::size_t>(range.location),
+                                    static_cast<std::size_t>(range.length));
+    result.runs_.replace(Range(0, 0), runs_, range);
+    return result;
+}
+
+bool operator==(const AttributedString& a, const AttributedString& b) {
+    if (a.string_ != b.string_)
+        return false;
+    bool equal = true;
+    a.enumerateAttributes(
+        Range(0, a.length()), [&](const AttributeDictionary& attributes, Range range, bool& stop) {
+            Range other;
+            // Equal runs must cover the same characters on both sides.
+            for (std::int64_t i = range.location; i < range.max(); i = other.max()) {
+                if (!(b.attributes(i, &other, range) == attributes)) {
+                    equal = false;
+                    stop = true;
+                    return;
+                }
+            }
+        });
+    return equal;
+}
+
+std::string AttributedString::dumpRuns() const {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < runs_.count(); ++i) {
+        const Range range = runs_.rangeOf(i);
+        out << '[' << range.location << ',' << range.max() << ')';
+        for (const auto& [key, value] : runs_.attributesOf(i)) {
+            out << ' ' << key << '=';
+            if (const std::int64_t* integer = value.get<std::int64_t>())
+                out << *integer;
+            else if (const double* number = value.get<double>())
+                out << *number;
+            else if (const std::string* text = value.get<std::string>())
+                out << '"' << *text << '"';
+            else
+                out << '<' << value.type().name() << '>';
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+} // namespace platform

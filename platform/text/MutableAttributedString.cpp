@@ -1,0 +1,94 @@
+#include "platform/text/MutableAttributedString.hpp"
+
+#include <functional>
+
+namespace platform {
+
+void MutableAttributedString::edited(TextStorageEditActions, Range, std::int64_t) {}
+
+void MutableAttributedString::replace(Range range, std::u16string_view string) {
+    const std::less_equal<const char16_t*> notAfter;
+    if (!string.empty() && notAfter(string_.data(), string.data()) &&
+        notAfter(string.data(), string_.data() + string_.size())) {
+        const std::u16string copy(string); // a view into our own text
+        replace(range, copy);
+        return;
+    }
+    string_.replace(static_cast<std::size_t>(range.location),
+                    static_cast<std::size_t>(range.length), string);
+}
+
+void MutableAttributedString::replaceCharacters(Range range, std::u16string_view string) {
+    range = clamped(range);
+    const auto newLength = static_cast<std::int64_t>(string.size());
+    // Copy: the dictionary may belong to a run the replacement removes.
+    const AttributeDictionary attributes = runs_.attributesForReplacing(range);
+    replace(range, string);
+    runs_.replace(range, newLength, attributes);
+    edited(TextStorageEditActions::editedCharacters, range, newLength - range.length);
+}
+
+void MutableAttributedString::replaceCharacters(Range range, const AttributedString& string) {
+    range = clamped(range);
+    if (&string == this) {
+        const AttributedString copy = string;
+        replaceCharacters(range, copy);
+        return;
+    }
+    replace(range, string.string());
+    runs_.replace(range, string.runs(), Range(0, string.length()));
+    edited(TextStorageEditActions::editedCharacters | TextStorageEditActions::editedAttributes,
+           range, string.length() - range.length);
+}
+
+void MutableAttributedString::insert(const AttributedString& string, std::int64_t index) {
+    replaceCharacters(Range(index, 0), string);
+}
+
+void MutableAttributedString::append(const AttributedString& string) {
+    replaceCharacters(Range(length(), 0), string);
+}
+
+void MutableAttributedString::append(std::u16string_view string,
+                                     const AttributeDictionary& attributes) {
+    const Range range(length(), 0);
+    string_.append(string);
+    runs_.append(static_cast<std::int64_t>(string.size()), attributes);
+    edited(TextStorageEditActions::editedCharacters | TextStorageEditActions::editedAttributes,
+           range, static_cast<std::int64_t>(string.size()));
+}
+
+void MutableAttributedString::deleteCharacters(Range range) {
+    replaceCharacters(range, std::u16string_view());
+}
+
+void MutableAttributedString::setAttributedString(const AttributedString& string) {
+    replaceCharacters(Range(0, length()), string);
+}
+
+void MutableAttributedString::setAttributes(const AttributeDictionary& attributes, Range range) {
+    range = clamped(range);
+    runs_.modify(range, [&](const AttributeDictionary&) { return attributes; });
+    edited(TextStorageEditActions::editedAttributes, range, 0);
+}
+
+void MutableAttributedString::addAttribute(std::string_view key, const AttributeValue& value,
+                                           Range range) {
+    range = clamped(range);
+    runs_.modify(range, [&](const AttributeDictionary& old) { return old.with(key, value); });
+    edited(TextStorageEditActions::editedAttributes, range, 0);
+}
+
+void MutableAttributedString::addAttributes(const AttributeDictionary& attributes, Range range) {
+    range = clamped(range);
+    runs_.modify(range, [&](const AttributeDictionary& old) { return old.merged(attributes); });
+    edited(TextStorageEditActions::editedAttributes, range, 0);
+}
+
+void MutableAttributedString::removeAttribute(std::string_view key, Range range) {
+    range = clamped(range);
+    runs_.modify(range, [&](const AttributeDictionary& old) { return old.without(key); });
+    edited(TextStorageEditActions::editedAttributes, range, 0);
+}
+
+} // namespace platform

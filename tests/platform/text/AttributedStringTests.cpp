@@ -1,0 +1,178 @@
+#include "platform/text/MutableAttributedString.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+AttributeDictionary tagged(std::int64_t tag) { return {{"tag", tag}}; }
+
+// "aaaa" tag 1, "bbbb" tag 2, "cccc" tag 3.
+MutableAttributedString threeRuns() {
+    MutableAttributedString text;
+    text.append(u"aaaa", tagged(1));
+    text.append(u"bbbb", tagged(2));
+    text.append(u"cccc", tagged(3));
+    return text;
+}
+
+} // namespace
+
+TEST(AttributedString, EditsAtRunEdgesKeepRunsRight) {
+    struct Case {
+        const char* name;
+        Range range;
+        std::u16string replacement;
+        std::u16string text;
+        std::string runs;
+    };
+    const Case cases[] = {
+        {"insert at start takes the first run's attributes",
+         {0, 0},
+         u"x",
+         u"xaaaabbbbcccc",
+         "[0,5) tag=1\n[5,9) tag=2\n[9,13) tag=3\n"},
+        {"insert at a run edge takes the run before",
+         {4, 0},
+         u"x",
+         u"aaaaxbbbbcccc",
+         "[0,5) tag=1\n[5,9) tag=2\n[9,13) tag=3\n"},
+        {"insert at the end takes the last run",
+         {12, 0},
+         u"x",
+         u"aaaabbbbccccx",
+         "[0,4) tag=1\n[4,8) tag=2\n[8,13) tag=3\n"},
+        {"replace starting at a run edge takes that run",
+         {4, 2},
+         u"xyz",
+         u"aaaaxyzbbcccc",
+         "[0,4) tag=1\n[4,9) tag=2\n[9,13) tag=3\n"},
+        {"replace across an edge takes the first replaced",
+         {2, 4},
+         u"x",
+         u"aaxbbcccc",
+         "[0,3) tag=1\n[3,5) tag=2\n[5,9) tag=3\n"},
+        {"delete a whole run", {4, 4}, u"", u"aaaacccc", "[0,4) tag=1\n[4,8) tag=3\n"},
+        {"delete across two edges", {3, 6}, u"", u"aaaccc", "[0,3) tag=1\n[3,6) tag=3\n"},
+        {"replace a whole run",
+         {4, 4},
+         u"yy",
+         u"aaaayycccc",
+         "[0,4) tag=1\n[4,6) tag=2\n[6,10) tag=3\n"},
+        {"delete everything", {0, 12}, u"", u"", ""},
+        {"range past the end is cut",
+         {10, 50},
+         u"",
+         u"aaaabbbbcc",
+         "[0,4) tag=1\n[4,8) tag=2\n[8,10) tag=3\n"},
+    };
+    for (const Case& c : cases) {
+        MutableAttributedString text = threeRuns();
+        text.replaceCharacters(c.range, c.replacement);
+        EXPECT_EQ(text.string(), c.text) << c.name;
+        EXPECT_EQ(text.dumpRuns(), c.runs) << c.name;
+        EXPECT_TRUE(text.runs().isValid()) << c.name;
+    }
+}
+
+TEST(AttributedString, DeletingARunMergesEqualNeighbours) {
+    MutableAttributedString text;
+    text.append(u"aa", tagged(1));
+    text.append(u"bb", tagged(2));
+    text.append(u"cc", tagged(1));
+    text.deleteCharacters({2, 2});
+    EXPECT_EQ(text.dumpRuns(), "[0,4) tag=1\n");
+}
+
+TEST(AttributedString, InsertingAttributedTextMergesAtBothSeams) {
+    MutableAttributedString text = threeRuns();
+    MutableAttributedString inserted;
+    inserted.append(u"B", tagged(2));
+    inserted.append(u"C", tagged(3));
+    inserted.append(u"B", tagged(2));
+    text.replaceCharacters({6, 0}, inserted);
+    EXPECT_EQ(text.string(), u"aaaabbBCBbbcccc");
+    EXPECT_EQ(text.dumpRuns(),
+              "[0,4) tag=1\n[4,7) tag=2\n[7,8) tag=3\n[8,11) tag=2\n[11,15) tag=3\n");
+    EXPECT_TRUE(text.runs().isValid());
+}
+
+TEST(AttributedString, AttributeChangesSplitAndMergeRuns) {
+    MutableAttributedString text = threeRuns();
+    text.addAttribute("x", std::int64_t(7), {2, 4});
+    EXPECT_EQ(text.dumpRuns(),
+              "[0,2) tag=1\n[2,4) tag=1 x=7\n[4,6) tag=2 x=7\n[6,8) tag=2\n[8,12) tag=3\n");
+    text.removeAttribute("x", {0, 12});
+    EXPECT_EQ(text.dumpRuns(), "[0,4) tag=1\n[4,8) tag=2\n[8,12) tag=3\n");
+    text.setAttributes(tagged(9), {3, 6});
+    EXPECT_EQ(text.dumpRuns(), "[0,3) tag=1\n[3,9) tag=9\n[9,12) tag=3\n");
+    text.addAttributes(tagged(1), {0, 12});
+    EXPECT_EQ(text.dumpRuns(), "[0,12) tag=1\n");
+}
+
+TEST(AttributedString, EffectiveAndLongestEffectiveRanges) {
+    MutableAttributedString text = threeRuns();
+    text.addAttribute("x", std::int64_t(1), {0, 6}); // runs: [0,4) [4,6) [6,8) [8,12)
+    Range range;
+    EXPECT_EQ(text.attributes(5, &range), tagged(2).with("x", std::int64_t(1)));
+    EXPECT_EQ(range, Range(4, 2));
+    text.attributes(5, &range, Range(5, 7));
+    EXPECT_EQ(range, Range(5, 1));
+
+    // One key: its value agrees over runs that differ otherwise.
+    EXPECT_EQ(*text.attribute("x", 1, &range).integer(), 1);
+    EXPECT_EQ(range, Range(0, 6));
+    text.attribute("x", 1, &range, Range(2, 3));
+    EXPECT_EQ(range, Range(2, 3));
+    EXPECT_FALSE(text.attribute("x", 9, &range).hasValue());
+    EXPECT_EQ(range, Range(6, 6));
+
+    // Outside the text: nothing, without failing.
+    EXPECT_TRUE(text.attributes(12, &range).empty());
+    EXPECT_EQ(range, Range(12, 0));
+    EXPECT_TRUE(text.attributes(-3, &range).empty());
+}
+
+TEST(AttributedString, EnumerationGivesMaximalRunsInsideTheRange) {
+    MutableAttributedString text = threeRuns();
+    text.addAttribute("x", std::int64_t(1), {2, 8});
+    std::vector<std::pair<bool, Range>> seen;
+    text.enumerateAttribute("x", {1, 10}, [&](const AttributeValue& value, Range range, bool&) {
+        seen.emplace_back(value.hasValue(), range);
+    });
+    const std::vector<std::pair<bool, Range>> expected = {
+        {false, {1, 1}}, {true, {2, 8}}, {false, {10, 1}}};
+    EXPECT_EQ(seen, expected);
+
+    std::vector<Range> ranges;
+    text.enumerateAttributes({0, 12}, [&](const AttributeDictionary&, Range range, bool& stop) {
+        ranges.push_back(range);
+        stop = ranges.size() == 2;
+    });
+    EXPECT_EQ(ranges, (std::vector<Range>{{0, 2}, {2, 2}}));
+}
+
+TEST(AttributedString, SubstringAndEquality) {
+    MutableAttributedString text = threeRuns();
+    AttributedString middle = text.attributedSubstring({2, 4});
+    EXPECT_EQ(middle.string(), u"aabb");
+    EXPECT_EQ(middle.dumpRuns(), "[0,2) tag=1\n[2,4) tag=2\n");
+
+    MutableAttributedString same;
+    same.append(u"aa", tagged(1));
+    same.append(u"b", tagged(2));
+    same.append(u"b", tagged(2));
+    EXPECT_EQ(same, middle);
+    same.addAttribute("tag", std::int64_t(5), {3, 1});
+    EXPECT_NE(same, middle);
+}
+
+TEST(AttributedString, ValuesCompareByValueOrIdentity) {
+    EXPECT_EQ(AttributeValue(3), AttributeValue(std::int64_t(3)));
+    EXPECT_NE(AttributeValue(3), AttributeValue(3.0));
+    EXPECT_EQ(AttributeValue("text"), AttributeValue(std::string("text")));
+    auto object = std::make_shared<int>(1);
+    EXPECT_EQ(AttributeValue(object), AttributeValue(object));
+    EXPECT_NE(AttributeValue(object), AttributeValue(std::make_shared<int>(1)));
+}
