@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class TextAttachment;
+
 namespace detail {
 
 // Two values of type T are equal by their operator== when they have one, else only when they
@@ -45,7 +47,8 @@ snapshotParagraphStyle(std::shared_ptr<const ParagraphStyle> style);
 // Normalisation: every integer type is stored as std::int64_t and every floating type as
 // double, so get<std::int64_t>() finds a value given as int; a paragraph style is stored as
 // std::shared_ptr<const ParagraphStyle> whatever pointer type it was given as; text given as
-// anything that converts to std::string_view is stored as std::string.
+// anything that converts to std::string_view is stored as std::string; an attachment of any
+// subclass is stored as std::shared_ptr<TextAttachment>.
 class AttributeValue {
 public:
     AttributeValue() = default; // no value
@@ -72,6 +75,10 @@ public:
         return style ? *style : nullptr;
     }
     const std::int64_t* integer() const { return get<std::int64_t>(); }
+    std::shared_ptr<TextAttachment> attachment() const {
+        auto* attachment = get<std::shared_ptr<TextAttachment>>();
+        return attachment ? *attachment : nullptr;
+    }
 
     // The dynamic type of the stored value; typeid(void) when empty.
     const std::type_info& type() const { return holder_ ? holder_->type() : typeid(void); }
@@ -119,6 +126,10 @@ private:
             holder_ = std::make_shared<Model<double>>(static_cast<double>(value));
         else if constexpr (std::is_convertible_v<T, std::string_view>)
             holder_ = std::make_shared<Model<std::string>>(std::string(std::string_view(value)));
+        else if constexpr (std::is_convertible_v<T, std::shared_ptr<TextAttachment>> &&
+                           !std::is_same_v<T, std::nullptr_t>)
+            holder_ = std::make_shared<Model<std::shared_ptr<TextAttachment>>>(
+                std::shared_ptr<TextAttachment>(std::forward<U>(value)));
         else if constexpr (std::is_convertible_v<T, std::shared_ptr<const ParagraphStyle>> &&
                            !std::is_same_v<T, std::nullptr_t>)
             holder_ = std::make_shared<Model<std::shared_ptr<const ParagraphStyle>>>(
