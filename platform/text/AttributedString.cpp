@@ -12,9 +12,11 @@ AttributedString::AttributedString(std::u16string string, const AttributeDiction
 
 Range AttributedString::clamped(Range range) const {
     const std::int64_t location = std::clamp<std::int64_t>(range.location, 0, length());
-    const std::int64_t end = std::clamp<std::int64_t>(
-        range.location + std::max<std::int64_t>(range.length, 0), location, length());
-    return {location, end - location};
+    // Units of the range from location on, computed without overflowing on extreme values.
+    std::int64_t covered = std::max<std::int64_t>(range.length, 0);
+    if (range.location < 0)
+        covered = std::max<std::int64_t>(covered + range.location, 0);
+    return {location, std::min(covered, length() - location)};
 }
 
 AttributeDictionary AttributedString::attributes(std::int64_t index, Range* effectiveRange) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace platform;
 
 namespace {
@@ -73,6 +75,28 @@ TEST(AttributedString, EditsAtRunEdgesKeepRunsRight) {
         EXPECT_EQ(text.string(), c.text) << c.name;
         EXPECT_EQ(text.dumpRuns(), c.runs) << c.name;
         EXPECT_TRUE(text.runs().isValid()) << c.name;
+    }
+}
+
+TEST(AttributedString, BadRangesAreCutToTheText) {
+    constexpr std::int64_t huge = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        Range range;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {{-5, 7}, u"aabbbbcccc"},        // starts before the text
+        {{-5, 2}, u"aaaabbbbcccc"},      // ends before the text
+        {{10, huge}, u"aaaabbbbcc"},     // reaches far past the end
+        {{huge, huge}, u"aaaabbbbcccc"}, // starts far past the end
+        {{3, -4}, u"aaaabbbbcccc"},      // negative length
+    };
+    for (const Case& c : cases) {
+        MutableAttributedString text = threeRuns();
+        text.deleteCharacters(c.range);
+        EXPECT_EQ(text.string(), c.text) << c.range;
+        text.addAttribute("x", 1, c.range);
+        EXPECT_TRUE(text.runs().isValid()) << c.range;
     }
 }
 
