@@ -1,5 +1,9 @@
 #include "platform/text/AttributedString.hpp"
 
+#include "platform/foundation/URL.hpp"
+#include "platform/graphics/Color.hpp"
+#include "platform/graphics/Font.hpp"
+
 #include <algorithm>
 #include <sstream>
 
@@ -148,6 +152,38 @@ bool operator==(const AttributedString& a, const AttributedString& b) {
     return equal;
 }
 
+namespace {
+
+// A short readable form of a value for dumps.
+void describe(std::ostream& out, const AttributeValue& value) {
+    if (const std::int64_t* integer = value.get<std::int64_t>())
+        out << *integer;
+    else if (const double* number = value.get<double>())
+        out << *number;
+    else if (const std::string* text = value.get<std::string>())
+        out << '"' << *text << '"';
+    else if (const URL* url = value.get<URL>())
+        out << '<' << url->string() << '>';
+    else if (const Font* font = value.get<Font>())
+        out << "Font(" << font->fontName() << ' ' << font->pointSize() << ')';
+    else if (const Color* color = value.get<Color>()) {
+        if (color->isDynamic()) {
+            out << "Color(" << color->name() << ')';
+        } else {
+            const RGBA c = color->components();
+            out << "Color(" << c.red << ',' << c.green << ',' << c.blue << ',' << c.alpha << ')';
+        }
+    } else if (auto style = value.paragraphStyle())
+        out << "ParagraphStyle(head " << style->headIndent() << ", blocks "
+            << style->textBlocks().size() << ')';
+    else if (value.attachment())
+        out << "TextAttachment";
+    else
+        out << '<' << value.type().name() << '>';
+}
+
+} // namespace
+
 std::string AttributedString::dumpRuns() const {
     std::ostringstream out;
     for (std::size_t i = 0; i < runs_.count(); ++i) {
@@ -155,14 +191,7 @@ std::string AttributedString::dumpRuns() const {
         out << '[' << range.location << ',' << range.max() << ')';
         for (const auto& [key, value] : runs_.attributesOf(i)) {
             out << ' ' << key << '=';
-            if (const std::int64_t* integer = value.get<std::int64_t>())
-                out << *integer;
-            else if (const double* number = value.get<double>())
-                out << *number;
-            else if (const std::string* text = value.get<std::string>())
-                out << '"' << *text << '"';
-            else
-                out << '<' << value.type().name() << '>';
+            describe(out, value);
         }
         out << '\n';
     }

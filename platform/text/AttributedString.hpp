@@ -58,8 +58,9 @@ public:
     // Equal characters and, at every character, equal attributes.
     friend bool operator==(const AttributedString& a, const AttributedString& b);
 
-    // The runs as text, one "[location,length) key=value..." line per run; values print their
-    // type only unless they are numbers. For tests that compare run structure.
+    // The runs as text, one "[start,end) key=value ..." line per run, keys in order; numbers,
+    // strings, URLs, fonts, colours and paragraph styles print a short form, other values their
+    // type. For tests that compare run structure.
     std::string dumpRuns() const;
 
     // The run structure, for tests of its invariants.

@@ -1,3 +1,5 @@
+#include "platform/foundation/URL.hpp"
+#include "platform/graphics/Color.hpp"
 #include "platform/text/MutableAttributedString.hpp"
 
 #include <gtest/gtest.h>
@@ -199,4 +201,11 @@ TEST(AttributedString, ValuesCompareByValueOrIdentity) {
     auto object = std::make_shared<int>(1);
     EXPECT_EQ(AttributeValue(object), AttributeValue(object));
     EXPECT_NE(AttributeValue(object), AttributeValue(std::make_shared<int>(1)));
+}
+
+TEST(AttributedString, DumpShowsTheCommonValues) {
+    MutableAttributedString text;
+    text.append(u"ab", {{"c", Color::rgb(1, 0, 0)}, {"s", "x"}});
+    text.append(u"c", {{"u", *URL::make("https://e.org/")}, {"d", 0.5}});
+    EXPECT_EQ(text.dumpRuns(), "[0,2) c=Color(1,0,0,1) s=\"x\"\n[2,3) d=0.5 u=<https://e.org/>\n");
 }
