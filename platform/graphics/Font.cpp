@@ -161,8 +161,11 @@ public:
         return impl;
     }
 
-    Size measureLocked(const std::string& utf8, PangoAttrList* attributes) {
+    Size measureLocked(const std::string& utf8, PangoAttrList* attributes,
+                       const PangoFontDescription* base) {
         GObjectPtr<PangoLayout> layout(pango_layout_new(context_.get()));
+        // An empty text has no attributed bytes: the layout's own font gives its line height.
+        pango_layout_set_font_description(layout.get(), base);
         pango_layout_set_attributes(layout.get(), attributes);
         pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
         PangoRectangle logical{};
@@ -328,7 +331,13 @@ Size measureText(std::u16string_view text, const std::vector<FontRun>& runs, con
     }
     FontRegistry& registry = FontRegistry::shared();
     std::lock_guard lock(registry.mutex);
-    return registry.measureLocked(utf8, attributes.get());
+    return registry.measureLocked(utf8, attributes.get(), fallback.pangoDescription());
+}
+
+Size measureUTF8(const std::string& utf8, PangoAttrList* attributes) {
+    FontRegistry& registry = FontRegistry::shared();
+    std::lock_guard lock(registry.mutex);
+    return registry.measureLocked(utf8, attributes, nullptr);
 }
 
 void insertFontAttributes(PangoAttrList* list, const Font& font, unsigned startByte,

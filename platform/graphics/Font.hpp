@@ -151,6 +151,10 @@ struct FontRun {
 Size measureText(std::u16string_view text, const std::vector<FontRun>& runs,
                  const Font& fallback = Font());
 
+// Width and height in points of UTF-8 text laid out on one line without wrapping, with the
+// given attributes (which must give every byte a font; see insertFontAttributes).
+Size measureUTF8(const std::string& utf8, PangoAttrList* attributes);
+
 // Adds the font (its description and, when it has any, its OpenType features) to a Pango
 // attribute list over the UTF-8 byte range [startByte, endByte).
 void insertFontAttributes(PangoAttrList* list, const Font& font, unsigned startByte,
