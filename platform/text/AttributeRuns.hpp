@@ -17,6 +17,25 @@ namespace platform {
 // touches them, so runs are usually maximal.
 class AttributeRuns {
 public:
+    AttributeRuns() = default;
+    AttributeRuns(const AttributeRuns&) = default;
+    AttributeRuns& operator=(const AttributeRuns&) = default;
+    // A moved-from run list is empty, matching the moved-from (empty) string beside it.
+    AttributeRuns(AttributeRuns&& other) noexcept
+        : starts_(std::move(other.starts_)), attributes_(std::move(other.attributes_)),
+          length_(std::exchange(other.length_, 0)) {
+        other.starts_.clear();
+        other.attributes_.clear();
+    }
+    AttributeRuns& operator=(AttributeRuns&& other) noexcept {
+        starts_ = std::move(other.starts_);
+        attributes_ = std::move(other.attributes_);
+        length_ = std::exchange(other.length_, 0);
+        other.starts_.clear();
+        other.attributes_.clear();
+        return *this;
+    }
+
     std::int64_t length() const { return length_; }
     std::size_t count() const { return starts_.size(); }
 

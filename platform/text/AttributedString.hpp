@@ -20,9 +20,18 @@ public:
     explicit AttributedString(std::u16string string, const AttributeDictionary& attributes = {});
     virtual ~AttributedString() = default;
     AttributedString(const AttributedString&) = default;
-    AttributedString(AttributedString&&) noexcept = default;
+    // A moved-from string is empty (and usable).
+    AttributedString(AttributedString&& other) noexcept
+        : string_(std::move(other.string_)), runs_(std::move(other.runs_)) {
+        other.string_.clear();
+    }
     AttributedString& operator=(const AttributedString&) = default;
-    AttributedString& operator=(AttributedString&&) noexcept = default;
+    AttributedString& operator=(AttributedString&& other) noexcept {
+        string_ = std::move(other.string_);
+        runs_ = std::move(other.runs_);
+        other.string_.clear();
+        return *this;
+    }
 
     const std::u16string& string() const { return string_; }
     std::int64_t length() const { return static_cast<std::int64_t>(string_.size()); }

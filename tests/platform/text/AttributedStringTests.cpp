@@ -102,6 +102,15 @@ TEST(AttributedString, BadRangesAreCutToTheText) {
     }
 }
 
+TEST(AttributedString, AMovedFromStringIsEmptyAndUsable) {
+    MutableAttributedString text = threeRuns();
+    MutableAttributedString moved = std::move(text);
+    EXPECT_EQ(moved.length(), 12);
+    EXPECT_TRUE(text.runs().isValid()); // NOLINT(bugprone-use-after-move): the point of the test
+    text.append(u"new", tagged(4));
+    EXPECT_EQ(text.dumpRuns(), "[0,3) tag=4\n");
+}
+
 TEST(AttributedString, DeletingARunMergesEqualNeighbours) {
     MutableAttributedString text;
     text.append(u"aa", tagged(1));
