@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 
 using namespace platform;
 
@@ -217,4 +219,67 @@ TEST(AttributedString, DumpShowsTheCommonValues) {
     text.append(u"ab", {{"c", Color::rgb(1, 0, 0)}, {"s", "x"}});
     text.append(u"c", {{"u", *URL::make("https://e.org/")}, {"d", 0.5}});
     EXPECT_EQ(text.dumpRuns(), "[0,2) c=Color(1,0,0,1) s=\"x\"\n[2,3) d=0.5 u=<https://e.org/>\n");
+}
+
+// Random edits checked against a model that keeps one tag per character: every character's
+// attributes must match, runs must stay valid and maximal (no two neighbours equal).
+TEST(AttributedString, RandomEditsAgreeWithAPerCharacterModel) {
+    std::mt19937 random(12345);
+    auto pick = [&](std::int64_t n) {
+        return std::uniform_int_distribution<std::int64_t>(0, n)(random);
+    };
+    MutableAttributedString text;
+    std::vector<std::int64_t> model; // tag per character; 0: no attributes
+    auto dictionaryOf = [](std::int64_t tag) { return tag ? tagged(tag) : AttributeDictionary(); };
+    for (int step = 0; step < 3000; ++step) {
+        const auto length = static_cast<std::int64_t>(model.size());
+        const std::int64_t location = pick(length);
+        const std::int64_t count = pick(std::min<std::int64_t>(length - location, 6));
+        const std::int64_t tag = pick(3);
+        switch (pick(4)) {
+        case 0: { // plain replacement: the new text takes the inherited attributes
+            const std::int64_t inserted = pick(4);
+            std::int64_t inherited = 0;
+            if (count > 0)
+                inherited = model[location];
+            else if (location > 0)
+                inherited = model[location - 1];
+            else if (length > 0)
+                inherited = model[0];
+            text.replaceCharacters({location, count}, std::u16string(inserted, u'x'));
+            model.erase(model.begin() + location, model.begin() + location + count);
+            model.insert(model.begin() + location, inserted, inherited);
+            break;
+        }
+        case 1: { // attributed replacement
+            const std::int64_t inserted = pick(4);
+            text.replaceCharacters(
+                {location, count},
+                AttributedString(std::u16string(inserted, u'y'), dictionaryOf(tag)));
+            model.erase(model.begin() + location, model.begin() + location + count);
+            model.insert(model.begin() + location, inserted, tag);
+            break;
+        }
+        case 2:
+            text.setAttributes(dictionaryOf(tag), {location, count});
+            std::fill(model.begin() + location, model.begin() + location + count, tag);
+            break;
+        case 3:
+            text.removeAttribute("tag", {location, count});
+            std::fill(model.begin() + location, model.begin() + location + count, 0);
+            break;
+        default:
+            text.append(std::u16string(2, u'z'), dictionaryOf(tag));
+            model.insert(model.end(), 2, tag);
+            break;
+        }
+        ASSERT_EQ(text.length(), static_cast<std::int64_t>(model.size())) << step;
+        ASSERT_TRUE(text.runs().isValid()) << step;
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(text.attributes(static_cast<std::int64_t>(i)), dictionaryOf(model[i]))
+                << "step " << step << " index " << i;
+        for (std::size_t r = 1; r < text.runs().count(); ++r)
+            ASSERT_FALSE(text.runs().attributesOf(r) == text.runs().attributesOf(r - 1))
+                << "step " << step << ": runs " << r - 1 << " and " << r << " should be one";
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -215,4 +216,37 @@ TEST_F(TextStorageTest, ReplacingEverythingIsOneCharacterEdit) {
     storage->endEditing();
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log.back(), (Processed{"manager", chars, {0, 3}, -21}));
+}
+
+// After any group of character edits, the text outside the reported range is the old text:
+// the same prefix before it and the same suffix after it, and the lengths differ by the change.
+TEST_F(TextStorageTest, EditedRangeCoversEveryChangeOfARandomGroup) {
+    std::mt19937 random(777);
+    auto pick = [&](std::int64_t n) {
+        return std::uniform_int_distribution<std::int64_t>(0, n)(random);
+    };
+    for (int group = 0; group < 300; ++group) {
+        log.clear();
+        const std::u16string before = storage->string();
+        storage->beginEditing();
+        for (std::int64_t edits = pick(4) + 1; edits > 0; --edits) {
+            const std::int64_t location = pick(storage->length());
+            const std::int64_t count =
+                pick(std::min<std::int64_t>(storage->length() - location, 5));
+            if (pick(1))
+                storage->replaceCharacters({location, count}, std::u16string(pick(3), u'#'));
+            else
+                storage->addAttribute("k", group, {location, count});
+        }
+        storage->endEditing();
+        ASSERT_EQ(log.size(), 4u);
+        const Range edited = log.back().range;
+        const std::u16string& after = storage->string();
+        ASSERT_EQ(static_cast<std::int64_t>(after.size() - before.size()), log.back().delta);
+        ASSERT_LE(edited.max(), storage->length()) << group;
+        const std::size_t suffix = after.size() - static_cast<std::size_t>(edited.max());
+        EXPECT_EQ(after.substr(0, edited.location), before.substr(0, edited.location)) << group;
+        EXPECT_EQ(after.substr(after.size() - suffix), before.substr(before.size() - suffix))
+            << group;
+    }
 }
