@@ -1,0 +1,270 @@
+// Drawing laid-out text into the drawing target's Cairo context, and hit testing by point.
+
+#include "platform/graphics/Drawing.hpp"
+#include "platform/text/LayoutManagerPrivate.hpp"
+#include "platform/text/TextAttachment.hpp"
+#include "platform/text/TextBlock.hpp"
+#include "platform/text/TextStorage.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+struct CairoState {
+    explicit CairoState(cairo_t* cr) : cr(cr) { cairo_save(cr); }
+    ~CairoState() { cairo_restore(cr); }
+    CairoState(const CairoState&) = delete;
+    CairoState& operator=(const CairoState&) = delete;
+    cairo_t* cr;
+};
+
+Range clampTo(Range range, std::int64_t length) {
+    std::int64_t start = std::clamp<std::int64_t>(range.location, 0, length);
+    std::int64_t end = std::clamp<std::int64_t>(range.max(), start, length);
+    return {start, end - start};
+}
+
+} // namespace
+
+// Visits every laid-out line meeting the range: record index, line index, record top.
+template <class Visit>
+static void forEachLine(LayoutManagerPrivate& d, Range range, Visit&& visit) {
+    if (d.records.empty() || range.empty() || range.location >= d.laidEnd)
+        return;
+    for (std::size_t r = d.recordAt(range.location); r < d.records.size(); ++r) {
+        std::int64_t start = d.startOf(r);
+        if (start >= range.max())
+            break;
+        if (d.records[r].dirty)
+            continue;
+        double top = d.topOf(r);
+        const auto& lines = d.records[r].lines;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            std::int64_t lineStart = start + lines[l].start;
+            if (lineStart + lines[l].length <= range.location || lineStart >= range.max())
+                continue;
+            visit(r, l, top);
+        }
+    }
+}
+
+void LayoutManager::drawBackground(Range glyphRange, Point origin) {
+    if (!d_->target.cairo || !d_->storage)
+        return;
+    Range range = clampTo(glyphRange, d_->textLength());
+    if (range.empty())
+        return;
+    d_->refreshAppearance(d_->target.appearance);
+    d_->layoutUpTo(range.max());
+    d_->drawBlockBackgrounds(range, origin);
+    d_->drawBackgroundColors(range, origin);
+}
+
+void LayoutManager::drawGlyphs(Range glyphRange, Point origin) {
+    if (!d_->target.cairo || !d_->storage)
+        return;
+    Range range = clampTo(glyphRange, d_->textLength());
+    if (range.empty())
+        return;
+    d_->refreshAppearance(d_->target.appearance);
+    d_->layoutUpTo(range.max());
+    d_->drawText(range, origin);
+    d_->drawAttachments(range, origin);
+}
+
+void LayoutManagerPrivate::drawBlockBackgrounds(Range range, Point origin) {
+    struct Instance {
+        std::size_t level, owner, slot;
+    };
+    std::vector<Instance> instances;
+    for (std::size_t r = recordAt(range.location); r < records.size() && startOf(r) < range.max();
+         ++r) {
+        const auto& refs = records[r].blockRefs;
+        for (std::size_t level = 0; level < refs.size(); ++level) {
+            if (refs[level].back > r)
+                continue;
+            Instance instance{level, r - refs[level].back, refs[level].slot};
+            bool seen = std::any_of(instances.begin(), instances.end(), [&](const Instance& i) {
+                return i.owner == instance.owner && i.slot == instance.slot;
+            });
+            if (!seen && instance.slot < records[instance.owner].blocks.size())
+                instances.push_back(instance);
+        }
+    }
+    // Outer blocks first, so that inner backgrounds lie over them.
+    std::stable_sort(instances.begin(), instances.end(),
+                     [](const Instance& a, const Instance& b) { return a.level < b.level; });
+    for (const Instance& i : instances) {
+        const BlockRecord& block = records[i.owner].blocks[i.slot];
+        Rect frame = block.boundsRect.offsetBy(origin.x, origin.y + topOf(i.owner));
+        CairoState state(target.cairo);
+        block.block->drawBackground(target.cairo, frame, target.appearance,
+                                    {startOf(i.owner), block.length}, &q);
+    }
+}
+
+void LayoutManagerPrivate::drawBackgroundColors(Range range, Point origin) {
+    storage->enumerateAttribute(
+        AttributeName::backgroundColor, range, [&](const AttributeValue& value, Range run, bool&) {
+            const Color* color = value.get<Color>();
+            if (!color)
+                return;
+            forEachLine(*this, run, [&](std::size_t r, std::size_t l, double top) {
+                ParagraphLayout* layout = layoutFor(r);
+                const LineRecord& line = records[r].lines[l];
+                if (!layout || l >= layout->lines().size())
+                    return;
+                std::int64_t base = startOf(r);
+                auto span =
+                    layout->spanOnLine(l, std::size_t(run.location - std::min(run.location, base)),
+                                       std::size_t(run.max() - base));
+                if (!span)
+                    return;
+                double x = origin.x + line.rect.minX() + line.textLeft;
+                Rect fill(x + span->first, origin.y + top + line.used.minY(),
+                          span->second - span->first, line.used.height());
+                fillRect(target.cairo, fill, *color, target.appearance);
+            });
+        });
+}
+
+void LayoutManagerPrivate::drawText(Range range, Point origin) {
+    CairoState state(target.cairo);
+    // Text without a colour of its own is black, as in every text view of the platform.
+    cairo_set_source_rgb(target.cairo, 0, 0, 0);
+    forEachLine(*this, range, [&](std::size_t r, std::size_t l, double top) {
+        ParagraphLayout* layout = layoutFor(r);
+        if (!layout || l >= layout->lines().size())
+            return;
+        const LineRecord& line = records[r].lines[l];
+        double left = origin.x + line.rect.minX() + line.textLeft;
+        double baseline = origin.y + top + line.rect.minY() + line.baseline;
+        layout->drawLine(target.cairo, l, left, baseline);
+    });
+}
+
+void LayoutManagerPrivate::drawAttachments(Range range, Point origin) {
+    storage->enumerateAttribute(
+        AttributeName::attachment, range, [&](const AttributeValue& value, Range run, bool&) {
+            auto* attachment = value.get<std::shared_ptr<TextAttachment>>();
+            if (!attachment || !*attachment || !(*attachment)->attachmentCell())
+                return;
+            const TextAttachmentCell& cell = *(*attachment)->attachmentCell();
+            const std::u16string& text = storage->string();
+            for (std::int64_t k = run.location; k < run.max(); ++k) {
+                if (text[std::size_t(k)] != TextAttachment::character)
+                    continue;
+                forEachLine(*this, {k, 1}, [&](std::size_t r, std::size_t l, double top) {
+                    ParagraphLayout* layout = layoutFor(r);
+                    if (!layout || l >= layout->lines().size())
+                        return;
+                    const LineRecord& line = records[r].lines[l];
+                    Rect fragment = line.rect.offsetBy(0, top);
+                    Point glyphPosition{fragment.minX() + line.textLeft, 0};
+                    Rect frame = cell.cellFrame(container(), fragment, glyphPosition, k);
+                    double x = line.textLeft + layout->xForOffset(l, std::size_t(k - startOf(r)));
+                    double baseline = top + line.rect.minY() + line.baseline;
+                    Rect drawn(origin.x + line.rect.minX() + x,
+                               origin.y + baseline - (frame.minY() + frame.height()), frame.width(),
+                               frame.height());
+                    CairoState state(target.cairo);
+                    cell.draw(target.cairo, drawn, target.appearance);
+                });
+            }
+        });
+}
+
+// ---- Hit testing -----------------------------------------------------------------------------
+
+Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
+    d_->layoutUpToY(rect.maxY());
+    auto& d = *d_;
+    if (d.records.empty())
+        return {0, 0};
+    // Records lie in y order, except that the cells of a table row share the row's top.
+    std::size_t low = 0;
+    std::size_t high = d.records.size();
+    while (low < high) {
+        std::size_t mid = (low + high) / 2;
+        if (d.topOf(mid) + d.records[mid].advance <= rect.minY())
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    std::size_t first = low;
+    while (first > 0 && d.records[first - 1].hasBlocks())
+        --first; // a row's earlier cells may reach lower than their successors
+    std::int64_t start = -1;
+    std::int64_t end = 0;
+    for (std::size_t r = first; r < d.records.size(); ++r) {
+        double top = d.topOf(r);
+        if (top >= rect.maxY() && !d.records[r].hasBlocks())
+            break;
+        for (const LineRecord& line : d.records[r].lines) {
+            Rect lineRect = line.rect.offsetBy(0, top);
+            if (lineRect.maxY() <= rect.minY() || lineRect.minY() >= rect.maxY())
+                continue;
+            std::int64_t lineStart = d.startOf(r) + line.start;
+            if (start < 0)
+                start = lineStart;
+            start = std::min(start, lineStart);
+            end = std::max(end, lineStart + line.length);
+        }
+    }
+    if (start < 0)
+        return {0, 0};
+    return {start, end - start};
+}
+
+std::int64_t LayoutManager::glyphIndex(Point point, TextContainer* container, double* fraction) {
+    if (fraction)
+        *fraction = 0;
+    d_->layoutUpToY(point.y);
+    auto& d = *d_;
+    if (d.records.empty())
+        return 0;
+    Range candidates = glyphRange(Rect(point.x - 1, point.y, 2, 1), container);
+    std::size_t bestRecord = SIZE_MAX;
+    std::size_t bestLine = 0;
+    double bestDistance = 0;
+    auto consider = [&](std::size_t r, std::size_t l, double top) {
+        Rect rect = d.records[r].lines[l].rect.offsetBy(0, top);
+        double dy = point.y < rect.minY()    ? rect.minY() - point.y
+                    : point.y >= rect.maxY() ? point.y - rect.maxY()
+                                             : 0;
+        double dx = point.x < rect.minX()    ? rect.minX() - point.x
+                    : point.x >= rect.maxX() ? point.x - rect.maxX()
+                                             : 0;
+        double distance = dy * 1e6 + dx; // a line at the point's height wins
+        if (bestRecord == SIZE_MAX || distance < bestDistance) {
+            bestRecord = r;
+            bestLine = l;
+            bestDistance = distance;
+        }
+    };
+    if (!candidates.empty()) {
+        forEachLine(d, candidates, consider);
+    } else {
+        // Above the first line or below the last: the nearest of those.
+        std::size_t r = point.y < d.topOf(0) ? 0 : d.records.size() - 1;
+        if (!d.records[r].dirty && !d.records[r].lines.empty())
+            consider(r, point.y < d.topOf(0) ? 0 : d.records[r].lines.size() - 1, d.topOf(r));
+    }
+    if (bestRecord == SIZE_MAX)
+        return std::max<std::int64_t>(0, d.laidEnd - 1);
+    const LineRecord& line = d.records[bestRecord].lines[bestLine];
+    ParagraphLayout* layout = d.layoutFor(bestRecord);
+    std::int64_t base = d.startOf(bestRecord);
+    if (!layout || bestLine >= layout->lines().size())
+        return base + line.start;
+    double x = point.x - line.rect.minX() - line.textLeft;
+    std::int64_t index = base + std::int64_t(layout->characterAtX(bestLine, x, fraction));
+    std::int64_t lineEnd = base + line.start + line.length;
+    index = std::clamp(index, base + line.start, std::max(base + line.start, lineEnd - 1));
+    return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(0, d.textLength() - 1));
+}
+
+} // namespace platform

@@ -1,0 +1,516 @@
+// Typesetting: paragraphs in order from a clean boundary (no text block open), placing their
+// text blocks and table rows, then their lines. Edits mark records dirty; re-layout starts at
+// the clean boundary before the first dirty record and stops at the first unchanged paragraph
+// it reaches at a clean boundary, moving every record after it by the change in height.
+
+#include "platform/text/LayoutManagerPrivate.hpp"
+#include "platform/text/TextBlock.hpp"
+#include "platform/text/TextStorage.hpp"
+#include "platform/text/TextTableBlock.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+constexpr double unbounded = 1e7; // height of the rectangle an open block lays out in
+constexpr double idleSliceSeconds = 0.008;
+
+double now() { return double(g_get_monotonic_time()) / 1e6; }
+
+bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; }
+
+} // namespace
+
+// ---- Paragraphs of the storage -----------------------------------------------------------------
+
+ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
+    const std::u16string& text = storage->string();
+    std::int64_t length = std::int64_t(text.size());
+    std::int64_t end = index;
+    while (end < length && !isTerminator(text[std::size_t(end)]))
+        ++end;
+    ParagraphInput input;
+    input.textLength = end - index;
+    if (end < length) {
+        bool crlf = text[std::size_t(end)] == u'\r' && end + 1 < length &&
+                    text[std::size_t(end) + 1] == u'\n';
+        end += crlf ? 2 : 1;
+    }
+    input.range = {index, end - index};
+    AttributeValue style = storage->attribute(AttributeName::paragraphStyle, index);
+    input.style = style.paragraphStyle();
+    if (!input.style)
+        input.style = ParagraphStyle::defaultStyle();
+    return input;
+}
+
+// ---- Records bookkeeping -------------------------------------------------------------------
+
+std::size_t LayoutManagerPrivate::firstDirty() const {
+    for (std::size_t i = std::min(dirtyHint, records.size()); i < records.size(); ++i)
+        if (records[i].dirty)
+            return i;
+    return records.size();
+}
+
+void LayoutManagerPrivate::invalidateAll() {
+    cache.clear();
+    records.clear();
+    shift = PendingShift();
+    laidEnd = 0;
+    finished = false;
+    notifiedComplete = false;
+    dirtyHint = SIZE_MAX;
+    extraFragment = extraUsed = Rect::null();
+}
+
+void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
+                                     std::int64_t change) {
+    notifiedComplete = false;
+    if (records.empty()) {
+        invalidateAll();
+        return;
+    }
+    if (oldStart > laidEnd || (oldStart == laidEnd && !finished))
+        return;
+    const std::u16string& text = storage->string();
+    if (oldStart == laidEnd && oldStart > 0 && isTerminator(text[std::size_t(oldStart) - 1]) &&
+        text[std::size_t(oldStart) - 1] != u'\r') {
+        finished = false; // text added after the final break: only new paragraphs to lay out
+        return;
+    }
+    std::size_t first = oldStart >= laidEnd ? records.size() - 1 : recordAt(oldStart);
+    if (first > 0 && oldStart == startOf(first) && oldStart > 0 &&
+        std::size_t(oldStart) <= text.size() && text[std::size_t(oldStart) - 1] == u'\r')
+        --first; // a line feed inserted after a carriage return joins them into one break
+    if (oldEnd > laidEnd) {
+        dropRecords(first);
+        return;
+    }
+    std::size_t last = oldEnd >= laidEnd ? records.size() - 1 : recordAt(oldEnd);
+    settleShift(last + 1);
+    ParagraphRecord merged;
+    merged.start = records[first].start;
+    merged.length = records[last].start + records[last].length - merged.start + change;
+    merged.top = records[first].top;
+    merged.advance = records[last].top + records[last].advance - merged.top;
+    merged.dirty = true;
+    for (std::size_t i = first; i <= last; ++i) {
+        merged.hadBlocks = merged.hadBlocks || records[i].hasBlocks();
+        cache.erase(records[i].layoutId);
+    }
+    records.erase(records.begin() + std::ptrdiff_t(first) + 1,
+                  records.begin() + std::ptrdiff_t(last) + 1);
+    records[first] = std::move(merged);
+    if (shift.active())
+        shift.from -= last - first;
+    addShift(first + 1, change, 0);
+    laidEnd += change;
+    dirtyHint = std::min(dirtyHint, first);
+}
+
+void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
+                                  std::vector<ParagraphRecord>& fresh) {
+    settleShift(to);
+    for (std::size_t i = from; i < to; ++i)
+        cache.erase(records[i].layoutId);
+    // Block rectangles were kept in container coordinates while their instances were open.
+    for (ParagraphRecord& record : fresh)
+        for (BlockRecord& block : record.blocks) {
+            block.inRect = block.inRect.offsetBy(0, -record.top);
+            block.layoutRect = block.layoutRect.offsetBy(0, -record.top);
+            block.boundsRect = block.boundsRect.offsetBy(0, -record.top);
+        }
+    std::ptrdiff_t growth = std::ptrdiff_t(fresh.size()) - std::ptrdiff_t(to - from);
+    if (to - from == fresh.size()) {
+        std::move(fresh.begin(), fresh.end(), records.begin() + std::ptrdiff_t(from));
+    } else {
+        records.erase(records.begin() + std::ptrdiff_t(from), records.begin() + std::ptrdiff_t(to));
+        records.insert(records.begin() + std::ptrdiff_t(from),
+                       std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+    }
+    if (shift.active())
+        shift.from = std::size_t(std::ptrdiff_t(shift.from) + growth);
+    dirtyHint = from + fresh.size();
+}
+
+// ---- Driving layout --------------------------------------------------------------------------
+
+void LayoutManagerPrivate::layoutUpTo(std::int64_t characterIndex) {
+    if (!storage || !container())
+        return;
+    for (;;) {
+        std::size_t dirty = firstDirty();
+        if (dirty < records.size() && startOf(dirty) < characterIndex) {
+            relayout(dirty);
+            continue;
+        }
+        if (finished || laidEnd >= characterIndex)
+            break;
+        run(records.size(), characterIndex, std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::infinity(), SIZE_MAX);
+    }
+    noteProgress();
+}
+
+void LayoutManagerPrivate::layoutUpToY(double y) {
+    if (!storage || !container())
+        return;
+    for (;;) {
+        std::size_t dirty = firstDirty();
+        if (dirty < records.size() && topOf(dirty) <= y) {
+            relayout(dirty);
+            continue;
+        }
+        if (finished ||
+            (!records.empty() && topOf(records.size() - 1) + records.back().advance > y))
+            break;
+        run(records.size(), std::numeric_limits<std::int64_t>::max(), y,
+            std::numeric_limits<double>::infinity(), SIZE_MAX);
+    }
+    noteProgress();
+}
+
+void LayoutManagerPrivate::layoutAll() { layoutUpTo(std::numeric_limits<std::int64_t>::max()); }
+
+bool LayoutManagerPrivate::isComplete() const { return finished && firstDirty() >= records.size(); }
+
+void LayoutManagerPrivate::relayout(std::size_t dirty) {
+    std::size_t from = dirty;
+    while (from > 0 && records[from - 1].hasBlocks())
+        --from;
+    run(from, 0, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        dirty);
+}
+
+// Lays paragraphs out from record index `from` (a clean boundary). With old records ahead it
+// stops at the first unchanged one at a clean boundary past `mustPass`; past the old records it
+// stops at a clean boundary once it reached limitCharacter or limitY or ran past the deadline.
+void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, double limitY,
+                               double deadline, std::size_t mustPass) {
+    FlowState flow;
+    std::int64_t c = from < records.size() ? startOf(from) : laidEnd;
+    flow.y = from == 0 ? 0 : topOf(from - 1) + records[from - 1].advance;
+    std::size_t old = from;
+    std::vector<ParagraphRecord> fresh;
+    bool previousHasBlocks = false;
+    std::int64_t length = textLength();
+    for (;;) {
+        while (old < records.size() && endOf(old) <= c)
+            ++old;
+        bool oldValid = old < records.size() && startOf(old) == c && !records[old].dirty;
+        bool clean = flow.stack.empty() && !previousHasBlocks;
+        if (c >= length) {
+            finishText(flow, fresh);
+            splice(from, records.size(), fresh);
+            laidEnd = length;
+            finished = true;
+            return;
+        }
+        if (oldValid && clean && !records[old].hasBlocks() && !fresh.empty() &&
+            (mustPass == SIZE_MAX || old > mustPass)) {
+            double dy = flow.y - topOf(old);
+            std::size_t resume = from + fresh.size();
+            splice(from, old, fresh);
+            addShift(resume, 0, dy);
+            if (finished) {
+                extraFragment = extraFragment.offsetBy(0, dy);
+                extraUsed = extraUsed.offsetBy(0, dy);
+            }
+            return;
+        }
+        if (old >= records.size() && clean &&
+            (c >= limitCharacter || flow.y >= limitY ||
+             (fresh.size() % 8 == 0 && now() > deadline))) {
+            splice(from, records.size(), fresh);
+            laidEnd = c;
+            finished = false;
+            return;
+        }
+        ParagraphInput input = paragraphAt(c);
+        ParagraphRecord* reuse = nullptr;
+        if (oldValid && records[old].length == input.range.length)
+            reuse = &records[old];
+        fresh.emplace_back();
+        fresh.back().start = c;
+        fresh.back().length = input.range.length;
+        typesetParagraph(fresh, input, flow, reuse);
+        previousHasBlocks = fresh.back().hasBlocks();
+        c = input.range.max();
+    }
+}
+
+// ---- One paragraph ---------------------------------------------------------------------------
+
+void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
+                                            const ParagraphInput& input, FlowState& flow,
+                                            ParagraphRecord* reuse) {
+    const ParagraphStyle& style = *input.style;
+    const auto& blocks = style.textBlocks();
+    std::size_t keep = 0;
+    while (keep < flow.stack.size() && keep < blocks.size() &&
+           flow.stack[keep].block == blocks[keep])
+        ++keep;
+    closeBlocks(keep, blocks, flow, fresh);
+    openBlocks(input, flow, fresh, keep);
+
+    ParagraphRecord& record = fresh.back();
+    record.top = flow.y;
+    TextContainer* tc = container();
+    Rect area = flow.stack.empty() ? Rect(0, flow.y, tc->size().width, unbounded)
+                                   : flow.stack.back().layoutRect;
+    Rect proposed(area.minX(), flow.y, area.width(), 0);
+    Rect remaining;
+    Rect fragment =
+        tc->lineFragmentRect(proposed, input.range.location, WritingDirection::natural, &remaining);
+    fragment = Rect(fragment.minX(), 0, std::max(0.0, fragment.width()), 0);
+    LineSettings settings = lineSettings(style, fragment);
+
+    if (reuse && reuse->fragment == fragment && reuse->layoutWidth == settings.width &&
+        reuse->layoutIndent == settings.indent) {
+        record.lines = std::move(reuse->lines);
+        record.advance = reuse->advance;
+        record.layoutId = reuse->layoutId;
+        reuse->layoutId = 0;
+    } else {
+        record.layoutId = nextLayoutId++;
+        auto layout = buildLayout(input, fragment, settings);
+        ++typesetCount;
+        placeLines(record, *layout, style, fragment, settings);
+        cache.insert(record.layoutId, std::move(layout));
+    }
+    record.fragment = fragment;
+    record.layoutWidth = settings.width;
+    record.layoutIndent = settings.indent;
+    flow.y = record.top + record.advance;
+}
+
+LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style,
+                                                const Rect& fragment) const {
+    double padding = container()->lineFragmentPadding();
+    double first = style.firstLineHeadIndent();
+    double head = style.headIndent();
+    double tail = style.tailIndent();
+    LineSettings settings;
+    settings.left = padding + std::min(first, head);
+    double right = tail > 0 ? padding + tail : fragment.width() - padding + tail;
+    settings.width = std::max(0.0, right - settings.left);
+    settings.indent = first - head;
+    return settings;
+}
+
+void LayoutManagerPrivate::placeLines(ParagraphRecord& record, const ParagraphLayout& layout,
+                                      const ParagraphStyle& style, const Rect& fragment,
+                                      const LineSettings& settings) {
+    double padding = container()->lineFragmentPadding();
+    const auto& lines = layout.lines();
+    record.lines.clear();
+    record.lines.reserve(lines.size());
+    double y = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParagraphLine& line = lines[i];
+        bool isFirst = i == 0;
+        bool isLast = i + 1 == lines.size();
+        double before = isFirst ? style.paragraphSpacingBefore() : 0;
+        double after = isLast ? style.paragraphSpacing() : 0;
+        double height = before + line.height + style.lineSpacing() + after;
+        LineRecord out;
+        out.start = std::int32_t(line.start);
+        out.length = std::int32_t(isLast ? record.length - std::int64_t(line.start) : line.length);
+        out.rect = Rect(fragment.minX(), y, fragment.width(), height);
+        double usedWidth = settings.left + line.x + line.width + padding;
+        out.used = Rect(fragment.minX(), y + before, std::max(usedWidth, 2 * padding), line.height);
+        out.baseline = before + line.ascent;
+        out.textLeft = settings.left;
+        record.lines.push_back(out);
+        y += height;
+    }
+    record.advance = y;
+}
+
+// ---- Text blocks and table rows --------------------------------------------------------------
+
+void LayoutManagerPrivate::openBlocks(const ParagraphInput& input, FlowState& flow,
+                                      std::vector<ParagraphRecord>& fresh, std::size_t keep) {
+    std::size_t index = fresh.size() - 1;
+    ParagraphRecord& record = fresh[index];
+    const auto& blocks = input.style->textBlocks();
+    TextContainer* tc = container();
+    for (std::size_t level = 0; level < keep; ++level) {
+        OpenBlock& open = flow.stack[level];
+        BlockRecord& instance = fresh[open.owner].blocks[open.slot];
+        instance.length = input.range.max() - fresh[open.owner].start;
+        record.blockRefs.push_back({std::uint32_t(index - open.owner), std::uint32_t(open.slot)});
+    }
+    for (std::size_t level = keep; level < blocks.size(); ++level) {
+        const std::shared_ptr<TextBlock>& block = blocks[level];
+        if (!block)
+            continue;
+        Rect inRect = level == 0 ? Rect(0, flow.y, tc->size().width, unbounded)
+                                 : flow.stack.back().layoutRect;
+        inRect = Rect(inRect.minX(), inRect.minY(), inRect.width(), unbounded);
+        double y = flow.y;
+        if (auto* cell = dynamic_cast<TextTableBlock*>(block.get())) {
+            const TextTable* table = cell->table().get();
+            if (flow.row.table != table || flow.row.startingRow != cell->startingRow()) {
+                if (flow.row.table)
+                    finishRow(flow, fresh, false);
+                flow.row.table = table;
+                flow.row.startingRow = cell->startingRow();
+                flow.row.top = flow.row.bottom = flow.y;
+            }
+            y = flow.row.top;
+        }
+        Rect layoutRect = block->rectForLayout({inRect.minX(), y}, inRect, tc, input.range);
+        flow.y = layoutRect.minY();
+        BlockRecord instance;
+        instance.block = block;
+        instance.length = input.range.length;
+        instance.inRect = inRect;
+        instance.layoutRect = layoutRect;
+        std::size_t slot = record.blocks.size();
+        record.blocks.push_back(std::move(instance));
+        record.blockRefs.push_back({0, std::uint32_t(slot)});
+        flow.stack.push_back({block, index, slot, inRect, layoutRect});
+    }
+}
+
+void LayoutManagerPrivate::closeBlocks(std::size_t keep,
+                                       const std::vector<std::shared_ptr<TextBlock>>& next,
+                                       FlowState& flow, std::vector<ParagraphRecord>& fresh) {
+    TextContainer* tc = container();
+    while (flow.stack.size() > keep) {
+        OpenBlock open = flow.stack.back();
+        flow.stack.pop_back();
+        ParagraphRecord& owner = fresh[open.owner];
+        BlockRecord& instance = owner.blocks[open.slot];
+        Rect content = open.layoutRect;
+        content.size.height = std::max(0.0, flow.y - content.minY());
+        Range range{owner.start, instance.length};
+        Rect bounds = open.block->boundsRect(content, open.inRect, tc, range);
+        instance.layoutRect = content;
+        instance.boundsRect = bounds;
+        auto* cell = dynamic_cast<TextTableBlock*>(open.block.get());
+        if (!cell || flow.row.table == nullptr) {
+            flow.y = bounds.maxY();
+            continue;
+        }
+        flow.row.bottom = std::max(flow.row.bottom, bounds.maxY());
+        flow.row.collapsedBorder = std::max(
+            flow.row.collapsedBorder, cell->width(TextBlockLayer::border, TextBlockEdge::maxY));
+        flow.row.cells.push_back({open.owner, open.slot});
+        std::size_t depth = flow.stack.size();
+        auto* nextCell = depth == keep && depth < next.size()
+                             ? dynamic_cast<TextTableBlock*>(next[depth].get())
+                             : nullptr;
+        bool sameTable = nextCell && nextCell->table().get() == flow.row.table;
+        if (sameTable && nextCell->startingRow() == flow.row.startingRow)
+            flow.y = flow.row.top;
+        else
+            finishRow(flow, fresh, sameTable);
+    }
+}
+
+void LayoutManagerPrivate::finishRow(FlowState& flow, std::vector<ParagraphRecord>& fresh,
+                                     bool nextRowFollows) {
+    for (auto [owner, slot] : flow.row.cells) {
+        Rect& bounds = fresh[owner].blocks[slot].boundsRect;
+        bounds.size.height = flow.row.bottom - bounds.minY();
+    }
+    flow.y = flow.row.bottom;
+    if (nextRowFollows && flow.row.table->collapsesBorders())
+        flow.y -= flow.row.collapsedBorder;
+    flow.row = OpenRow();
+}
+
+void LayoutManagerPrivate::finishText(FlowState& flow, std::vector<ParagraphRecord>& fresh) {
+    closeBlocks(0, {}, flow, fresh);
+    if (flow.row.table)
+        finishRow(flow, fresh, false);
+    computeExtraFragment(flow.y);
+}
+
+void LayoutManagerPrivate::computeExtraFragment(double y) {
+    extraFragment = extraUsed = Rect::null();
+    const std::u16string& text = storage->string();
+    if (!text.empty() && !isTerminator(text.back()))
+        return;
+    std::int64_t last = std::int64_t(text.size()) - 1;
+    ParagraphInput input;
+    input.range = {std::int64_t(text.size()), 0};
+    input.style = ParagraphStyle::defaultStyle();
+    if (last >= 0) {
+        auto style = storage->attribute(AttributeName::paragraphStyle, last).paragraphStyle();
+        if (style)
+            input.style = style;
+    }
+    ParagraphSettings settings;
+    settings.baseFont = fontAt(last);
+    ParagraphLayout probe(pango.get(), u"", {}, settings);
+    double height = probe.lines().front().height + input.style->lineSpacing();
+    TextContainer* tc = container();
+    Rect remaining;
+    Rect fragment = tc->lineFragmentRect(Rect(0, y, tc->size().width, height), input.range.location,
+                                         WritingDirection::natural, &remaining);
+    extraFragment = Rect(fragment.minX(), y, std::max(0.0, fragment.width()), height);
+    double padding = tc->lineFragmentPadding();
+    extraUsed = Rect(fragment.minX(), y, 2 * padding, probe.lines().front().height);
+}
+
+// ---- The idle loop ---------------------------------------------------------------------------
+
+void LayoutManagerPrivate::scheduleIdle() {
+    if (!backgroundLayout || idleSource != 0 || !storage || !container() || isComplete())
+        return;
+    auto* token = new std::shared_ptr<LayoutManagerPrivate*>(alive);
+    idleSource = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE, &LayoutManagerPrivate::idleSlice, token,
+        [](gpointer data) { delete static_cast<std::shared_ptr<LayoutManagerPrivate*>*>(data); });
+}
+
+void LayoutManagerPrivate::cancelIdle() {
+    if (idleSource != 0)
+        g_source_remove(idleSource);
+    idleSource = 0;
+}
+
+gboolean LayoutManagerPrivate::idleSlice(gpointer data) {
+    LayoutManagerPrivate* d = **static_cast<std::shared_ptr<LayoutManagerPrivate*>*>(data);
+    if (!d)
+        return G_SOURCE_REMOVE;
+    double deadline = now() + idleSliceSeconds;
+    while (!d->isComplete() && now() < deadline) {
+        std::size_t dirty = d->firstDirty();
+        if (dirty < d->records.size())
+            d->relayout(dirty);
+        else
+            d->run(d->records.size(), std::numeric_limits<std::int64_t>::max(),
+                   std::numeric_limits<double>::infinity(), deadline, SIZE_MAX);
+    }
+    if (!d->isComplete())
+        return G_SOURCE_CONTINUE;
+    d->idleSource = 0;
+    d->noteProgress();
+    return G_SOURCE_REMOVE;
+}
+
+void LayoutManagerPrivate::noteProgress() {
+    if (!isComplete()) {
+        scheduleIdle();
+        return;
+    }
+    if (notifiedComplete)
+        return;
+    notifiedComplete = true;
+    if (auto delegateObject = delegate.lock())
+        delegateObject->didCompleteLayout(q, container(), true);
+}
+
+} // namespace platform

@@ -1,0 +1,172 @@
+// Reading a paragraph's attributes into the typesetter's runs, and keeping Pango layouts.
+
+#include "platform/graphics/Color.hpp"
+#include "platform/graphics/Font.hpp"
+#include "platform/text/LayoutManagerPrivate.hpp"
+#include "platform/text/TextAttachment.hpp"
+#include "platform/text/TextStorage.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+const Font& defaultFont() {
+    static const Font font;
+    return font;
+}
+
+std::array<std::uint16_t, 4> sixteenBit(const RGBA& c) {
+    auto channel = [](double v) { return std::uint16_t(std::clamp(v, 0.0, 1.0) * 65535 + 0.5); };
+    return {channel(c.red), channel(c.green), channel(c.blue), channel(c.alpha)};
+}
+
+TabAlignment tabAlignment(TextTabAlignment alignment) {
+    switch (alignment) {
+    case TextTabAlignment::right:
+        return TabAlignment::right;
+    case TextTabAlignment::center:
+        return TabAlignment::center;
+    case TextTabAlignment::left:
+        break;
+    }
+    return TabAlignment::left;
+}
+
+ParagraphAlignment paragraphAlignment(TextAlignment alignment) {
+    switch (alignment) {
+    case TextAlignment::right:
+        return ParagraphAlignment::right;
+    case TextAlignment::center:
+        return ParagraphAlignment::center;
+    case TextAlignment::justified:
+        return ParagraphAlignment::justified;
+    case TextAlignment::natural:
+    case TextAlignment::left:
+        break;
+    }
+    return ParagraphAlignment::left;
+}
+
+bool flagSet(const AttributeDictionary& attributes, std::string_view key) {
+    const AttributeValue* value = attributes.find(key);
+    const std::int64_t* number = value ? value->integer() : nullptr;
+    return number && *number != 0;
+}
+
+} // namespace
+
+const PangoFontDescription* LayoutManagerPrivate::fontAt(std::int64_t index) const {
+    if (storage && index >= 0 && index < storage->length()) {
+        AttributeValue value = storage->attribute(AttributeName::font, index);
+        if (const Font* font = value.get<Font>())
+            return font->pangoDescription();
+    }
+    return defaultFont().pangoDescription();
+}
+
+std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const ParagraphInput& input,
+                                                                   const Rect& fragment,
+                                                                   const LineSettings& settings) {
+    const std::u16string& text = storage->string();
+    std::u16string_view paragraph(text.data() + input.range.location,
+                                  std::size_t(input.textLength));
+    Appearance appearance(appearanceName.empty() ? std::string(Appearance::lightName)
+                                                 : appearanceName);
+    std::vector<ParagraphRun> runs;
+    // The fonts' feature strings must outlive the layout's construction.
+    std::vector<AttributeDictionary> held;
+    const AttributeRuns& attributeRuns = storage->runs();
+    std::int64_t start = input.range.location;
+    std::int64_t end = start + input.textLength;
+    for (std::size_t i = start < end ? attributeRuns.indexAt(start) : attributeRuns.count();
+         i < attributeRuns.count(); ++i) {
+        Range runRange = attributeRuns.rangeOf(i);
+        if (runRange.location >= end)
+            break;
+        const AttributeDictionary& attributes = attributeRuns.attributesOf(i);
+        std::int64_t from = std::max(runRange.location, start);
+        std::int64_t to = std::min(runRange.max(), end);
+        ParagraphRun run;
+        run.start = std::size_t(from - start);
+        run.length = std::size_t(to - from);
+        if (const Font* font = attributes.get<Font>(AttributeName::font)) {
+            run.font = font->pangoDescription();
+            if (!font->fontFeatures().empty())
+                run.features = font->fontFeatures().c_str();
+        }
+        if (const Color* color = attributes.get<Color>(AttributeName::foregroundColor))
+            run.foreground = sixteenBit(color->resolve(appearance));
+        run.strikethrough = flagSet(attributes, AttributeName::strikethroughStyle);
+        run.underline = flagSet(attributes, AttributeName::underlineStyle);
+        auto* attachment =
+            attributes.get<std::shared_ptr<TextAttachment>>(AttributeName::attachment);
+        if (attachment && *attachment && (*attachment)->attachmentCell()) {
+            auto cell = (*attachment)->attachmentCell();
+            // Every object replacement character of the run is one cell.
+            for (std::int64_t k = from; k < to; ++k) {
+                ParagraphRun one = run;
+                one.start = std::size_t(k - start);
+                one.length = 1;
+                if (text[std::size_t(k)] == u'\uFFFC') {
+                    Point glyphPosition{fragment.minX() + settings.left, 0};
+                    Rect frame = cell->cellFrame(container(), fragment, glyphPosition, k);
+                    one.shape = ParagraphRun::Shape{frame.width(),
+                                                    std::max(0.0, frame.minY() + frame.height()),
+                                                    std::max(0.0, -frame.minY())};
+                }
+                runs.push_back(one);
+            }
+            held.push_back(attributes);
+            continue;
+        }
+        held.push_back(attributes);
+        runs.push_back(run);
+    }
+    const ParagraphStyle& style = *input.style;
+    ParagraphSettings paragraph_settings;
+    paragraph_settings.width = settings.width;
+    paragraph_settings.indent = settings.indent;
+    paragraph_settings.alignment = paragraphAlignment(style.alignment());
+    double origin = std::min(style.firstLineHeadIndent(), style.headIndent());
+    for (const TextTab& tab : style.tabStops())
+        paragraph_settings.tabs.push_back({tabAlignment(tab.alignment), tab.location - origin});
+    paragraph_settings.defaultTabInterval = style.effectiveTabInterval();
+    paragraph_settings.tabOrigin = -origin;
+    paragraph_settings.baseFont = fontAt(input.range.location);
+    return std::make_unique<ParagraphLayout>(pango.get(), paragraph, runs, paragraph_settings);
+}
+
+ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
+    ParagraphRecord& record = records[index];
+    if (record.dirty || record.lines.empty())
+        return nullptr;
+    if (record.layoutId == 0)
+        record.layoutId = nextLayoutId++;
+    if (ParagraphLayout* layout = cache.find(record.layoutId))
+        return layout;
+    ParagraphInput input = paragraphAt(startOf(index));
+    if (input.range.length != record.length)
+        return nullptr;
+    LineSettings settings;
+    settings.left = record.lines.front().textLeft;
+    settings.width = record.layoutWidth;
+    settings.indent = record.layoutIndent;
+    Rect fragment = record.fragment.offsetBy(0, topOf(index));
+    ++rebuildCount;
+    return cache.insert(record.layoutId, buildLayout(input, fragment, settings));
+}
+
+void LayoutManagerPrivate::refreshAppearance(const Appearance& appearance) {
+    std::string name = appearance.name();
+    if (appearanceName.empty())
+        appearanceName = std::string(Appearance::lightName);
+    if (name == appearanceName)
+        return;
+    // Colours are resolved into the layouts' attributes; geometry does not depend on them.
+    appearanceName = name;
+    cache.clear();
+}
+
+} // namespace platform

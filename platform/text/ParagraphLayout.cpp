@@ -1,0 +1,340 @@
+#include "platform/text/ParagraphLayout.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+PangoContextHandle makeTypesettingContext() {
+    PangoFontMap* fontMap = pango_cairo_font_map_get_default();
+    PangoContextHandle context(pango_font_map_create_context(fontMap));
+    pango_cairo_context_set_resolution(context.get(), 72);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context.get(), options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context.get(), FALSE);
+    return context;
+}
+
+// ---- Utf8Text --------------------------------------------------------------------------------
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+} // namespace
+
+Utf8Text::Utf8Text(std::u16string_view text) : utf16Length_(text.size()) {
+    bool isAscii = std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x80; });
+    if (isAscii) {
+        bytes_.assign(text.begin(), text.end());
+        return;
+    }
+    bytes_.reserve(text.size() * 3);
+    byteOfUnit_.resize(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        byteOfUnit_[i] = std::uint32_t(bytes_.size());
+        char16_t u = text[i];
+        if (isHighSurrogate(u) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            appendUtf8(bytes_, c);
+            byteOfUnit_[i + 1] = byteOfUnit_[i];
+            ++i;
+        } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
+            appendUtf8(bytes_, 0xFFFD); // unpaired: one unit, three bytes
+        } else {
+            appendUtf8(bytes_, u);
+        }
+    }
+    byteOfUnit_[text.size()] = std::uint32_t(bytes_.size());
+}
+
+std::size_t Utf8Text::byteOffset(std::size_t utf16Offset) const {
+    utf16Offset = std::min(utf16Offset, utf16Length_);
+    return byteOfUnit_.empty() ? utf16Offset : byteOfUnit_[utf16Offset];
+}
+
+std::size_t Utf8Text::utf16Offset(std::size_t byteOffset) const {
+    if (byteOfUnit_.empty())
+        return std::min(byteOffset, utf16Length_);
+    // The first unit whose byte offset is past byteOffset, minus one, is the unit that holds it;
+    // a surrogate pair's two units share a byte offset, so step back to the pair's first.
+    auto it = std::upper_bound(byteOfUnit_.begin(), byteOfUnit_.end(), std::uint32_t(byteOffset));
+    std::size_t unit = std::size_t(it - byteOfUnit_.begin());
+    unit = unit == 0 ? 0 : unit - 1;
+    while (unit > 0 && byteOfUnit_[unit - 1] == byteOfUnit_[unit])
+        --unit;
+    return std::min(unit, utf16Length_);
+}
+
+// ---- ParagraphLayout -------------------------------------------------------------------------
+
+namespace {
+
+struct AttrListDeleter {
+    void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
+};
+struct TabArrayDeleter {
+    void operator()(PangoTabArray* tabs) const { pango_tab_array_free(tabs); }
+};
+struct IterDeleter {
+    void operator()(PangoLayoutIter* iter) const { pango_layout_iter_free(iter); }
+};
+
+void insertRanged(PangoAttrList* list, PangoAttribute* attribute, std::size_t start,
+                  std::size_t end) {
+    attribute->start_index = guint(start);
+    attribute->end_index = guint(end);
+    pango_attr_list_insert(list, attribute);
+}
+
+PangoAttrList* makeAttributes(const Utf8Text& text, const std::vector<ParagraphRun>& runs) {
+    PangoAttrList* list = pango_attr_list_new();
+    for (const ParagraphRun& run : runs) {
+        std::size_t start = text.byteOffset(run.start);
+        std::size_t end = text.byteOffset(run.start + run.length);
+        if (start >= end)
+            continue;
+        if (run.font)
+            insertRanged(list, pango_attr_font_desc_new(run.font), start, end);
+        if (run.features)
+            insertRanged(list, pango_attr_font_features_new(run.features), start, end);
+        if (run.foreground) {
+            const auto& c = *run.foreground;
+            insertRanged(list, pango_attr_foreground_new(c[0], c[1], c[2]), start, end);
+            insertRanged(list, pango_attr_foreground_alpha_new(c[3]), start, end);
+        }
+        if (run.strikethrough)
+            insertRanged(list, pango_attr_strikethrough_new(TRUE), start, end);
+        if (run.underline)
+            insertRanged(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+        if (run.shape) {
+            PangoRectangle box{0, -pangoFromPoints(run.shape->ascent),
+                               pangoFromPoints(run.shape->width),
+                               pangoFromPoints(run.shape->ascent + run.shape->descent)};
+            insertRanged(list, pango_attr_shape_new(&box, &box), start, end);
+        }
+    }
+    return list;
+}
+
+PangoTabAlign pangoTabAlignment(TabAlignment alignment) {
+    switch (alignment) {
+    case TabAlignment::right:
+        return PANGO_TAB_RIGHT;
+    case TabAlignment::center:
+        return PANGO_TAB_CENTER;
+    case TabAlignment::left:
+        break;
+    }
+    return PANGO_TAB_LEFT;
+}
+
+// Pango repeats the distance between the last two stops past the end of the array, so two
+// stops at the default interval after the explicit ones continue at that interval.
+PangoTabArray* makeTabs(const ParagraphSettings& settings) {
+    double interval = settings.defaultTabInterval > 0 ? settings.defaultTabInterval : 28;
+    std::vector<ParagraphTab> tabs = settings.tabs;
+    std::sort(tabs.begin(), tabs.end(),
+              [](const ParagraphTab& a, const ParagraphTab& b) { return a.location < b.location; });
+    double origin = settings.tabOrigin;
+    double last = tabs.empty() ? origin : std::max(origin, tabs.back().location);
+    double next = origin + (std::floor((last - origin) / interval) + 1) * interval;
+    tabs.push_back({TabAlignment::left, next});
+    tabs.push_back({TabAlignment::left, next + interval});
+    PangoTabArray* array = pango_tab_array_new(gint(tabs.size()), FALSE);
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        pango_tab_array_set_tab(array, gint(i), pangoTabAlignment(tabs[i].alignment),
+                                pangoFromPoints(tabs[i].location));
+    return array;
+}
+
+PangoAlignment pangoAlignment(ParagraphAlignment alignment) {
+    switch (alignment) {
+    case ParagraphAlignment::right:
+        return PANGO_ALIGN_RIGHT;
+    case ParagraphAlignment::center:
+        return PANGO_ALIGN_CENTER;
+    case ParagraphAlignment::left:
+    case ParagraphAlignment::justified:
+        break;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+} // namespace
+
+ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text,
+                                 const std::vector<ParagraphRun>& runs,
+                                 const ParagraphSettings& settings)
+    : text_(text), layout_(pango_layout_new(context)) {
+    PangoLayout* layout = layout_.get();
+    if (settings.baseFont)
+        pango_layout_set_font_description(layout, settings.baseFont);
+    pango_layout_set_text(layout, text_.bytes().data(), int(text_.bytes().size()));
+    std::unique_ptr<PangoAttrList, AttrListDeleter> attributes(makeAttributes(text_, runs));
+    pango_layout_set_attributes(layout, attributes.get());
+    std::unique_ptr<PangoTabArray, TabArrayDeleter> tabs(makeTabs(settings));
+    pango_layout_set_tabs(layout, tabs.get());
+    if (settings.width >= 0) {
+        pango_layout_set_width(layout, std::max(1, pangoFromPoints(settings.width)));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    pango_layout_set_indent(layout, pangoFromPoints(settings.indent));
+    pango_layout_set_alignment(layout, pangoAlignment(settings.alignment));
+    pango_layout_set_justify(layout, settings.alignment == ParagraphAlignment::justified);
+    collectLines();
+}
+
+void ParagraphLayout::collectLines() {
+    std::unique_ptr<PangoLayoutIter, IterDeleter> iter(pango_layout_get_iter(layout_.get()));
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter.get());
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter.get(), nullptr, &logical);
+        int baseline = pango_layout_iter_get_baseline(iter.get());
+        ParagraphLine out;
+        out.start = text_.utf16Offset(std::size_t(line->start_index));
+        out.x = pointsFromPango(logical.x);
+        out.width = pointsFromPango(logical.width);
+        out.top = pointsFromPango(logical.y);
+        out.height = pointsFromPango(logical.height);
+        out.ascent = pointsFromPango(baseline - logical.y);
+        lines_.push_back(out);
+        lineByteStarts_.push_back(line->start_index);
+    } while (pango_layout_iter_next_line(iter.get()));
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].start : text_.utf16Length();
+        lines_[i].length = end - lines_[i].start;
+    }
+}
+
+PangoLayoutLine* ParagraphLayout::pangoLine(std::size_t lineIndex) const {
+    return pango_layout_get_line_readonly(layout_.get(), int(lineIndex));
+}
+
+double ParagraphLayout::xForOffset(std::size_t lineIndex, std::size_t offset) const {
+    const ParagraphLine& line = lines_.at(lineIndex);
+    PangoLayoutLine* pl = pangoLine(lineIndex);
+    int x = 0;
+    if (offset >= text_.utf16Length() && text_.utf16Length() > 0)
+        pango_layout_line_index_to_x(pl, int(text_.bytes().size()), FALSE, &x);
+    else
+        pango_layout_line_index_to_x(pl, int(text_.byteOffset(offset)), FALSE, &x);
+    return line.x + pointsFromPango(x);
+}
+
+std::size_t ParagraphLayout::offsetForX(std::size_t lineIndex, double x) const {
+    const ParagraphLine& line = lines_.at(lineIndex);
+    PangoLayoutLine* pl = pangoLine(lineIndex);
+    int index = 0;
+    int trailing = 0;
+    pango_layout_line_x_to_index(pl, pangoFromPoints(x - line.x), &index, &trailing);
+    std::size_t offset = text_.utf16Offset(std::size_t(index));
+    if (trailing > 0) {
+        // Step past the whole grapheme cluster Pango found under x.
+        const char* bytes = pango_layout_get_text(layout_.get());
+        const char* p = bytes + index;
+        for (int n = 0; n < trailing; ++n)
+            p = g_utf8_next_char(p);
+        offset = text_.utf16Offset(std::size_t(p - bytes));
+    }
+    std::size_t lineEnd = line.start + line.length;
+    bool endsInBreak = false;
+    if (lineIndex + 1 < lines_.size() && line.length > 0) {
+        std::string_view bytes(text_.bytes());
+        std::size_t byteEnd = text_.byteOffset(lineEnd);
+        endsInBreak = byteEnd >= 3 && bytes.substr(byteEnd - 3, 3) == "\xE2\x80\xA8";
+    }
+    if (endsInBreak && offset >= lineEnd)
+        offset = lineEnd - 1;
+    return std::clamp(offset, line.start, lineEnd);
+}
+
+std::size_t ParagraphLayout::characterAtX(std::size_t lineIndex, double x, double* fraction) const {
+    const ParagraphLine& line = lines_.at(lineIndex);
+    PangoLayoutLine* pl = pangoLine(lineIndex);
+    int index = 0;
+    int trailing = 0;
+    int px = pangoFromPoints(x - line.x);
+    pango_layout_line_x_to_index(pl, px, &index, &trailing);
+    if (fraction) {
+        int leading = 0;
+        int trailingEdge = 0;
+        pango_layout_line_index_to_x(pl, index, FALSE, &leading);
+        pango_layout_line_index_to_x(pl, index, TRUE, &trailingEdge);
+        int left = std::min(leading, trailingEdge);
+        int right = std::max(leading, trailingEdge);
+        *fraction = right > left ? std::clamp(double(px - left) / (right - left), 0.0, 1.0) : 0;
+    }
+    return text_.utf16Offset(std::size_t(index));
+}
+
+std::optional<std::pair<double, double>>
+ParagraphLayout::spanOnLine(std::size_t lineIndex, std::size_t start, std::size_t end) const {
+    const ParagraphLine& line = lines_.at(lineIndex);
+    start = std::max(start, line.start);
+    end = std::min(end, line.start + line.length);
+    if (start >= end)
+        return std::nullopt;
+    int* ranges = nullptr;
+    int count = 0;
+    pango_layout_line_get_x_ranges(pangoLine(lineIndex), int(text_.byteOffset(start)),
+                                   int(text_.byteOffset(end)), &ranges, &count);
+    if (count == 0) {
+        g_free(ranges);
+        return std::nullopt;
+    }
+    int left = ranges[0];
+    int right = ranges[1];
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, ranges[2 * i]);
+        right = std::max(right, ranges[2 * i + 1]);
+    }
+    g_free(ranges);
+    // get_x_ranges answers layout coordinates, which already hold the line's x.
+    double l = pointsFromPango(left);
+    double r = pointsFromPango(right);
+    if (r <= l)
+        return std::nullopt;
+    return std::make_pair(l, r);
+}
+
+void ParagraphLayout::drawLine(cairo_t* cairo, std::size_t lineIndex, double x,
+                               double baseline) const {
+    const ParagraphLine& line = lines_.at(lineIndex);
+    cairo_move_to(cairo, x + line.x, baseline);
+    pango_cairo_show_layout_line(cairo, pangoLine(lineIndex));
+}
+
+std::size_t ParagraphLayout::memoryCost() const {
+    // Pango keeps per glyph about 20 bytes of glyph info, 4 of cluster map and per character
+    // its log attributes (about 12 bytes after the text itself).
+    std::size_t characters = text_.utf16Length();
+    return 512 + text_.bytes().size() * 2 + characters * 40 + lines_.size() * 96;
+}
+
+} // namespace platform

@@ -1,0 +1,156 @@
+#pragma once
+// One paragraph typeset by Pango: the typesetter behind LayoutManager.
+//
+// A paragraph arrives as UTF-16 text (without its terminator) and runs of look; Pango wants
+// UTF-8, so the layout keeps the offset map between the two beside its PangoLayout. Every
+// offset that leaves this class is a UTF-16 offset from the paragraph's first character, and
+// every length is in points (Pango units are converted here and nowhere else).
+
+#include <pango/pango.h>
+
+#include <cairo.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Owning handles for the Pango objects the typesetter keeps.
+struct PangoObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using PangoLayoutHandle = std::unique_ptr<PangoLayout, PangoObjectDeleter>;
+using PangoContextHandle = std::unique_ptr<PangoContext, PangoObjectDeleter>;
+
+// The Pango context every typesetter of this layer uses: 72 dpi so that one point is one unit,
+// unhinted metrics and unrounded glyph positions so that geometry does not depend on the
+// device it is later drawn on.
+PangoContextHandle makeTypesettingContext();
+
+// Converts Pango units to points and back.
+inline double pointsFromPango(int units) { return units / double(PANGO_SCALE); }
+inline int pangoFromPoints(double points) {
+    return int(points * PANGO_SCALE + (points < 0 ? -0.5 : 0.5));
+}
+
+// UTF-8 text with a map back to the UTF-16 offsets it came from.
+class Utf8Text {
+public:
+    explicit Utf8Text(std::u16string_view text);
+
+    const std::string& bytes() const { return bytes_; }
+    std::size_t utf16Length() const { return utf16Length_; }
+    // Byte offset of a UTF-16 offset (clamped to the text; inside a surrogate pair: its start).
+    std::size_t byteOffset(std::size_t utf16Offset) const;
+    // UTF-16 offset of a byte offset (clamped; inside a sequence: its start).
+    std::size_t utf16Offset(std::size_t byteOffset) const;
+
+private:
+    std::string bytes_;
+    std::size_t utf16Length_ = 0;
+    // Byte offset of every UTF-16 offset, plus one for the end; empty when the text is ASCII
+    // (offsets are then equal). The low unit of a surrogate pair maps to its pair's start.
+    std::vector<std::uint32_t> byteOfUnit_;
+};
+
+// The look of a stretch of the paragraph.
+struct ParagraphRun {
+    std::size_t start = 0;                      // UTF-16 offset from the paragraph's start
+    std::size_t length = 0;                     // UTF-16 units
+    const PangoFontDescription* font = nullptr; // nullptr: the paragraph's base font
+    const char* features = nullptr;             // OpenType features of the font, if any
+    // Colours already resolved against an appearance, as 16-bit RGBA; none: drawn in the
+    // context's current source (black by default).
+    std::optional<std::array<std::uint16_t, 4>> foreground;
+    bool strikethrough = false;
+    bool underline = false;
+    // An inline object (attachment): the width it takes and how far it reaches above and
+    // below the baseline, in points.
+    struct Shape {
+        double width = 0;
+        double ascent = 0;
+        double descent = 0;
+    };
+    std::optional<Shape> shape;
+};
+
+enum class ParagraphAlignment { left, right, center, justified };
+enum class TabAlignment { left, right, center };
+
+struct ParagraphTab {
+    TabAlignment alignment = TabAlignment::left;
+    double location = 0; // points from the layout's left edge
+};
+
+// How the paragraph is set.
+struct ParagraphSettings {
+    double width =
+        -1; // points the lines may take, measured from the layout's left edge; < 0: no wrap
+    double indent = 0; // first line's extra indent; negative: every other line's (hanging)
+    ParagraphAlignment alignment = ParagraphAlignment::left;
+    std::vector<ParagraphTab> tabs;
+    double defaultTabInterval = 28; // points; tabs past the last stop fall on its multiples
+    double tabOrigin = 0;           // where the default stops count from (layout coordinates)
+    const PangoFontDescription* baseFont = nullptr; // for empty text and unstyled runs
+};
+
+// The geometry of one line, relative to the layout: x from its left edge, top from the top of
+// the first line as Pango stacks them (no extra spacing).
+struct ParagraphLine {
+    std::size_t start = 0;  // UTF-16 offset of the line's first character
+    std::size_t length = 0; // UTF-16 units of the line, its break included
+    double x = 0;           // logical left of the line's text (indent and alignment included)
+    double width = 0;       // logical width of the line's text
+    double top = 0;         // top of the line's logical box
+    double height = 0;      // ascent + descent of the line's tallest run
+    double ascent = 0;      // baseline below the top of the logical box
+};
+
+class ParagraphLayout {
+public:
+    ParagraphLayout(PangoContext* context, std::u16string_view text,
+                    const std::vector<ParagraphRun>& runs, const ParagraphSettings& settings);
+
+    std::size_t length() const { return text_.utf16Length(); }
+    const std::vector<ParagraphLine>& lines() const { return lines_; }
+    PangoLayout* pangoLayout() const { return layout_.get(); }
+
+    // x of the leading edge of the character at a UTF-16 offset on its line (from the layout's
+    // left edge); the end of the text answers the trailing edge of the last character.
+    double xForOffset(std::size_t lineIndex, std::size_t offset) const;
+    // The UTF-16 offset nearest to x on a line (x from the layout's left edge). A point past
+    // the middle of a character answers the offset after it; never past the line's end
+    // (before its break, when it has one).
+    std::size_t offsetForX(std::size_t lineIndex, double x) const;
+    // The UTF-16 offset of the character under x on a line (x from the layout's left edge),
+    // and how far through it x lies (0 ... 1) when fraction is given.
+    std::size_t characterAtX(std::size_t lineIndex, double x, double* fraction) const;
+    // Left and right of the characters [start, end) on a line, in points from the layout's
+    // left edge; none when the range misses the line or covers no width.
+    std::optional<std::pair<double, double>> spanOnLine(std::size_t lineIndex, std::size_t start,
+                                                        std::size_t end) const;
+    // Draws a line with its left edge at x and its baseline at y, in the context's current
+    // source for runs without a colour of their own.
+    void drawLine(cairo_t* cairo, std::size_t lineIndex, double x, double baseline) const;
+
+    // Approximate memory the layout holds, in bytes (for the layout cache's budget).
+    std::size_t memoryCost() const;
+
+private:
+    void collectLines();
+    PangoLayoutLine* pangoLine(std::size_t lineIndex) const;
+
+    Utf8Text text_;
+    PangoLayoutHandle layout_;
+    std::vector<ParagraphLine> lines_;
+    // Byte offset at which each Pango line starts, parallel to lines_.
+    std::vector<int> lineByteStarts_;
+};
+
+} // namespace platform
