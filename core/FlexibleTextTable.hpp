@@ -1,0 +1,63 @@
+#pragma once
+// A rendered table that decides afresh, at every layout of one of its cells, how wide it is,
+// where it stands and how wide each column's content is: natural widths when they fit, widths
+// shrunk toward per-column minimums when the room is smaller, and, for a table directly in the
+// reading column whose minimums do not fit, comfortable widths with a horizontal scroll offset.
+
+#include "platform/text/TextTable.hpp"
+#include "platform/text/TextTableBlock.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace quillmere {
+
+class FlexibleTextTable : public platform::TextTable {
+public:
+    FlexibleTextTable() = default;
+
+    std::vector<double> naturalWidths;     // natural content width per column (no chrome)
+    std::vector<double> minimumWidths;     // content width below which a top-level table scrolls
+    std::vector<double> comfortableWidths; // widths used when the minimums do not fit
+    double cellChrome = 0;      // width each column adds around its content (padding and a border)
+    double indent = 0;          // indent from the left edge of the table's room
+    bool isTopLevel = true;     // in no other text block: may use the visible width
+    double scrollOffset = 0;    // points the table is moved left
+    double maxScrollOffset = 0; // largest useful scrollOffset, from the last resolution
+    double resolvedWidth = -1;  // total width of the last resolution; -1 forces the first
+    std::vector<double> resolvedWidths; // content width per column from the last resolution
+
+    // The table's cell blocks, held weakly; the table sets their content widths.
+    void addCell(const std::shared_ptr<platform::TextTableBlock>& cell);
+    std::vector<std::shared_ptr<platform::TextTableBlock>> cells() const;
+
+    // The table's rectangle for laying out cell `block` in `inRect` (see the class comment);
+    // also updates maxScrollOffset, clamps scrollOffset and, when the width changed, the
+    // column widths of every registered cell.
+    platform::Rect resolvedTableRect(platform::TextTableBlock& block, platform::Rect inRect,
+                                     platform::TextContainer* container);
+
+    static std::vector<double> distributedWidths(const std::vector<double>& preferred,
+                                                 const std::vector<double>& minimum,
+                                                 double available);
+    static std::vector<double> interpolatedWidths(const std::vector<double>& from,
+                                                  const std::vector<double>& to, double fraction);
+    void applyResolvedWidth(platform::TextTableBlock& block) const;
+
+    platform::Rect rectForBlock(platform::TextTableBlock& block, platform::Point point,
+                                platform::Rect inRect, platform::TextContainer* container,
+                                platform::Range characterRange) override;
+    platform::Rect boundsRectForBlock(platform::TextTableBlock& block, platform::Rect contentRect,
+                                      platform::Rect inRect, platform::TextContainer* container,
+                                      platform::Range characterRange) override;
+    // A table with the same widths, chrome, indent and level, unscrolled and without cells.
+    std::shared_ptr<platform::TextBlock> copy() const override;
+
+private:
+    struct CopyTag {};
+    FlexibleTextTable(const FlexibleTextTable& other, CopyTag);
+
+    std::vector<std::weak_ptr<platform::TextTableBlock>> cells_; // no duplicates
+};
+
+} // namespace quillmere

@@ -1,0 +1,91 @@
+#include "core/QuillmereLayoutManager.hpp"
+
+#include "platform/graphics/Drawing.hpp"
+#include "platform/graphics/Font.hpp"
+#include "platform/text/TextStorage.hpp"
+
+#include <algorithm>
+
+namespace quillmere {
+
+using platform::Color;
+using platform::Point;
+using platform::Range;
+using platform::Rect;
+
+void QuillmereLayoutManager::drawBackground(Range glyphRange, Point origin) {
+    drawCustomBackgrounds(glyphRange, origin);
+    LayoutManager::drawBackground(glyphRange, origin);
+}
+
+void QuillmereLayoutManager::drawCustomBackgrounds(Range glyphRange, Point origin) {
+    platform::TextStorage* storage = textStorage();
+    if (!storage || glyphRange.length < 1 || !drawingTarget().cairo)
+        return;
+    Range characters = characterRange(glyphRange);
+    fillBlockBands(characters, origin);
+    storage->enumerateAttribute(quillmereInlineBackground, characters,
+                                [&](const platform::AttributeValue& value, Range run, bool&) {
+                                    if (const Color* color = value.get<Color>())
+                                        fillInlineBackground(*color, run, origin);
+                                });
+}
+
+void QuillmereLayoutManager::fillBlockBands(Range characters, Point origin) {
+    platform::TextStorage* storage = textStorage();
+    const platform::DrawingTarget& target = drawingTarget();
+    std::int64_t length = storage->length();
+    std::int64_t i = characters.location;
+    while (i < characters.max()) {
+        Range run;
+        platform::AttributeValue value =
+            storage->attribute(quillmereBlockBackground, i, &run, Range(0, length));
+        const Color* color = value.get<Color>();
+        Range glyphs = color ? glyphRange(run) : Range();
+        platform::TextContainer* container =
+            glyphs.length >= 1 ? textContainer(glyphs.location) : nullptr;
+        if (container) {
+            Rect first = lineFragmentRect(glyphs.location);
+            Rect last = lineFragmentRect(glyphs.max() - 1);
+            double padding = container->lineFragmentPadding();
+            double width = container->size().width;
+            Rect band(origin.x + padding, origin.y + first.minY(), width - 2 * padding,
+                      last.maxY() - first.minY());
+            platform::fillRoundedRect(target.cairo, band, blockCornerRadius, blockCornerRadius,
+                                      *color, target.appearance);
+        }
+        i = std::max(i + 1, run.max());
+    }
+}
+
+void QuillmereLayoutManager::fillInlineBackground(const Color& color, Range characterRange,
+                                                  Point origin) {
+    platform::TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    Range glyphs = glyphRange(characterRange);
+    if (glyphs.empty())
+        return;
+    const platform::DrawingTarget& target = drawingTarget();
+    enumerateLineFragments(glyphs, [&](Rect fragment, Rect, platform::TextContainer* container,
+                                       Range lineGlyphs, bool&) {
+        Range r = platform::intersectionRange(glyphs, lineGlyphs);
+        if (r.empty())
+            return;
+        Rect bounds = boundingRect(r, container);
+        if (!(bounds.width() > 0))
+            return;
+        platform::AttributeValue fontValue =
+            storage->attribute(platform::AttributeName::font, characterIndex(r.location));
+        const platform::Font* font = fontValue.get<platform::Font>();
+        if (!font)
+            return;
+        double baseline = origin.y + fragment.minY() + location(r.location).y;
+        Rect fill(origin.x + bounds.minX() - 2, baseline - font->ascender() - 1.5,
+                  bounds.width() + 4, font->ascender() - font->descender() + 3);
+        platform::fillRoundedRect(target.cairo, fill, inlineCornerRadius, inlineCornerRadius, color,
+                                  target.appearance);
+    });
+}
+
+} // namespace quillmere
