@@ -1,0 +1,520 @@
+#include "core/SyntaxTree.hpp"
+
+#include "core/MarkdownParser.hpp"
+#include "core/SourceMap.hpp"
+
+#include <cmark-gfm-core-extensions.h>
+// The conversion reads literals, positions and list details straight from the nodes: the
+// public getters copy every literal into a fresh C string first.
+#include <cmark-gfm/node.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace quillmere {
+
+// Converts one cmark tree into a SyntaxTree in a single walk. Nodes are made on entry; a
+// container's child list is copied into the arena when the walk leaves it.
+class SyntaxTreeBuilder {
+public:
+    explicit SyntaxTreeBuilder(const SourceMap& body)
+        : tree_(new SyntaxTree()), body_(body), types_(MarkdownParser::extensionTypes()) {}
+
+    std::shared_ptr<const SyntaxTree> build(cmark_node* root);
+
+private:
+    // A container whose children are being collected.
+    struct Frame {
+        SyntaxNode* node;
+        std::size_t firstChild; // index of its first child in children_
+        bool hasBody = false;   // tables: whether the body was opened
+        bool isSetext = false;  // headings underlined with "=" or "-"
+    };
+
+    void enter(cmark_node* source);
+    void leave();
+    void openTableBody();
+    void closeTableBody();
+
+    SyntaxNode* makeNode(SyntaxNode::Kind kind, std::optional<SourceRange> range);
+    void fill(SyntaxNode& node, cmark_node* source);
+    SyntaxNode::Kind kindOf(cmark_node* source) const;
+    std::optional<SourceRange> rangeOf(cmark_node* source, int backticks) const;
+    int backticksAround(cmark_node* code) const;
+    int runOfBackticks(std::int64_t line, std::int64_t column, int direction) const;
+    std::string_view copy(const cmark_chunk& chunk);
+    void finishChildren(Frame& frame);
+    void emptyCaretCell(const Frame& cell);
+    void endSetextHeadingAtUnderline(const Frame& heading);
+
+    template <typename T> T* allocateArray(std::size_t count) {
+        return static_cast<T*>(tree_->allocate(sizeof(T) * count, alignof(T)));
+    }
+
+    std::shared_ptr<SyntaxTree> tree_;
+    const SourceMap& body_;
+    const MarkdownParser::ExtensionTypes& types_;
+    std::vector<Frame> frames_;
+    std::vector<const SyntaxNode*> children_; // children of every open frame, innermost last
+};
+
+namespace {
+
+constexpr std::size_t arenaBlockSize = 64 * 1024;
+
+bool isLeaf(cmark_node_type type) {
+    switch (type) {
+    case CMARK_NODE_HTML_BLOCK:
+    case CMARK_NODE_THEMATIC_BREAK:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_SOFTBREAK:
+    case CMARK_NODE_LINEBREAK:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SyntaxNode::TableAlignment alignmentOf(std::uint8_t code) {
+    switch (code) {
+    case 'l':
+        return SyntaxNode::TableAlignment::left;
+    case 'c':
+        return SyntaxNode::TableAlignment::center;
+    case 'r':
+        return SyntaxNode::TableAlignment::right;
+    default:
+        return SyntaxNode::TableAlignment::none;
+    }
+}
+
+} // namespace
+
+void* SyntaxTree::allocate(std::size_t bytes, std::size_t alignment) {
+    auto misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
+    std::size_t padding = misalignment ? alignment - misalignment : 0;
+    if (cursor_ == nullptr || padding + bytes > remaining_) {
+        const std::size_t size = std::max(arenaBlockSize, bytes + alignment);
+        blocks_.push_back(std::make_unique<std::byte[]>(size));
+        cursor_ = blocks_.back().get();
+        remaining_ = size;
+        misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
+        padding = misalignment ? alignment - misalignment : 0;
+    }
+    std::byte* result = cursor_ + padding;
+    cursor_ = result + bytes;
+    remaining_ -= padding + bytes;
+    return result;
+}
+
+std::shared_ptr<const SyntaxTree> SyntaxTree::parse(const SourceMap& body) {
+    CmarkDocument document = MarkdownParser::parse(body.utf8());
+    return SyntaxTreeBuilder(body).build(document.get());
+}
+
+std::shared_ptr<const SyntaxTree> SyntaxTree::parse(std::string_view utf8) {
+    return parse(SourceMap(std::string(utf8), 0));
+}
+
+std::shared_ptr<const SyntaxTree> SyntaxTreeBuilder::build(cmark_node* root) {
+    cmark_iter* iter = cmark_iter_new(root);
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+        if (event == CMARK_EVENT_ENTER)
+            enter(cmark_iter_get_node(iter));
+        else
+            leave();
+    }
+    cmark_iter_free(iter);
+    return tree_;
+}
+
+void SyntaxTreeBuilder::enter(cmark_node* source) {
+    const SyntaxNode::Kind kind = kindOf(source);
+    if (kind == SyntaxNode::Kind::tableRow && !frames_.empty() &&
+        frames_.back().node->kind() == SyntaxNode::Kind::table)
+        openTableBody();
+
+    const int backticks = kind == SyntaxNode::Kind::inlineCode ? backticksAround(source) : 0;
+    SyntaxNode* node = makeNode(kind, rangeOf(source, backticks));
+    fill(*node, source);
+    if (frames_.empty()) {
+        tree_->document_ = node;
+    } else {
+        node->parent_ = frames_.back().node;
+        children_.push_back(node);
+    }
+    if (!isLeaf(static_cast<cmark_node_type>(source->type))) {
+        frames_.push_back({node, children_.size()});
+        frames_.back().isSetext = kind == SyntaxNode::Kind::heading && source->as.heading.setext;
+    }
+}
+
+void SyntaxTreeBuilder::leave() {
+    Frame& frame = frames_.back();
+    switch (frame.node->kind()) {
+    case SyntaxNode::Kind::tableBody:
+        // The body is not a cmark node: leaving the table leaves it too.
+        closeTableBody();
+        return leave();
+    case SyntaxNode::Kind::table:
+        if (!frame.hasBody) {
+            openTableBody();
+            closeTableBody();
+        }
+        break;
+    case SyntaxNode::Kind::tableCell:
+        emptyCaretCell(frame);
+        break;
+    case SyntaxNode::Kind::heading:
+        if (frame.isSetext)
+            endSetextHeadingAtUnderline(frame);
+        break;
+    default:
+        break;
+    }
+    finishChildren(frames_.back());
+    frames_.pop_back();
+}
+
+// The rows after the header row go into a body node of our own.
+void SyntaxTreeBuilder::openTableBody() {
+    Frame& table = frames_.back();
+    table.hasBody = true;
+    SyntaxNode* body = makeNode(SyntaxNode::Kind::tableBody, std::nullopt);
+    body->parent_ = table.node;
+    children_.push_back(body);
+    frames_.push_back({body, children_.size()});
+}
+
+void SyntaxTreeBuilder::closeTableBody() {
+    Frame& frame = frames_.back();
+    const std::size_t count = children_.size() - frame.firstChild;
+    if (count > 0) {
+        const auto first = children_[frame.firstChild]->sourceRange();
+        const auto last = children_.back()->sourceRange();
+        if (first && last) {
+            frame.node->range_ = {first->lower, last->upper};
+            frame.node->hasRange_ = true;
+        }
+    }
+    finishChildren(frame);
+    frames_.pop_back();
+}
+
+// A body cell that holds only "^" marks a cell spanned from the row above: it shows nothing.
+void SyntaxTreeBuilder::emptyCaretCell(const Frame& cell) {
+    const SyntaxNode* row = cell.node->parent();
+    if (row == nullptr || row->kind() != SyntaxNode::Kind::tableRow ||
+        children_.size() - cell.firstChild != 1)
+        return;
+    const SyntaxNode* only = children_.back();
+    const auto range = only->sourceRange();
+    if (only->kind() == SyntaxNode::Kind::text && only->literal() == "^" && range &&
+        range->lower.line == range->upper.line && range->upper.column - range->lower.column == 1)
+        children_.pop_back();
+}
+
+// The parser ends a setext heading where it finalises it: on the line after the underline (or
+// further). The heading ends with its underline, the line after its last text.
+void SyntaxTreeBuilder::endSetextHeadingAtUnderline(const Frame& heading) {
+    SyntaxNode& node = *heading.node;
+    std::int32_t lastTextLine = 0;
+    for (std::size_t i = heading.firstChild; i < children_.size(); ++i) {
+        if (const auto range = children_[i]->sourceRange())
+            lastTextLine = std::max(lastTextLine, range->upper.line);
+    }
+    const std::int32_t underline = lastTextLine + 1;
+    if (!node.hasRange_ || lastTextLine == 0 || underline > node.range_.upper.line ||
+        underline > static_cast<std::int32_t>(body_.lineCount()))
+        return;
+    const auto index = static_cast<std::size_t>(underline - 1);
+    std::int64_t end = index + 1 < body_.lineCount()
+                           ? body_.lineStartsUTF8[index + 1]
+                           : static_cast<std::int64_t>(body_.utf8().size());
+    const std::string& bytes = body_.utf8();
+    while (end > body_.lineStartsUTF8[index] && (bytes[static_cast<std::size_t>(end - 1)] == '\n' ||
+                                                 bytes[static_cast<std::size_t>(end - 1)] == '\r'))
+        --end;
+    node.range_.upper = {underline,
+                         static_cast<std::int32_t>(end - body_.lineStartsUTF8[index] + 1)};
+}
+
+void SyntaxTreeBuilder::finishChildren(Frame& frame) {
+    const std::size_t count = children_.size() - frame.firstChild;
+    if (count > 0) {
+        auto** list = allocateArray<const SyntaxNode*>(count);
+        std::copy(children_.begin() + static_cast<std::ptrdiff_t>(frame.firstChild),
+                  children_.end(), list);
+        frame.node->children_ = list;
+        frame.node->childCount_ = static_cast<std::uint32_t>(count);
+    }
+    children_.resize(frame.firstChild);
+}
+
+SyntaxNode* SyntaxTreeBuilder::makeNode(SyntaxNode::Kind kind, std::optional<SourceRange> range) {
+    auto* node = new (tree_->allocate(sizeof(SyntaxNode), alignof(SyntaxNode))) SyntaxNode();
+    node->kind_ = kind;
+    if (range) {
+        node->range_ = *range;
+        node->hasRange_ = true;
+    }
+    ++tree_->nodeCount_;
+    return node;
+}
+
+SyntaxNode::Kind SyntaxTreeBuilder::kindOf(cmark_node* source) const {
+    using Kind = SyntaxNode::Kind;
+    const auto type = static_cast<cmark_node_type>(source->type);
+    switch (type) {
+    case CMARK_NODE_DOCUMENT:
+        return Kind::document;
+    case CMARK_NODE_BLOCK_QUOTE:
+        return Kind::blockQuote;
+    case CMARK_NODE_LIST:
+        return source->as.list.list_type == CMARK_ORDERED_LIST ? Kind::orderedList
+                                                               : Kind::unorderedList;
+    case CMARK_NODE_ITEM:
+        return Kind::listItem;
+    case CMARK_NODE_CODE_BLOCK:
+        return Kind::codeBlock;
+    case CMARK_NODE_HTML_BLOCK:
+        return Kind::htmlBlock;
+    case CMARK_NODE_PARAGRAPH:
+        return Kind::paragraph;
+    case CMARK_NODE_HEADING:
+        return Kind::heading;
+    case CMARK_NODE_THEMATIC_BREAK:
+        return Kind::thematicBreak;
+    case CMARK_NODE_TEXT:
+        return Kind::text;
+    case CMARK_NODE_SOFTBREAK:
+        return Kind::softBreak;
+    case CMARK_NODE_LINEBREAK:
+        return Kind::lineBreak;
+    case CMARK_NODE_CODE:
+        return Kind::inlineCode;
+    case CMARK_NODE_HTML_INLINE:
+        return Kind::inlineHTML;
+    case CMARK_NODE_EMPH:
+        return Kind::emphasis;
+    case CMARK_NODE_STRONG:
+        return Kind::strong;
+    case CMARK_NODE_LINK:
+        return Kind::link;
+    case CMARK_NODE_IMAGE:
+        return Kind::image;
+    default:
+        break;
+    }
+    if (type == types_.table)
+        return Kind::table;
+    if (type == types_.tableRow)
+        return cmark_gfm_extensions_get_table_row_is_header(source) ? Kind::tableHead
+                                                                    : Kind::tableRow;
+    if (type == types_.tableCell)
+        return Kind::tableCell;
+    if (type == types_.strikethrough)
+        return Kind::strikethrough;
+    if (type == types_.attribute)
+        return Kind::attribute;
+    return CMARK_NODE_TYPE_INLINE_P(type) ? Kind::otherInline : Kind::otherBlock;
+}
+
+void SyntaxTreeBuilder::fill(SyntaxNode& node, cmark_node* source) {
+    using Kind = SyntaxNode::Kind;
+    switch (node.kind()) {
+    case Kind::text:
+    case Kind::inlineCode:
+    case Kind::inlineHTML:
+    case Kind::htmlBlock:
+        node.literal_ = copy(source->as.literal);
+        break;
+    case Kind::codeBlock:
+        node.literal_ = copy(source->as.code.literal);
+        node.extra_ = copy(source->as.code.info);
+        node.isFenced_ = source->as.code.fenced != 0;
+        break;
+    case Kind::heading:
+        node.number_ = source->as.heading.level;
+        break;
+    case Kind::orderedList:
+    case Kind::unorderedList: {
+        const cmark_list& list = source->as.list;
+        node.number_ = node.kind() == Kind::orderedList ? list.start : 0;
+        node.isTight_ = list.tight;
+        node.listDelimiter_ =
+            list.delimiter == CMARK_PERIOD_DELIM  ? SyntaxNode::ListDelimiter::period
+            : list.delimiter == CMARK_PAREN_DELIM ? SyntaxNode::ListDelimiter::parenthesis
+                                                  : SyntaxNode::ListDelimiter::none;
+        node.bulletMarker_ =
+            node.kind() == Kind::unorderedList ? static_cast<char>(list.bullet_char) : 0;
+        break;
+    }
+    case Kind::listItem:
+        if (source->extension == types_.tasklist)
+            node.taskState_ = cmark_gfm_extensions_get_tasklist_item_checked(source)
+                                  ? SyntaxNode::TaskState::ticked
+                                  : SyntaxNode::TaskState::open;
+        break;
+    case Kind::link:
+    case Kind::image:
+        node.extra_ = copy(source->as.link.url);
+        node.title_ = copy(source->as.link.title);
+        break;
+    case Kind::table: {
+        const std::uint16_t columns = cmark_gfm_extensions_get_table_columns(source);
+        const std::uint8_t* codes = cmark_gfm_extensions_get_table_alignments(source);
+        if (columns > 0 && codes != nullptr) {
+            auto* alignments = allocateArray<SyntaxNode::TableAlignment>(columns);
+            for (std::uint16_t i = 0; i < columns; ++i)
+                alignments[i] = alignmentOf(codes[i]);
+            node.alignments_ = alignments;
+            node.alignmentCount_ = columns;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::string_view SyntaxTreeBuilder::copy(const cmark_chunk& chunk) {
+    if (chunk.len <= 0 || chunk.data == nullptr)
+        return {};
+    auto* bytes = allocateArray<char>(static_cast<std::size_t>(chunk.len));
+    std::memcpy(bytes, chunk.data, static_cast<std::size_t>(chunk.len));
+    return {bytes, static_cast<std::size_t>(chunk.len)};
+}
+
+// lower = (start line, start column - backticks); upper = (end line, end column + backticks + 1);
+// no range for positions the parser left unset or reversed.
+std::optional<SourceRange> SyntaxTreeBuilder::rangeOf(cmark_node* source, int backticks) const {
+    if (source->start_line <= 0 || source->start_column <= 0 || source->end_line <= 0 ||
+        source->end_column < 0)
+        return std::nullopt;
+    const SourceRange range{{source->start_line, source->start_column - backticks},
+                            {source->end_line, source->end_column + backticks + 1}};
+    if (range.upper < range.lower)
+        return std::nullopt;
+    return range;
+}
+
+// Stock cmark-gfm does not record how many backticks opened a code span, and its positions cover
+// only the code. The closing run follows the code directly and has exactly the opening run's
+// length (the parser matched them so), so it is counted from the source; where the end position
+// is off (a span over several lines in a container), the opening run before the start is used.
+int SyntaxTreeBuilder::backticksAround(cmark_node* code) const {
+    const int closing = runOfBackticks(code->end_line, code->end_column + 1, +1);
+    if (closing > 0)
+        return closing;
+    return runOfBackticks(code->start_line, code->start_column - 1, -1);
+}
+
+// Backticks in a row starting at (line, column) and going forwards or backwards on that line.
+int SyntaxTreeBuilder::runOfBackticks(std::int64_t line, std::int64_t column, int direction) const {
+    if (line < 1 || line > static_cast<std::int64_t>(body_.lineCount()) || column < 1)
+        return 0;
+    const std::string& bytes = body_.utf8();
+    const auto index = static_cast<std::size_t>(line - 1);
+    const std::int64_t lineStart = body_.lineStartsUTF8[index];
+    const std::int64_t lineEnd = index + 1 < body_.lineCount()
+                                     ? body_.lineStartsUTF8[index + 1]
+                                     : static_cast<std::int64_t>(bytes.size());
+    int count = 0;
+    for (std::int64_t at = lineStart + column - 1;
+         at >= lineStart && at < lineEnd && bytes[static_cast<std::size_t>(at)] == '`';
+         at += direction)
+        ++count;
+    return count;
+}
+
+namespace {
+
+void appendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+}
+
+void appendNodeLine(std::string& out, const SyntaxNode& node, std::size_t depth) {
+    using Kind = SyntaxNode::Kind;
+    out.append(2 * depth, ' ');
+    out += node.typeString();
+    if (const auto range = node.sourceRange()) {
+        out += " [" + std::to_string(range->lower.line) + ":" +
+               std::to_string(range->lower.column) + "-" + std::to_string(range->upper.line) + ":" +
+               std::to_string(range->upper.column) + "]";
+    } else {
+        out += " [-]";
+    }
+    switch (node.kind()) {
+    case Kind::heading:
+        out += " level=" + std::to_string(node.headingLevel());
+        break;
+    case Kind::orderedList:
+        out += " start=" + std::to_string(node.listStart());
+        [[fallthrough]];
+    case Kind::unorderedList:
+        out += node.isTight() ? " tight" : " loose";
+        break;
+    case Kind::listItem:
+        if (node.taskState() != SyntaxNode::TaskState::none)
+            out += node.taskState() == SyntaxNode::TaskState::ticked ? " [x]" : " [ ]";
+        break;
+    case Kind::table:
+        out += " align=";
+        for (const auto alignment : node.columnAlignments())
+            out += "-lcr"[static_cast<int>(alignment)];
+        break;
+    case Kind::link:
+    case Kind::image:
+        out += " dest=\"";
+        appendEscaped(out, node.destination().value_or(""));
+        out += "\"";
+        break;
+    case Kind::codeBlock:
+        out += " info=\"";
+        appendEscaped(out, node.fenceInfo());
+        out += "\"";
+        break;
+    default:
+        break;
+    }
+    if (!node.literal().empty()) {
+        out += " \"";
+        appendEscaped(out, node.literal());
+        out += "\"";
+    }
+    out += '\n';
+}
+
+} // namespace
+
+std::string SyntaxTree::dump(const SyntaxNode& root) {
+    std::string out;
+    // Depth-first with an explicit stack: trees may be nested thousands of levels deep.
+    std::vector<std::pair<const SyntaxNode*, std::size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        appendNodeLine(out, *node, depth);
+        const auto children = node->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.emplace_back(*child, depth + 1);
+    }
+    return out;
+}
+
+} // namespace quillmere

@@ -1,0 +1,102 @@
+#include "core/ParsedMarkdown.hpp"
+
+#include <gtest/gtest.h>
+
+using platform::Range;
+using quillmere::OutlineItem;
+using quillmere::ParsedMarkdown;
+using quillmere::SyntaxNode;
+
+namespace {
+
+// The first node of the given kind in pre-order.
+const SyntaxNode* findFirst(const SyntaxNode& node, SyntaxNode::Kind kind) {
+    if (node.kind() == kind)
+        return &node;
+    for (const SyntaxNode* child : node.children()) {
+        if (const SyntaxNode* found = findFirst(*child, kind))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ParsedMarkdown, EmptyText) {
+    const ParsedMarkdown parsed(u"");
+    EXPECT_EQ(parsed.source(), u"");
+    EXPECT_FALSE(parsed.frontMatter());
+    EXPECT_EQ(parsed.document().kind(), SyntaxNode::Kind::document);
+    EXPECT_EQ(parsed.document().childCount(), 0u);
+    EXPECT_EQ(parsed.map().lineCount(), 1u);
+    EXPECT_TRUE(parsed.map().lineIsASCII[0]);
+    EXPECT_TRUE(parsed.outline().empty());
+}
+
+TEST(ParsedMarkdown, FrontMatterIsKeptOutOfTheTree) {
+    const std::u16string text = u"---\ntitle: A\n---\n# Head\n";
+    const ParsedMarkdown parsed(text);
+    EXPECT_EQ(parsed.source(), text);
+    ASSERT_TRUE(parsed.frontMatter());
+    EXPECT_EQ(parsed.frontMatter()->utf16Length(), 17);
+    EXPECT_EQ(parsed.map().baseOffset(), 17);
+    ASSERT_EQ(parsed.document().childCount(), 1u);
+    EXPECT_EQ(parsed.outline(), (std::vector<OutlineItem>{{1, u"Head", Range(17, 6)}}));
+}
+
+TEST(ParsedMarkdown, Outline) {
+    struct Case {
+        const char16_t* text;
+        std::vector<OutlineItem> expected;
+    };
+    const Case cases[] = {
+        {u"# A\n> ## B\n- ### C\n", {{1, u"A", {0, 3}}, {2, u"B", {6, 4}}, {3, u"C", {13, 5}}}},
+        {u"Set\n===\n\nTwo\nlines\n---\n", {{1, u"Set", {0, 7}}, {2, u"Two lines", {9, 13}}}},
+        {u"#\n#   \n## `code` *x*\n", {{2, u"code x", {7, 13}}}},
+        // The closing number sign is not part of the heading's range.
+        {u"# <b>\n# \u00e9 \U0001F600 #\n", {{1, u"\u00e9 \U0001F600", {6, 6}}}},
+        {u"| # a |\n|---|\n\n    # code\n", {}},
+    };
+    for (const auto& c : cases) {
+        const ParsedMarkdown parsed(c.text);
+        EXPECT_EQ(parsed.outline(), c.expected) << std::string(c.text, c.text + 4);
+    }
+}
+
+TEST(ParsedMarkdown, InlineCodeRangeStartsAtItsFirstBacktick) {
+    // "é" before the span: one UTF-16 unit, two UTF-8 bytes.
+    const ParsedMarkdown parsed(u"\u00e9 ``a`` b\n");
+    const SyntaxNode* code = findFirst(parsed.document(), SyntaxNode::Kind::inlineCode);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(parsed.sourceRange(*code), Range(2, 5));
+}
+
+TEST(ParsedMarkdown, SourceRangeStaysInsideTheText) {
+    const ParsedMarkdown lines(u"a\nb");
+    const SyntaxNode* softBreak = findFirst(lines.document(), SyntaxNode::Kind::softBreak);
+    ASSERT_NE(softBreak, nullptr);
+    EXPECT_EQ(lines.sourceRange(*softBreak), std::nullopt);
+}
+
+TEST(ParsedMarkdown, PlainText) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"*a* **b** ~~c~~ [d](u) ![e](i) `f` <g>h\n", u"a b c d e f h"},
+        {u"one\ntwo  \nthree\n", u"one two three"},
+        {u"> x\n\n- y\n", u"xy"},
+        {u"^[attributed *text*](k: v)\n", u"attributed text"},
+        {u"```\ncode block\n```\n", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParsedMarkdown::plainText(ParsedMarkdown(c.text).document()), c.expected);
+}
+
+TEST(ParsedMarkdown, CopiesShareOneParse) {
+    const ParsedMarkdown original(u"# A\n");
+    const ParsedMarkdown copy = original;
+    EXPECT_EQ(&copy.document(), &original.document());
+    EXPECT_EQ(copy.outline(), original.outline());
+}
