@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quillmere::bench {
+
+// The seed every benchmark uses, so that all of them measure the same texts.
+inline constexpr std::uint64_t corpusSeed = 0x51C0FFEEu;
+
+// The three standard sizes.
+inline constexpr std::size_t corpus100KB = 100 * 1024;
+inline constexpr std::size_t corpus1MB = 1024 * 1024;
+inline constexpr std::size_t corpus10MB = 10 * 1024 * 1024;
+
+// Realistic Markdown that mixes every construct the system reads: front matter, ATX and setext
+// headings, paragraphs with emphasis, strong text, strikethrough, links, images, code spans,
+// attribute spans and inline HTML, nested bullet and ordered lists, task lists, tables with
+// alignments, block quotes and callouts, fenced and indented code, HTML blocks and thematic
+// breaks, with some accented letters, CJK and emoji. Built from whole blocks until it holds at
+// least `bytes` UTF-8 bytes (it stops at the end of the block that reaches the size). The same
+// size and seed give the same text on every platform.
+std::string generateMarkdownCorpus(std::size_t bytes, std::uint64_t seed = corpusSeed);
+
+// The same text, built until it holds at least `utf16Units` UTF-16 code units.
+std::u16string generateMarkdownCorpusUTF16(std::size_t utf16Units, std::uint64_t seed = corpusSeed);
+
+} // namespace quillmere::bench
