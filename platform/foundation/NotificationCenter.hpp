@@ -2,6 +2,7 @@
 
 #include <any>
 #include <atomic>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,16 +54,16 @@ public:
     // Calls observer's method for every matching notification while the observer lives. The
     // registration holds the observer weakly and goes away by itself once the observer is
     // destroyed, so an observer need never remove itself.
-    template <class Observer>
-    Token addObserver(const std::shared_ptr<Observer>& observer,
-                      void (Observer::*method)(const Notification&), std::string_view name,
-                      const void* object) {
+    template <class Observer, class Method>
+    requires std::invocable<Method, Observer&, const Notification&>
+        Token addObserver(const std::shared_ptr<Observer>& observer, Method method,
+                          std::string_view name, const void* object) {
         std::weak_ptr<Observer> weak = observer;
         return addObserver(
             name, object,
             [weak, method](const Notification& notification) {
                 if (std::shared_ptr<Observer> strong = weak.lock())
-                    ((*strong).*method)(notification);
+                    std::invoke(method, *strong, notification);
             },
             [weak] { return weak.expired(); });
     }
