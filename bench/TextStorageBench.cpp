@@ -149,6 +149,22 @@ void BM_InsertOverMemmove(benchmark::State& state) {
     state.counters["ratio"] = insertTotal / moveTotal;
 }
 
+// Informational: restyling a few characters in the middle of that storage and back (what the
+// editor's styler does on a keystroke), which splits and merges runs in the middle of the list.
+void BM_SetAttributesInMiddle(benchmark::State& state) {
+    InsertFixture fixture;
+    const Range range(fixture.middle + 3, 5);
+    const AttributeDictionary original = fixture.storage->attributes(range.location);
+    const AttributeDictionary other = styles()[4].with("x", 1);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        fixture.storage->setAttributes(other, range);
+        fixture.storage->setAttributes(original, range);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / 2);
+    }
+}
+
 // The pieces of a 1 MB text cut into 20000 runs, with their styles.
 struct Pieces {
     Pieces() {
@@ -215,6 +231,7 @@ void BM_BuildOverBare(benchmark::State& state) {
 BENCHMARK(BM_InsertIntoStorage)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemmoveText)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertOverMemmove)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_SetAttributesInMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildAttributedString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildBareStringAndRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildOverBare)->Unit(benchmark::kMicrosecond);
