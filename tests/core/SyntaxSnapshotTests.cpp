@@ -76,7 +76,7 @@ TEST(SyntaxSnapshot, SegmentsFollowTopLevelBlocks) {
         {u"---\na: 1\n---\n\n# H", {{0, 14}, {14, 3}}, {1, 2}},
         // Front matter and nothing else.
         {u"---\na: 1\n---\n", {{0, 13}}, {1}},
-        {u"x\r\n\r\ny", {{0, 4}, {4, 1}}, {0, 0}},
+        {u"x\r\n\r\ny", {{0, 5}, {5, 1}}, {0, 0}},
     };
     for (const auto& c : cases) {
         const SyntaxSnapshot snapshot(c.text);

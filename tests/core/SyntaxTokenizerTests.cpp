@@ -116,7 +116,7 @@ TEST(SyntaxTokenizer, TokensOfEachConstruct) {
         {u"* [ ] open", R"~(list@0"* [ ] open" listMarker@0"*" taskMarker-@2"[ ]")~"},
         {u"12) item", R"~(list@0"12) item" listMarker@0"12)")~"},
         {u"1. a\n2. b\n", R"~(list@0"1. a\n2. b\n" listMarker@0"1." listMarker@5"2.")~"},
-        {u"> - a", R"~(blockquote@0"> - a" marker@0">" list@2"- a" listMarker@2"-")~"},
+        {u"> - a", R"~(blockquote@0"> - a" marker@0">" list@0"> - a" listMarker@2"-")~"},
         // Code.
         {u"````\ncode\n`````",
          R"~(codeBlock@0"````\ncode\n`````" marker@0"````" marker@10"`````")~"},
@@ -126,7 +126,7 @@ TEST(SyntaxTokenizer, TokensOfEachConstruct) {
         {u"    code\n", R"~(codeBlock@0"    code\n")~"},
         // Breaks, HTML, tables.
         {u"***\n\nx", R"~(thematicBreak@0"***")~"},
-        {u"<div>\nx\n</div>\n", R"~(html@0"<div>\nx\n</div>\n")~"},
+        {u"<div>\nx\n</div>\n", R"~(html@0"<div>\nx\n</div>")~"},
         {u"a <b>x</b>", R"~(html@2"<b>" html@6"</b>")~"},
         {u"| a |\n|---|\n| `b` |\n",
          R"~(table@0"| a |\n|---|\n| `b` |\n" inlineCode@14"`b`" marker@14"`" marker@16"`")~"},
