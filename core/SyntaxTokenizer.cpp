@@ -21,6 +21,31 @@ bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 // A heading's '#' run never counts more than the deepest level.
 constexpr std::int64_t maxHeadingRun = 6;
 
+bool hasOwnTokens(const SyntaxNode& node) {
+    using NodeKind = SyntaxNode::Kind;
+    switch (node.kind()) {
+    case NodeKind::heading:
+    case NodeKind::strong:
+    case NodeKind::emphasis:
+    case NodeKind::strikethrough:
+    case NodeKind::inlineCode:
+    case NodeKind::link:
+    case NodeKind::image:
+    case NodeKind::inlineHTML:
+    case NodeKind::htmlBlock:
+    case NodeKind::blockQuote:
+    case NodeKind::unorderedList:
+    case NodeKind::orderedList:
+    case NodeKind::listItem:
+    case NodeKind::codeBlock:
+    case NodeKind::thematicBreak:
+    case NodeKind::table:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::vector<SyntaxToken> SyntaxTokenizer::tokens(const ParsedMarkdown& parsed) {
@@ -35,6 +60,12 @@ void Walker::add(Kind kind, Range range) {
 }
 
 void Walker::visit(const SyntaxNode& node) {
+    // Kinds without tokens of their own (paragraphs, text, breaks, table parts ...) are the
+    // bulk of a tree; their range would go unused, so it is not converted.
+    if (!hasOwnTokens(node)) {
+        visitChildren(node);
+        return;
+    }
     const std::optional<Range> found = parsed.sourceRange(node);
     if (!found) {
         visitChildren(node);
