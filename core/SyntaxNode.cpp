@@ -65,7 +65,7 @@ std::string_view SyntaxNode::typeString() const {
     return "";
 }
 
-std::u16string SyntaxNode::literalText() const { return platform::utf16FromUTF8(literal_); }
+std::u16string SyntaxNode::literalText() const { return platform::utf16FromUTF8(literal()); }
 
 std::optional<std::u16string> SyntaxNode::plainTextForm() const {
     switch (kind_) {

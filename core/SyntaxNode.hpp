@@ -112,23 +112,35 @@ public:
 
     // The UTF-8 text of a text node, the code of an inline code node (without its backticks)
     // or a code block, the raw HTML of an HTML block or inline HTML; empty for other kinds.
-    std::string_view literal() const { return literal_; }
+    std::string_view literal() const {
+        return kind_ == Kind::table ? std::string_view()
+                                    : std::string_view(chars(), literalLength_);
+    }
     // literal() as UTF-16.
     std::u16string literalText() const;
     // Code block: the info string after the opening fence, and whether there was a fence.
-    std::string_view fenceInfo() const { return kind_ == Kind::codeBlock ? extra_ : ""; }
+    std::string_view fenceInfo() const {
+        return kind_ == Kind::codeBlock ? std::string_view(chars() + literalLength_, extraLength_)
+                                        : std::string_view();
+    }
     bool isFenced() const { return isFenced_; }
     // Link: its destination; image: its source. Nothing for an empty one and for other kinds.
     std::optional<std::string_view> destination() const {
-        if ((kind_ != Kind::link && kind_ != Kind::image) || extra_.empty())
+        if ((kind_ != Kind::link && kind_ != Kind::image) || extraLength_ == 0)
             return std::nullopt;
-        return extra_;
+        return std::string_view(chars() + literalLength_, extraLength_);
     }
     // Link and image: the title, possibly empty.
-    std::string_view title() const { return title_; }
+    std::string_view title() const {
+        if (kind_ != Kind::link && kind_ != Kind::image)
+            return {};
+        return std::string_view(chars() + literalLength_ + extraLength_, titleLength_);
+    }
     // Table: one alignment per column; empty for other kinds.
     std::span<const TableAlignment> columnAlignments() const {
-        return {alignments_, alignmentCount_};
+        if (kind_ != Kind::table)
+            return {};
+        return {static_cast<const TableAlignment*>(data_), extraLength_};
     }
 
     // The text a leaf shows when nothing else knows it: the literal of a text, inline code or
@@ -139,23 +151,27 @@ private:
     friend class SyntaxTreeBuilder;
     SyntaxNode() = default;
 
+    const char* chars() const { return static_cast<const char*>(data_); }
+
+    // Kept small: a large document has hundreds of thousands of nodes.
     const SyntaxNode* parent_ = nullptr;
     const SyntaxNode* const* children_ = nullptr; // childCount_ entries in the tree's arena
-    const TableAlignment* alignments_ = nullptr;  // alignmentCount_ entries in the arena
-    std::string_view literal_;                    // UTF-8, in the arena
-    std::string_view extra_;                      // fence info or destination, UTF-8
-    std::string_view title_;                      // link title, UTF-8
-    SourceRange range_;                           // meaningful only when hasRange_
+    // In the arena: for a table its TableAlignment array (extraLength_ entries); for other kinds
+    // the UTF-8 literal, then the fence info or destination, then the title, back to back.
+    const void* data_ = nullptr;
+    std::uint32_t literalLength_ = 0; // bytes
+    std::uint32_t extraLength_ = 0;   // bytes, or columns of a table
+    std::uint32_t titleLength_ = 0;   // bytes
     std::uint32_t childCount_ = 0;
-    std::uint32_t alignmentCount_ = 0;
+    SourceRange range_;       // meaningful only when hasRange_
     std::int32_t number_ = 0; // heading level or list start
     Kind kind_ = Kind::document;
     TaskState taskState_ = TaskState::none;
     ListDelimiter listDelimiter_ = ListDelimiter::none;
     char bulletMarker_ = 0;
-    bool hasRange_ = false;
-    bool isTight_ = false;
-    bool isFenced_ = false;
+    bool hasRange_ : 1 = false;
+    bool isTight_ : 1 = false;
+    bool isFenced_ : 1 = false;
 };
 
 } // namespace quillmere

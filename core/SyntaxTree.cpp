@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace quillmere {
 
@@ -43,7 +45,10 @@ private:
     std::optional<SourceRange> rangeOf(cmark_node* source, int backticks) const;
     int backticksAround(cmark_node* code) const;
     int runOfBackticks(std::int64_t line, std::int64_t column, int direction) const;
-    std::string_view copy(const cmark_chunk& chunk);
+    void storeStrings(SyntaxNode& node, const cmark_chunk& literal, const cmark_chunk& extra,
+                      const cmark_chunk& title);
+    void fillList(SyntaxNode& node, const cmark_list& list);
+    void fillAlignments(SyntaxNode& node, cmark_node* source);
     void finishChildren(Frame& frame);
     void emptyCaretCell(const Frame& cell);
     void endSetextHeadingAtUnderline(const Frame& heading);
@@ -61,7 +66,57 @@ private:
 
 namespace {
 
-constexpr std::size_t arenaBlockSize = 64 * 1024;
+// Blocks double from the first size to the largest, so that a big document needs few of them.
+constexpr std::size_t firstBlockSize = 64 * 1024;
+constexpr std::size_t largestBlockSize = 4 * 1024 * 1024;
+// Freed blocks are kept for the next parse up to this many bytes: a document is typically
+// parsed again on every pause in typing, and fresh memory costs a page fault per page.
+constexpr std::size_t pooledBytesLimit = 32 * 1024 * 1024;
+
+// Arena blocks of every tree in the process, free for reuse. Trees are built and freed on any
+// thread, so the pool is locked.
+class BlockPool {
+public:
+    static BlockPool& shared() {
+        static BlockPool* const pool =
+            new BlockPool(); // never destroyed: trees may outlive statics
+        return *pool;
+    }
+
+    // A block of at least `size` bytes (its real size is written back).
+    std::byte* take(std::size_t& size) {
+        {
+            std::lock_guard guard(lock_);
+            for (auto block = free_.begin(); block != free_.end(); ++block) {
+                if (block->second >= size) {
+                    std::byte* data = block->first;
+                    size = block->second;
+                    pooledBytes_ -= size;
+                    free_.erase(block);
+                    return data;
+                }
+            }
+        }
+        return new std::byte[size];
+    }
+
+    void give(std::byte* data, std::size_t size) {
+        {
+            std::lock_guard guard(lock_);
+            if (pooledBytes_ + size <= pooledBytesLimit) {
+                free_.emplace_back(data, size);
+                pooledBytes_ += size;
+                return;
+            }
+        }
+        delete[] data;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::pair<std::byte*, std::size_t>> free_;
+    std::size_t pooledBytes_ = 0;
+};
 
 bool isLeaf(cmark_node_type type) {
     switch (type) {
@@ -94,13 +149,21 @@ SyntaxNode::TableAlignment alignmentOf(std::uint8_t code) {
 
 } // namespace
 
+SyntaxTree::~SyntaxTree() {
+    for (const Block& block : blocks_)
+        BlockPool::shared().give(block.data, block.size);
+}
+
 void* SyntaxTree::allocate(std::size_t bytes, std::size_t alignment) {
     auto misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
     std::size_t padding = misalignment ? alignment - misalignment : 0;
     if (cursor_ == nullptr || padding + bytes > remaining_) {
-        const std::size_t size = std::max(arenaBlockSize, bytes + alignment);
-        blocks_.push_back(std::make_unique<std::byte[]>(size));
-        cursor_ = blocks_.back().get();
+        const std::size_t grown =
+            blocks_.empty() ? firstBlockSize : std::min(largestBlockSize, 2 * blocks_.back().size);
+        std::size_t size = std::max(grown, bytes + alignment);
+        std::byte* data = BlockPool::shared().take(size);
+        blocks_.push_back({data, size});
+        cursor_ = data;
         remaining_ = size;
         misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
         padding = misalignment ? alignment - misalignment : 0;
@@ -332,29 +395,19 @@ void SyntaxTreeBuilder::fill(SyntaxNode& node, cmark_node* source) {
     case Kind::inlineCode:
     case Kind::inlineHTML:
     case Kind::htmlBlock:
-        node.literal_ = copy(source->as.literal);
+        storeStrings(node, source->as.literal, {}, {});
         break;
     case Kind::codeBlock:
-        node.literal_ = copy(source->as.code.literal);
-        node.extra_ = copy(source->as.code.info);
+        storeStrings(node, source->as.code.literal, source->as.code.info, {});
         node.isFenced_ = source->as.code.fenced != 0;
         break;
     case Kind::heading:
         node.number_ = source->as.heading.level;
         break;
     case Kind::orderedList:
-    case Kind::unorderedList: {
-        const cmark_list& list = source->as.list;
-        node.number_ = node.kind() == Kind::orderedList ? list.start : 0;
-        node.isTight_ = list.tight;
-        node.listDelimiter_ =
-            list.delimiter == CMARK_PERIOD_DELIM  ? SyntaxNode::ListDelimiter::period
-            : list.delimiter == CMARK_PAREN_DELIM ? SyntaxNode::ListDelimiter::parenthesis
-                                                  : SyntaxNode::ListDelimiter::none;
-        node.bulletMarker_ =
-            node.kind() == Kind::unorderedList ? static_cast<char>(list.bullet_char) : 0;
+    case Kind::unorderedList:
+        fillList(node, source->as.list);
         break;
-    }
     case Kind::listItem:
         if (source->extension == types_.tasklist)
             node.taskState_ = cmark_gfm_extensions_get_tasklist_item_checked(source)
@@ -363,32 +416,72 @@ void SyntaxTreeBuilder::fill(SyntaxNode& node, cmark_node* source) {
         break;
     case Kind::link:
     case Kind::image:
-        node.extra_ = copy(source->as.link.url);
-        node.title_ = copy(source->as.link.title);
+        storeStrings(node, {}, source->as.link.url, source->as.link.title);
         break;
-    case Kind::table: {
-        const std::uint16_t columns = cmark_gfm_extensions_get_table_columns(source);
-        const std::uint8_t* codes = cmark_gfm_extensions_get_table_alignments(source);
-        if (columns > 0 && codes != nullptr) {
-            auto* alignments = allocateArray<SyntaxNode::TableAlignment>(columns);
-            for (std::uint16_t i = 0; i < columns; ++i)
-                alignments[i] = alignmentOf(codes[i]);
-            node.alignments_ = alignments;
-            node.alignmentCount_ = columns;
-        }
+    case Kind::table:
+        fillAlignments(node, source);
         break;
-    }
     default:
         break;
     }
 }
 
-std::string_view SyntaxTreeBuilder::copy(const cmark_chunk& chunk) {
-    if (chunk.len <= 0 || chunk.data == nullptr)
-        return {};
-    auto* bytes = allocateArray<char>(static_cast<std::size_t>(chunk.len));
-    std::memcpy(bytes, chunk.data, static_cast<std::size_t>(chunk.len));
-    return {bytes, static_cast<std::size_t>(chunk.len)};
+void SyntaxTreeBuilder::fillList(SyntaxNode& node, const cmark_list& list) {
+    const bool ordered = node.kind() == SyntaxNode::Kind::orderedList;
+    node.number_ = ordered ? list.start : 0;
+    node.isTight_ = list.tight;
+    switch (list.delimiter) {
+    case CMARK_PERIOD_DELIM:
+        node.listDelimiter_ = SyntaxNode::ListDelimiter::period;
+        break;
+    case CMARK_PAREN_DELIM:
+        node.listDelimiter_ = SyntaxNode::ListDelimiter::parenthesis;
+        break;
+    default:
+        break;
+    }
+    node.bulletMarker_ = ordered ? 0 : static_cast<char>(list.bullet_char);
+}
+
+void SyntaxTreeBuilder::fillAlignments(SyntaxNode& node, cmark_node* source) {
+    const std::uint16_t columns = cmark_gfm_extensions_get_table_columns(source);
+    const std::uint8_t* codes = cmark_gfm_extensions_get_table_alignments(source);
+    if (columns == 0 || codes == nullptr)
+        return;
+    auto* alignments = allocateArray<SyntaxNode::TableAlignment>(columns);
+    for (std::uint16_t i = 0; i < columns; ++i)
+        alignments[i] = alignmentOf(codes[i]);
+    node.data_ = alignments;
+    node.extraLength_ = columns;
+}
+
+namespace {
+
+std::uint32_t lengthOf(const cmark_chunk& chunk) {
+    return chunk.data != nullptr && chunk.len > 0 ? static_cast<std::uint32_t>(chunk.len) : 0;
+}
+
+} // namespace
+
+// The node's strings go into the arena back to back: literal, extra, title.
+void SyntaxTreeBuilder::storeStrings(SyntaxNode& node, const cmark_chunk& literal,
+                                     const cmark_chunk& extra, const cmark_chunk& title) {
+    node.literalLength_ = lengthOf(literal);
+    node.extraLength_ = lengthOf(extra);
+    node.titleLength_ = lengthOf(title);
+    const std::size_t total =
+        std::size_t{node.literalLength_} + node.extraLength_ + node.titleLength_;
+    if (total == 0)
+        return;
+    char* bytes = allocateArray<char>(total);
+    node.data_ = bytes;
+    for (const auto& [chunk, length] :
+         {std::pair{&literal, node.literalLength_}, std::pair{&extra, node.extraLength_},
+          std::pair{&title, node.titleLength_}}) {
+        if (length > 0)
+            std::memcpy(bytes, chunk->data, length);
+        bytes += length;
+    }
 }
 
 // lower = (start line, start column - backticks); upper = (end line, end column + backticks + 1);

@@ -36,6 +36,7 @@ public:
 
     SyntaxTree(const SyntaxTree&) = delete;
     SyntaxTree& operator=(const SyntaxTree&) = delete;
+    ~SyntaxTree();
 
 private:
     friend class SyntaxTreeBuilder;
@@ -44,7 +45,11 @@ private:
     // Raw storage for nodes, child lists and strings; blocks never move once allocated.
     void* allocate(std::size_t bytes, std::size_t alignment);
 
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    struct Block {
+        std::byte* data;
+        std::size_t size; // bytes
+    };
+    std::vector<Block> blocks_;   // from the shared block pool, returned to it on destruction
     std::byte* cursor_ = nullptr; // next free byte of the last block
     std::size_t remaining_ = 0;   // free bytes after cursor_ in the last block
     const SyntaxNode* document_ = nullptr;
