@@ -63,7 +63,8 @@ void Walker::add(Kind kind, Range range) {
 // depths and bounds are undone. It keeps its own stack instead of recursing, so a tree nested
 // as deep as the text is long (thousands of '>' on one line) cannot exhaust the thread's stack.
 void Walker::visit(const SyntaxNode& node) {
-    std::vector<Visit> stack;
+    std::vector<Visit>& stack = stack_;
+    stack.clear();
     stack.push_back(enter(node));
     while (!stack.empty()) {
         Visit& current = stack.back();

@@ -94,6 +94,8 @@ public:
         const platform::LineBounds& lineAt(std::int64_t position) const;
 
         mutable platform::LineBounds lastLine_{0, 0, -1}; // last line found; empty at first
+        // The walk's stack, kept between visits so that each block does not allocate anew.
+        std::vector<Visit> stack_;
     };
 };
 
