@@ -53,11 +53,11 @@ bool isParagraphTerminator(char16_t unit) {
 }
 
 LineBounds lineBounds(std::u16string_view text, Range range) {
-    return boundsOf(text, range, [](char16_t unit) { return isLineTerminator(unit); });
+    return boundsOf(text, range, isLineTerminator);
 }
 
 LineBounds paragraphBounds(std::u16string_view text, Range range) {
-    return boundsOf(text, range, [](char16_t unit) { return isParagraphTerminator(unit); });
+    return boundsOf(text, range, isParagraphTerminator);
 }
 
 Range lineRange(std::u16string_view text, Range range) {

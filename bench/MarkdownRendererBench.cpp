@@ -1,0 +1,99 @@
+// Rendering beside the plainest work on the same text:
+//   render:     MarkdownRenderer.render of the text (front matter, parse, source map, the whole
+//               rendering pass) vs cmark-gfm's own parse plus its HTML renderer over the same
+//               bytes with the same extensions, everything freed in both
+//   memory:     heap held by one rendered attributed string of the corpus (malloc statistics
+//               before and after, with the rendering kept alive), reported as counters
+#include "core/MarkdownRenderer.hpp"
+#include "core/ParsedMarkdown.hpp"
+#include "core/Theme.hpp"
+#include "platform/foundation/Unicode.hpp"
+#include "support/CorpusGenerator.hpp"
+
+#include <benchmark/benchmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+using quillmere::bench::corpus100KB;
+using quillmere::bench::corpus1MB;
+using quillmere::bench::generateMarkdownCorpusUTF16;
+
+const std::u16string& corpus(std::size_t units) {
+    static std::map<std::size_t, std::u16string> texts;
+    auto& text = texts[units];
+    if (text.empty())
+        text = generateMarkdownCorpusUTF16(units);
+    return text;
+}
+
+void markdownRender(benchmark::State& state) {
+    const std::u16string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
+    for (auto _ : state) {
+        auto rendered = renderer.render(text);
+        benchmark::DoNotOptimize(rendered.attributedString->length());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// The rendering pass alone, on a text parsed once beforehand.
+void renderPassOnly(benchmark::State& state) {
+    const std::u16string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
+    quillmere::ParsedMarkdown parsed(text);
+    for (auto _ : state) {
+        auto rendered = renderer.render(parsed);
+        benchmark::DoNotOptimize(rendered.attributedString->length());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void cmarkParseAndHTML(benchmark::State& state) {
+    const std::string bytes =
+        platform::utf8FromUTF16(corpus(static_cast<std::size_t>(state.range(0))));
+    cmark_gfm_core_extensions_ensure_registered();
+    for (auto _ : state) {
+        cmark_parser* parser = cmark_parser_new(CMARK_OPT_SOURCEPOS);
+        for (const char* name : {"table", "strikethrough", "tasklist"})
+            cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+        cmark_parser_feed(parser, bytes.data(), bytes.size());
+        cmark_node* document = cmark_parser_finish(parser);
+        char* html = cmark_render_html(document, CMARK_OPT_SOURCEPOS,
+                                       cmark_parser_get_syntax_extensions(parser));
+        benchmark::DoNotOptimize(html);
+        std::free(html);
+        cmark_node_free(document);
+        cmark_parser_free(parser);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void renderedMemory(benchmark::State& state) {
+    const std::u16string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
+    double heldMB = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        std::size_t before = mallinfo2().uordblks;
+        auto rendered = renderer.render(text);
+        std::size_t after = mallinfo2().uordblks;
+        heldMB = static_cast<double>(after - before) / (1024.0 * 1024.0);
+        benchmark::DoNotOptimize(rendered.attributedString->length());
+    }
+    state.counters["heldMB"] = heldMB;
+    state.counters["textUTF16Units"] = static_cast<double>(text.size());
+}
+
+} // namespace
+
+BENCHMARK(markdownRender)->Arg(corpus100KB)->Arg(corpus1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderPassOnly)->Arg(corpus1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(cmarkParseAndHTML)->Arg(corpus100KB)->Arg(corpus1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderedMemory)->Arg(corpus1MB)->Iterations(3)->Unit(benchmark::kMillisecond);

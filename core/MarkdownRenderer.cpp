@@ -1,0 +1,30 @@
+#include "core/MarkdownRenderer.hpp"
+
+#include "core/RenderPass.hpp"
+#include "platform/foundation/MainThread.hpp"
+
+namespace quillmere {
+
+MarkdownRenderer::MarkdownRenderer(Theme theme, std::optional<platform::URL> baseURL)
+    : theme(std::move(theme)), baseURL(std::move(baseURL)), imageLoader(&loadFileImage) {}
+
+RenderedMarkdown MarkdownRenderer::render(std::u16string_view text) const {
+    return render(ParsedMarkdown(std::u16string(text)));
+}
+
+RenderedMarkdown MarkdownRenderer::render(const ParsedMarkdown& parsed) const {
+    platform::checkMainThread("MarkdownRenderer::render");
+    RenderPass pass(theme, baseURL, imageLoader);
+    return pass.renderDocument(parsed);
+}
+
+std::optional<platform::Image> MarkdownRenderer::loadFileImage(const platform::URL& url) {
+    // Only local files: a web address, a data URL or an internal link never loads anything.
+    auto path = url.filePath();
+    if (!path) {
+        return std::nullopt;
+    }
+    return platform::Image::fromFile(*path);
+}
+
+} // namespace quillmere

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/ParsedMarkdown.hpp"
+#include "core/Theme.hpp"
+#include "platform/foundation/Range.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/graphics/Image.hpp"
+#include "platform/text/AttributedString.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+class FlexibleTextTable;
+
+// A heading of one rendering: its level, trimmed plain title, the slug that is unique within
+// the rendering, and its text in the rendered string (without the paragraph's line end).
+struct RenderedHeading {
+    int level = 1;
+    std::u16string title;
+    std::u16string slug;
+    platform::Range range;
+
+    friend bool operator==(const RenderedHeading&, const RenderedHeading&) = default;
+};
+
+// A table rendered outside any text block, with the range of its cells (line ends included).
+struct RenderedTable {
+    std::shared_ptr<FlexibleTextTable> table;
+    platform::Range range;
+};
+
+// The result of one rendering; owned by the caller.
+struct RenderedMarkdown {
+    std::shared_ptr<const platform::AttributedString> attributedString;
+    std::vector<RenderedHeading> headings;
+    std::vector<RenderedTable> tables;
+};
+
+// Turns Markdown into styled text for the text system. A small value holding the look, the
+// URL relative links and images resolve against, and the loader pictures come from; every
+// render() call uses a fresh pass, so one renderer renders any number of texts.
+class MarkdownRenderer {
+public:
+    using ImageLoader = std::function<std::optional<platform::Image>(const platform::URL&)>;
+
+    MarkdownRenderer(Theme theme, std::optional<platform::URL> baseURL);
+
+    // Parses the whole text (front matter split off) and renders it. Main thread.
+    RenderedMarkdown render(std::u16string_view text) const;
+    RenderedMarkdown render(const ParsedMarkdown& parsed) const;
+
+    // The scheme of internal heading links: x-quillmere-anchor://heading#slug.
+    static constexpr std::string_view anchorScheme = "x-quillmere-anchor";
+    // The internal link to a heading slug, or nothing when no URL can be formed.
+    static std::optional<platform::URL> anchorURL(std::u16string_view slug);
+    // The slug an internal heading link carries (percent-decoded), or nothing for every other
+    // URL. The host is not examined.
+    static std::optional<std::u16string> anchorSlug(const platform::URL& url);
+    // The base slug of a heading title: lower-cased letters, numbers, "_" and "-"; each space
+    // becomes "-", every other character is dropped. May be empty.
+    static std::u16string slug(std::u16string_view title);
+
+    // The default loader: decodes the picture of a file URL; nothing for every other URL, and
+    // never any network access.
+    static std::optional<platform::Image> loadFileImage(const platform::URL& url);
+
+    Theme theme;
+    std::optional<platform::URL> baseURL;
+    ImageLoader imageLoader;
+};
+
+} // namespace quillmere

@@ -1,0 +1,123 @@
+#include "core/RenderPass.hpp"
+
+#include "core/QuillmereLayoutManager.hpp"
+#include "platform/foundation/MainThread.hpp"
+
+#include <cmath>
+
+namespace quillmere {
+
+using platform::AttributeDictionary;
+using platform::AttributedString;
+using platform::MutableAttributedString;
+using platform::MutableParagraphStyle;
+
+double roundedPoints(double value) { return std::round(value); }
+
+std::shared_ptr<MutableParagraphStyle> makeParagraphStyle(double lineSpacing, double indent,
+                                                          double spacingAfter,
+                                                          const TextBlocks& textBlocks) {
+    auto style = std::make_shared<MutableParagraphStyle>();
+    style->setLineSpacing(lineSpacing);
+    style->setFirstLineHeadIndent(indent);
+    style->setHeadIndent(indent);
+    style->setParagraphSpacingBefore(0);
+    style->setParagraphSpacing(spacingAfter);
+    style->setTextBlocks(textBlocks);
+    return style;
+}
+
+RenderPass::RenderPass(Theme theme, std::optional<platform::URL> baseURL,
+                       MarkdownRenderer::ImageLoader imageLoader)
+    : theme(std::move(theme)), baseURL(std::move(baseURL)), imageLoader(std::move(imageLoader)),
+      out(std::make_shared<MutableAttributedString>()) {
+    bodyFont_ = systemFont(this->theme.bodySize);
+    numberFont_ = platform::Font::monospacedDigitSystemFont(this->theme.bodySize,
+                                                            platform::FontWeight::regular);
+}
+
+platform::Font RenderPass::headingFont(int level) {
+    for (const auto& [cachedLevel, font] : headingFonts_) {
+        if (cachedLevel == level) {
+            return font;
+        }
+    }
+    headingFonts_.emplace_back(level, theme.headingFont(level));
+    return headingFonts_.back().second;
+}
+
+platform::Font RenderPass::systemFont(double size, platform::FontWeight weight) {
+    for (const auto& entry : fontCache_) {
+        if (!entry.isMonospaced && entry.size == size && entry.weight == weight) {
+            return entry.font;
+        }
+    }
+    fontCache_.push_back({false, size, weight, platform::Font::systemFont(size, weight)});
+    return fontCache_.back().font;
+}
+
+platform::Font RenderPass::monospacedFont(double size, platform::FontWeight weight) {
+    for (const auto& entry : fontCache_) {
+        if (entry.isMonospaced && entry.size == size && entry.weight == weight) {
+            return entry.font;
+        }
+    }
+    fontCache_.push_back({true, size, weight, platform::Font::monospacedSystemFont(size, weight)});
+    return fontCache_.back().font;
+}
+
+RenderedMarkdown RenderPass::renderDocument(const ParsedMarkdown& parsed) {
+    platform::checkMainThread("RenderPass::renderDocument");
+    if (parsed.frontMatter()) {
+        renderCodeBlock(parsed.frontMatter()->yaml(), {}, theme.secondaryText, 0,
+                        theme.blockSpacing + 4);
+    }
+    renderBlocks(childBlocks(parsed.document()), {}, theme.text, 0, 0, 0);
+
+    // The last paragraph keeps its attributes but loses its closing line end.
+    auto length = out->length();
+    if (length > 0 && out->string()[length - 1] == u'\n') {
+        out->deleteCharacters(platform::Range(length - 1, 1));
+        // A table that ends the document has just lost its last line end: its range must not
+        // reach past the text.
+        for (auto& table : tables) {
+            table.range.length = std::min(table.range.length, out->length() - table.range.location);
+        }
+    }
+    return RenderedMarkdown{out, std::move(headings), std::move(tables)};
+}
+
+void RenderPass::renderBlocks(const std::vector<const SyntaxNode*>& nodes, const TextBlocks& blocks,
+                              const platform::Color& color, int depth, double indent,
+                              double spacingAfter) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        bool isLast = i + 1 == nodes.size();
+        renderBlock(*nodes[i], blocks, color, depth, indent,
+                    isLast ? spacingAfter : theme.blockSpacing);
+    }
+}
+
+void RenderPass::appendBlock(const AttributedString& content,
+                             const std::shared_ptr<MutableParagraphStyle>& style) {
+    style->setParagraphSpacingBefore(std::max(style->paragraphSpacingBefore(), pendingSpaceBefore));
+    pendingSpaceBefore = 0;
+
+    auto start = out->length();
+    out->append(content);
+
+    AttributeDictionary lineEnd;
+    if (content.length() == 0) {
+        lineEnd.set(platform::AttributeName::font, bodyFont_);
+    } else {
+        lineEnd = content.attributes(content.length() - 1);
+        lineEnd.remove(platform::AttributeName::link);
+        lineEnd.remove(platform::AttributeName::attachment);
+        lineEnd.remove(quillmereInlineBackground);
+    }
+    out->append(u"\n", lineEnd);
+    out->addAttribute(platform::AttributeName::paragraphStyle,
+                      std::shared_ptr<const platform::ParagraphStyle>(style),
+                      platform::Range(start, out->length() - start));
+}
+
+} // namespace quillmere

@@ -1,0 +1,205 @@
+#pragma once
+
+// The rendering pass: one per render() call. Private to the renderer; its operations are split
+// over RenderPass*.cpp by construct (driver, inlines, links, blocks, quotes, lists, code,
+// images, tables).
+
+#include "core/FontVariants.hpp"
+#include "core/MarkdownRenderer.hpp"
+#include "core/ParsedMarkdown.hpp"
+#include "core/SyntaxNode.hpp"
+#include "core/Theme.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/graphics/Color.hpp"
+#include "platform/graphics/Font.hpp"
+#include "platform/text/MutableAttributedString.hpp"
+#include "platform/text/ParagraphStyle.hpp"
+#include "platform/text/TextBlock.hpp"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+using TextBlocks = std::vector<std::shared_ptr<platform::TextBlock>>;
+
+class RenderPass {
+public:
+    // The style copied down the inline tree.
+    struct InlineStyle {
+        platform::Font font;
+        platform::Color color;
+        bool strikethrough = false;
+        std::optional<platform::URL> link;
+
+        // Font and colour always; strike (1) and link only when set.
+        platform::AttributeDictionary attributes() const;
+    };
+
+    // A callout's look: the title line, the bar colour and the marker's length in characters.
+    struct Callout {
+        std::u16string title;
+        platform::Color color;
+        std::size_t markerLength = 0;
+    };
+    struct CalloutEntry {
+        std::u16string marker; // upper case
+        std::u16string title;
+        platform::Color color;
+    };
+    static const std::vector<CalloutEntry>& callouts();
+
+    RenderPass(Theme theme, std::optional<platform::URL> baseURL,
+               MarkdownRenderer::ImageLoader imageLoader);
+    RenderPass(const RenderPass&) = delete;
+    RenderPass& operator=(const RenderPass&) = delete;
+
+    // Driver and paragraph append.
+    RenderedMarkdown renderDocument(const ParsedMarkdown& parsed);
+    void renderBlocks(const std::vector<const SyntaxNode*>& nodes, const TextBlocks& blocks,
+                      const platform::Color& color, int depth, double indent, double spacingAfter);
+    void appendBlock(const platform::AttributedString& content,
+                     const std::shared_ptr<platform::MutableParagraphStyle>& style);
+
+    // Blocks: dispatch, paragraphs, headings, HTML blocks.
+    void renderBlock(const SyntaxNode& node, const TextBlocks& blocks, const platform::Color& color,
+                     int depth, double indent, double spacingAfter);
+    void renderParagraph(const SyntaxNode& node, const TextBlocks& blocks,
+                         const platform::Color& color, double indent, double spacingAfter);
+    void renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
+                       const platform::Color& color, double indent, double spacingAfter);
+    void renderHTMLBlock(const SyntaxNode& node, const TextBlocks& blocks, double indent,
+                         double spacingAfter);
+    std::u16string nextSlug(const std::u16string& title);
+
+    // Block quotes and callouts.
+    void renderBlockQuote(const SyntaxNode& node, const TextBlocks& blocks,
+                          const platform::Color& color, int depth, double indent,
+                          double spacingAfter);
+    static std::optional<Callout> callout(const SyntaxNode* firstChild);
+
+    // Lists.
+    void renderList(const std::vector<const SyntaxNode*>& items, bool ordered, std::uint64_t start,
+                    const TextBlocks& blocks, const platform::Color& color, int depth,
+                    double indent, double spacingAfter);
+    static bool isLoose(const std::vector<const SyntaxNode*>& items);
+
+    // Code blocks and thematic breaks.
+    void renderCodeBlock(std::u16string_view code, const TextBlocks& blocks,
+                         const platform::Color& color, double indent, double spacingAfter);
+    void renderThematicBreak(const TextBlocks& blocks, double indent, double spacingAfter);
+
+    // Tables.
+    void renderTable(const SyntaxNode& node, const TextBlocks& blocks, const platform::Color& color,
+                     double indent, double spacingAfter);
+    static std::vector<double> minimumColumnWidths(const std::vector<double>& natural,
+                                                   const std::vector<double>& minimum);
+    static std::vector<double> comfortableColumnWidths(const std::vector<double>& natural,
+                                                       const std::vector<double>& minimum);
+    static double longestWordWidth(const platform::AttributedString& text);
+
+    // Inlines.
+    std::shared_ptr<platform::MutableAttributedString> renderInlines(const SyntaxNode& node,
+                                                                     const InlineStyle& style);
+    void renderInline(const SyntaxNode& node, const InlineStyle& style,
+                      platform::MutableAttributedString& into);
+    std::u16string consumeSkippedPrefix(std::u16string_view text);
+
+    // Links and images.
+    std::optional<platform::URL>
+    resolveLink(const std::optional<std::u16string>& destination) const;
+    void renderImage(const SyntaxNode& node, const InlineStyle& style,
+                     platform::MutableAttributedString& into);
+
+private:
+    void renderChildren(const SyntaxNode& node, const InlineStyle& style,
+                        platform::MutableAttributedString& into);
+    void renderInlineHTML(const SyntaxNode& node, const InlineStyle& style,
+                          platform::MutableAttributedString& into);
+    void renderInlineCode(const SyntaxNode& node, const InlineStyle& style,
+                          platform::MutableAttributedString& into);
+    void renderLink(const SyntaxNode& node, const InlineStyle& style,
+                    platform::MutableAttributedString& into);
+    void renderListItem(const SyntaxNode& item, const std::u16string& label, bool ordered,
+                        const struct ListMetrics& metrics, const TextBlocks& blocks,
+                        const platform::Color& color, int depth, double spacingAfter);
+    platform::Font bodyFont() const { return bodyFont_; }
+
+public:
+    // How a text run's attributes derive from its inline style.
+    enum class RunKind { text, code, html };
+    // The attributes of a run in a style, shared between runs of equal style so that the text's
+    // runs share dictionaries (and merge) instead of each holding a copy.
+    platform::AttributeDictionary runAttributes(const InlineStyle& style,
+                                                RunKind kind = RunKind::text);
+    // System fonts by size and weight, looked up in the font registry once per rendering.
+    platform::Font systemFont(double size,
+                              platform::FontWeight weight = platform::FontWeight::regular);
+    platform::Font monospacedFont(double size, platform::FontWeight weight);
+
+private:
+    struct CachedRunAttributes {
+        InlineStyle style;
+        RunKind kind;
+        platform::AttributeDictionary attributes;
+    };
+    struct CachedFont {
+        bool isMonospaced;
+        double size;
+        platform::FontWeight weight;
+        platform::Font font;
+    };
+    std::vector<CachedRunAttributes> runAttributesCache_; // most recent last, bounded
+    std::vector<CachedFont> fontCache_;
+    platform::Font bodyFont_;   // the system font of theme.bodySize
+    platform::Font numberFont_; // the same with digits of equal width, for list numbers
+    platform::Font headingFont(int level);
+    std::vector<std::pair<int, platform::Font>> headingFonts_;
+
+public:
+    Theme theme;
+    std::optional<platform::URL> baseURL;
+    MarkdownRenderer::ImageLoader imageLoader;
+    const std::shared_ptr<platform::MutableAttributedString> out; // grows only by appendBlock
+    FontVariants fonts;
+    std::vector<RenderedHeading> headings;
+    std::map<std::u16string, int> slugCounts; // uses of each base slug so far
+    std::vector<RenderedTable> tables;
+    double pendingSpaceBefore = 0;      // points the next block owes the one before (after a table)
+    std::size_t skipCharacters = 0;     // characters still to drop from the following text runs
+    bool trimLeadingWhitespace = false; // drop white space at the start of the following text
+
+    // Guards against pathological nesting (thousands of nested quotes or emphasis): past these
+    // depths a subtree is rendered flat, without recursion, so the stack stays bounded.
+    static constexpr int maxContainerDepth = 100;
+    static constexpr int maxInlineDepth = 200;
+    int containerDepth = 0; // containers (quotes, lists, items) entered by renderBlock
+    int inlineDepth = 0;    // inline nodes with children entered by renderInline
+
+private:
+    void renderFlattenedBlocks(const SyntaxNode& node, const TextBlocks& blocks,
+                               const platform::Color& color, int depth, double indent,
+                               double spacingAfter);
+    void renderFlattenedInlines(const SyntaxNode& node, const InlineStyle& style,
+                                platform::MutableAttributedString& into);
+};
+
+// A new paragraph style with every property of a new style except these.
+std::shared_ptr<platform::MutableParagraphStyle> makeParagraphStyle(double lineSpacing,
+                                                                    double indent,
+                                                                    double spacingAfter,
+                                                                    const TextBlocks& textBlocks);
+
+// Rounds halves away from zero, as every font size derived by a factor is.
+double roundedPoints(double value);
+
+// The children of a node, in order, as the driver takes them.
+std::vector<const SyntaxNode*> childBlocks(const SyntaxNode& node);
+
+// A link's destination or an image's source as UTF-16; nothing when it has none.
+std::optional<std::u16string> destinationText(const SyntaxNode& node);
+
+} // namespace quillmere

@@ -1,0 +1,191 @@
+#include "core/FlexibleTextTable.hpp"
+#include "core/RenderPass.hpp"
+#include "core/RenderText.hpp"
+
+#include "platform/foundation/MainThread.hpp"
+#include "platform/text/TextMeasuring.hpp"
+#include "platform/text/TextTableBlock.hpp"
+
+#include <cmath>
+
+namespace quillmere {
+
+using platform::AttributedString;
+using platform::MutableAttributedString;
+using platform::TextBlock;
+using ValueType = platform::TextBlockValueType;
+using Layer = platform::TextBlockLayer;
+using Edge = platform::TextBlockEdge;
+using Kind = SyntaxNode::Kind;
+
+namespace {
+
+// Column widths in points.
+constexpr double naturalFloor = 24;      // the natural width of a column of empty cells
+constexpr double naturalCeiling = 340;   // no column asks for more to begin with
+constexpr double measuredThreshold = 60; // narrower cells never need their words measured
+constexpr double minimumFloor = 60;
+constexpr double comfortableFloor = 96;
+constexpr double longestWordCeiling = 220;
+constexpr std::size_t measuredWordLength = 8; // UTF-16 units; shorter words are not measured
+constexpr double cellChrome = 23;             // padding 11 + 11 and one border
+
+std::vector<double> clampedWidths(const std::vector<double>& natural,
+                                  const std::vector<double>& minimum, double floor) {
+    std::vector<double> result;
+    std::size_t count = std::min(natural.size(), minimum.size());
+    result.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        result.push_back(std::min(std::max(floor, minimum[i]), natural[i]));
+    }
+    return result;
+}
+
+// The rows of a table: the header's cells, then each body row's.
+std::vector<std::vector<const SyntaxNode*>> tableRows(const SyntaxNode& table) {
+    platform::checkMainThread("RenderPass::renderTable");
+    std::vector<std::vector<const SyntaxNode*>> rows;
+    auto addRow = [&](const SyntaxNode& row) {
+        rows.emplace_back(row.children().begin(), row.children().end());
+    };
+    for (const SyntaxNode* part : table.children()) {
+        if (part->kind() == Kind::tableHead) {
+            addRow(*part);
+        } else if (part->kind() == Kind::tableBody) {
+            for (const SyntaxNode* row : part->children()) {
+                addRow(*row);
+            }
+        }
+    }
+    return rows;
+}
+
+platform::TextAlignment paragraphAlignment(const SyntaxNode& table, std::size_t column) {
+    auto alignments = table.columnAlignments();
+    if (column >= alignments.size()) {
+        return platform::TextAlignment::natural;
+    }
+    switch (alignments[column]) {
+    case SyntaxNode::TableAlignment::center:
+        return platform::TextAlignment::center;
+    case SyntaxNode::TableAlignment::right:
+        return platform::TextAlignment::right;
+    default:
+        return platform::TextAlignment::natural;
+    }
+}
+
+// Width of the text on one line, its runs in their fonts and its attachments as wide as their
+// cells.
+double singleLineWidth(const AttributedString& text) { return platform::measureText(text).width; }
+
+} // namespace
+
+std::vector<double> RenderPass::minimumColumnWidths(const std::vector<double>& natural,
+                                                    const std::vector<double>& minimum) {
+    platform::checkMainThread("RenderPass::minimumColumnWidths");
+    return clampedWidths(natural, minimum, minimumFloor);
+}
+
+std::vector<double> RenderPass::comfortableColumnWidths(const std::vector<double>& natural,
+                                                        const std::vector<double>& minimum) {
+    platform::checkMainThread("RenderPass::comfortableColumnWidths");
+    return clampedWidths(natural, minimum, comfortableFloor);
+}
+
+double RenderPass::longestWordWidth(const AttributedString& text) {
+    const std::u16string& string = text.string();
+    double widest = 0;
+    std::size_t start = 0;
+    auto measure = [&](std::size_t end) {
+        if (end - start >= measuredWordLength) {
+            auto word = text.attributedSubstring(platform::Range(start, end - start));
+            widest = std::max(widest, std::ceil(singleLineWidth(word)));
+        }
+    };
+    for (std::size_t i = 0; i < string.size(); ++i) {
+        char16_t unit = string[i];
+        bool isSurrogate = unit >= 0xD800 && unit <= 0xDFFF;
+        if (!isSurrogate && renderText::isWhitespaceOrNewlineUnit(unit)) {
+            measure(i);
+            start = i + 1;
+        }
+    }
+    measure(string.size());
+    return std::min(widest, longestWordCeiling);
+}
+
+void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
+                             const platform::Color& color, double indent, double spacingAfter) {
+    auto rows = tableRows(node);
+    std::size_t columns = 0;
+    for (const auto& row : rows) {
+        columns = std::max(columns, row.size());
+    }
+    if (columns < 1) {
+        return;
+    }
+    double size = theme.bodySize - 1;
+    auto bodyFont = systemFont(size);
+    auto headerFont = systemFont(size, platform::FontWeight::semibold);
+
+    std::vector<double> natural(columns, naturalFloor);
+    std::vector<double> measuredMinimum(columns, 0);
+    std::vector<std::vector<std::shared_ptr<MutableAttributedString>>> texts(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        InlineStyle style{r == 0 ? headerFont : bodyFont, color, false, std::nullopt};
+        for (std::size_t i = 0; i < columns; ++i) {
+            auto text = i < rows[r].size() ? renderInlines(*rows[r][i], style)
+                                           : std::make_shared<MutableAttributedString>();
+            double width = std::ceil(singleLineWidth(*text));
+            natural[i] = std::max(natural[i], std::min(naturalCeiling, width));
+            if (width > measuredThreshold) {
+                measuredMinimum[i] = std::max(measuredMinimum[i], longestWordWidth(*text));
+            }
+            texts[r].push_back(std::move(text));
+        }
+    }
+
+    auto table = std::make_shared<FlexibleTextTable>();
+    table->naturalWidths = natural;
+    table->minimumWidths = minimumColumnWidths(natural, measuredMinimum);
+    table->comfortableWidths = comfortableColumnWidths(natural, measuredMinimum);
+    table->cellChrome = cellChrome;
+    table->indent = indent;
+    table->isTopLevel = blocks.empty();
+    table->setNumberOfColumns(static_cast<int>(columns));
+    table->setCollapsesBorders(true);
+    table->setHidesEmptyCells(false);
+
+    pendingSpaceBefore = 0;
+    auto start = out->length();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t i = 0; i < columns; ++i) {
+            auto cell = std::make_shared<platform::TextTableBlock>(table, static_cast<int>(r), 1,
+                                                                   static_cast<int>(i), 1);
+            cell->setWidth(1, ValueType::absolute, Layer::border);
+            cell->setBorderColor(theme.separator);
+            cell->setWidth(6, ValueType::absolute, Layer::padding, Edge::minY);
+            cell->setWidth(6, ValueType::absolute, Layer::padding, Edge::maxY);
+            cell->setWidth(11, ValueType::absolute, Layer::padding, Edge::minX);
+            cell->setWidth(11, ValueType::absolute, Layer::padding, Edge::maxX);
+            cell->setContentWidth(natural[i], ValueType::absolute);
+            if (r == 0) {
+                cell->setBackgroundColor(theme.tableHeaderBackground);
+            }
+            table->addCell(cell);
+
+            TextBlocks cellBlocks = blocks;
+            cellBlocks.push_back(cell);
+            auto style = makeParagraphStyle(2, 0, 0, cellBlocks);
+            style->setAlignment(paragraphAlignment(node, i));
+            appendBlock(*texts[r][i], style);
+        }
+    }
+    pendingSpaceBefore = spacingAfter;
+    if (blocks.empty()) {
+        tables.push_back(RenderedTable{table, platform::Range(start, out->length() - start)});
+    }
+}
+
+} // namespace quillmere

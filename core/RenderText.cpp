@@ -1,0 +1,141 @@
+#include "core/RenderText.hpp"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <cassert>
+
+namespace quillmere::renderText {
+
+namespace {
+
+enum class CaseMapping { lower, upper };
+
+std::u16string mapCase(std::u16string_view text, CaseMapping mapping) {
+    if (text.empty()) {
+        return {};
+    }
+    auto convert = [&](char16_t* destination, int32_t capacity, UErrorCode* status) {
+        const auto* source = reinterpret_cast<const UChar*>(text.data());
+        auto* target = reinterpret_cast<UChar*>(destination);
+        auto length = static_cast<int32_t>(text.size());
+        return mapping == CaseMapping::lower
+                   ? u_strToLower(target, capacity, source, length, "", status)
+                   : u_strToUpper(target, capacity, source, length, "", status);
+    };
+    std::u16string result(text.size(), u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = convert(result.data(), static_cast<int32_t>(result.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        result.assign(static_cast<std::size_t>(needed), u'\0');
+        status = U_ZERO_ERROR;
+        needed = convert(result.data(), needed, &status);
+    }
+    if (U_FAILURE(status)) {
+        return std::u16string(text);
+    }
+    result.resize(static_cast<std::size_t>(needed));
+    return result;
+}
+
+} // namespace
+
+std::u16string lowercased(std::u16string_view text) { return mapCase(text, CaseMapping::lower); }
+
+std::u16string uppercased(std::u16string_view text) { return mapCase(text, CaseMapping::upper); }
+
+bool isWhitespaceOrNewlineUnit(char16_t unit) {
+    if ((unit >= 0x09 && unit <= 0x0D) || unit == 0x85) {
+        return true;
+    }
+    if (U16_IS_SURROGATE(unit)) {
+        return false;
+    }
+    auto type = u_charType(unit);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+std::u16string trimmed(std::u16string_view text) {
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && isWhitespaceOrNewlineUnit(text[start])) {
+        ++start;
+    }
+    while (end > start && isWhitespaceOrNewlineUnit(text[end - 1])) {
+        --end;
+    }
+    return std::u16string(text.substr(start, end - start));
+}
+
+char32_t firstScalar(std::u16string_view text) {
+    assert(!text.empty());
+    char32_t c = text[0];
+    if (U16_IS_LEAD(c) && text.size() > 1 && U16_IS_TRAIL(text[1])) {
+        c = U16_GET_SUPPLEMENTARY(text[0], text[1]);
+    }
+    return c;
+}
+
+CharacterBoundaries::CharacterBoundaries(std::u16string_view text) : text_(text) {
+    if (text.empty()) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* iterator =
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.data()),
+                  static_cast<int32_t>(text.size()), &status);
+    if (U_SUCCESS(status)) {
+        iterator_ = iterator;
+    }
+}
+
+CharacterBoundaries::~CharacterBoundaries() {
+    if (iterator_ != nullptr) {
+        ubrk_close(static_cast<UBreakIterator*>(iterator_));
+    }
+}
+
+std::size_t CharacterBoundaries::next(std::size_t offset) const {
+    if (offset >= text_.size()) {
+        return text_.size();
+    }
+    if (iterator_ == nullptr) {
+        // Without ICU's iterator, fall back to code points so that progress is still made.
+        std::size_t step = U16_IS_LEAD(text_[offset]) && offset + 1 < text_.size() ? 2 : 1;
+        return offset + step;
+    }
+    int32_t next =
+        ubrk_following(static_cast<UBreakIterator*>(iterator_), static_cast<int32_t>(offset));
+    if (next == UBRK_DONE || static_cast<std::size_t>(next) > text_.size()) {
+        return text_.size();
+    }
+    return static_cast<std::size_t>(next);
+}
+
+std::size_t characterCount(std::u16string_view text) {
+    std::size_t count = 0;
+    forEachCharacter(text, [&](std::size_t, std::size_t) { ++count; });
+    return count;
+}
+
+std::size_t prefixLengthOfCharacters(std::u16string_view text, std::size_t count) {
+    CharacterBoundaries boundaries(text);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < count && offset < text.size(); ++i) {
+        offset = boundaries.next(offset);
+    }
+    return offset;
+}
+
+std::size_t leadingWhitespaceLength(std::u16string_view text) {
+    CharacterBoundaries boundaries(text);
+    std::size_t offset = 0;
+    while (offset < text.size() && u_isUWhiteSpace(firstScalar(text.substr(offset)))) {
+        offset = boundaries.next(offset);
+    }
+    return offset;
+}
+
+} // namespace quillmere::renderText

@@ -1,0 +1,214 @@
+#include "RenderTestSupport.hpp"
+
+#include "core/RenderPass.hpp"
+
+#include <chrono>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+using namespace quillmere::testing;
+
+// Every range the rendering reports lies inside its text, and so does every paragraph style's
+// text block list end (a paragraph never carries more blocks than the nesting allows).
+void expectRangesInside(const RenderedMarkdown& rendered, const std::string& label) {
+    auto length = rendered.attributedString->length();
+    for (const auto& heading : rendered.headings) {
+        EXPECT_GE(heading.range.location, 0) << label;
+        EXPECT_LE(heading.range.max(), length) << label;
+        EXPECT_FALSE(heading.title.empty()) << label;
+    }
+    for (const auto& table : rendered.tables) {
+        EXPECT_GE(table.range.location, 0) << label;
+        EXPECT_LE(table.range.max(), length) << label;
+        EXPECT_TRUE(table.table) << label;
+    }
+    std::int64_t covered = 0;
+    rendered.attributedString->enumerateAttribute(
+        platform::AttributeName::paragraphStyle, platform::Range(0, length),
+        [&](const platform::AttributeValue& value, platform::Range range, bool&) {
+            EXPECT_TRUE(value.paragraphStyle()) << label << " at " << range.location;
+            covered += range.length;
+        });
+    EXPECT_EQ(covered, length) << label;
+}
+
+TEST(RenderRobustness, PathologicalInputs) {
+    struct Case {
+        const char* name;
+        std::string markdown;
+    };
+    std::string longLine;
+    while (longLine.size() < 1'000'000) {
+        longLine += "word *em* `code` [link](x) ";
+    }
+    std::string nestedEmphasis;
+    for (int i = 0; i < 12500; ++i) {
+        nestedEmphasis += "*a **a ";
+    }
+    nestedEmphasis += "b";
+    for (int i = 0; i < 12500; ++i) {
+        nestedEmphasis += " a** a*";
+    }
+    std::string nestedLists;
+    for (int i = 0; i < 2000; ++i) {
+        nestedLists += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- item\n";
+    }
+    const Case cases[] = {
+        {"10000 nested block quotes", std::string(20000, '>') + " a\n"},
+        {"10000 nested quotes with spaces",
+         [] {
+             std::string s;
+             for (int i = 0; i < 10000; ++i) {
+                 s += "> ";
+             }
+             return s + "# deep heading\n";
+         }()},
+        {"10000 nested brackets", std::string(10000, '[') + "a" + std::string(10000, ']')},
+        {"10000 nested links",
+         [] {
+             std::string s;
+             for (int i = 0; i < 10000; ++i) {
+                 s += "[";
+             }
+             s += "a";
+             for (int i = 0; i < 10000; ++i) {
+                 s += "](b)";
+             }
+             return s;
+         }()},
+        {"50000 emphasis delimiters", std::string(25000, '*') + "a" + std::string(25000, '*')},
+        {"nested strong and emphasis", nestedEmphasis},
+        {"deeply nested lists", nestedLists},
+        {"one 1 MB line", longLine},
+        {"many table columns", "|" +
+                                   [] {
+                                       std::string s;
+                                       for (int i = 0; i < 2000; ++i) {
+                                           s += " c |";
+                                       }
+                                       return s;
+                                   }() +
+                                   "\n|" +
+                                   [] {
+                                       std::string s;
+                                       for (int i = 0; i < 2000; ++i) {
+                                           s += "---|";
+                                       }
+                                       return s;
+                                   }() +
+                                   "\n"},
+    };
+    for (const auto& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        auto rendered = renderMarkdown(c.markdown);
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+        expectRangesInside(rendered, c.name);
+        EXPECT_GT(rendered.attributedString->length(), 0) << c.name;
+        EXPECT_LT(seconds.count(), 30) << c.name;
+    }
+}
+
+TEST(RenderRobustness, DeepNestingStillShowsTheText) {
+    auto rendered = renderMarkdown(std::string(5000, '>') + " deep text\n");
+    EXPECT_EQ(u8(rendered.attributedString->string()), "deep text");
+    auto style = styleAt(rendered, 0);
+    EXPECT_LE(style->textBlocks().size(), static_cast<std::size_t>(RenderPass::maxContainerDepth));
+
+    auto emphasis = renderMarkdown(std::string(3000, '*') + "x" + std::string(3000, '*'));
+    EXPECT_NE(u8(emphasis.attributedString->string()).find('x'), std::string::npos);
+}
+
+// Random fragments built from the pieces Markdown is made of, seeded so a failure repeats.
+std::string randomMarkdown(std::mt19937& random) {
+    static const char* const pieces[] = {"# ",
+                                         "## ",
+                                         "###### ",
+                                         "> ",
+                                         ">",
+                                         "- ",
+                                         "* ",
+                                         "1. ",
+                                         "10) ",
+                                         "- [ ] ",
+                                         "- [x] ",
+                                         "  ",
+                                         "    ",
+                                         "\t",
+                                         "\n",
+                                         "\n\n",
+                                         "\r\n",
+                                         "\r",
+                                         "*",
+                                         "**",
+                                         "_",
+                                         "~~",
+                                         "`",
+                                         "```",
+                                         "~~~",
+                                         "[",
+                                         "]",
+                                         "(",
+                                         ")",
+                                         "](",
+                                         "![",
+                                         "<",
+                                         ">",
+                                         "<br>",
+                                         "<!--",
+                                         "-->",
+                                         "<div>",
+                                         "</div>",
+                                         "|",
+                                         "|---|",
+                                         ":--",
+                                         "--:",
+                                         "---",
+                                         "***",
+                                         "===",
+                                         "\\",
+                                         "&amp;",
+                                         "&#0;",
+                                         "#anchor",
+                                         "http://x.y/z",
+                                         "file:///tmp/none.png",
+                                         "javascript:alert(1)",
+                                         "[!NOTE]",
+                                         "[!tip]",
+                                         "^[",
+                                         "text",
+                                         "word ",
+                                         "é",
+                                         "🎉",
+                                         "\xE2\x80\xA8",
+                                         "\xEF\xBB\xBF",
+                                         "---\na: b\n---\n",
+                                         "\xC3",
+                                         "\xFF",
+                                         std::string("\0", 1).c_str()};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> count(1, 40);
+    std::string result;
+    for (int n = count(random); n > 0; --n) {
+        result += pieces[pick(random)];
+    }
+    return result;
+}
+
+TEST(RenderRobustness, RandomFragments) {
+    std::mt19937 random(20261217);
+    for (int i = 0; i < 10000; ++i) {
+        std::string markdown = randomMarkdown(random);
+        auto rendered = renderMarkdown(markdown);
+        expectRangesInside(rendered, "fragment " + std::to_string(i) + ": " + markdown);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
+
+} // namespace
+} // namespace quillmere
