@@ -6,9 +6,12 @@
 #include <cmark-gfm/node.h>
 #include <cmark-gfm/parser.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillmere {
 namespace {
@@ -19,9 +22,27 @@ constexpr int maxNestingDepth = 16;
 // Parentheses nested inside the attributes, as for link destinations.
 constexpr int maxParenthesisDepth = 32;
 
+// Spans over several lines in one paragraph (or attribute) that get position corrections; more
+// stay text, which bounds the corrections' cost whatever the input.
+constexpr int maxMultiLineSpans = 64;
+
+// An attribute over several lines leaves the inline parser that matched it with stale line and
+// column state: the nodes after it in the same container get positions as if the lines inside
+// it did not exist. Corrected once the parse is done.
+struct Correction {
+    cmark_node* attribute;
+    cmark_node* container; // whose inlines the parser was reading
+    int line;              // the attribute's start line, as the stale positions say it
+    int column;            // the attribute's start column
+    int lines;             // line ends inside the attribute
+    int columnShift;       // for positions on the attribute's last line
+};
+
 struct ThreadState {
     long long budget = -1; // bytes the look-ahead may still scan; -1: no parse in progress
     int depth = 0;         // attributes being parsed around the current position
+    std::vector<Correction> corrections;
+    std::vector<std::pair<cmark_node*, int>> multiLineSpans; // per container
 };
 thread_local ThreadState threadState;
 
@@ -47,7 +68,7 @@ public:
     Scanner(const cmark_chunk& input, bufsize_t position)
         : data_(input.data), length_(input.len), position_(position) {}
 
-    bool atEnd() const { return position_ >= length_ || isLineEnd(data_[position_]); }
+    bool atEnd() const { return position_ >= length_; }
     bool exhausted() const { return threadState.budget <= 0; }
     unsigned char peek(bufsize_t ahead = 0) const {
         return position_ + ahead < length_ ? data_[position_ + ahead] : 0;
@@ -72,7 +93,8 @@ public:
     void skipBacktickRun() {
         const bufsize_t length = runLength(position_);
         advance(length);
-        for (bufsize_t at = position_; at < length_ && !isLineEnd(data_[at]);) {
+        bufsize_t at = position_;
+        while (at < length_ && at - position_ < threadState.budget) {
             if (data_[at] != '`') {
                 ++at;
                 continue;
@@ -84,6 +106,7 @@ public:
             }
             at += closing;
         }
+        threadState.budget -= at - position_; // the search costs even when it fails
     }
 
     // An HTML tag or autolink on the line: its brackets are not brackets either.
@@ -95,6 +118,7 @@ public:
         if (!opensTag)
             return;
         for (bufsize_t at = position_; at < length_ && !isLineEnd(data_[at]); ++at) {
+            threadState.budget -= 1;
             if (data_[at] == '<')
                 return;
             if (data_[at] == '>') {
@@ -222,8 +246,93 @@ void parseText(cmark_parser* parser, cmark_node* node, const unsigned char* text
     restoreTrailingSpace(node, text, length, line, textColumn);
 }
 
-cmark_node* matchAttribute(cmark_syntax_extension* self, cmark_parser* parser, cmark_node*,
-                           unsigned char character, cmark_inline_parser* inlineParser) {
+// Line ends (LF, CR LF, CR) in data[from, to) and the offset just after the last one.
+std::pair<int, bufsize_t> lineEndsBetween(const unsigned char* data, bufsize_t from, bufsize_t to) {
+    int count = 0;
+    bufsize_t afterLast = from;
+    for (bufsize_t at = from; at < to; ++at) {
+        if (data[at] == '\n' || (data[at] == '\r' && (at + 1 >= to || data[at + 1] != '\n'))) {
+            ++count;
+            afterLast = at + 1;
+        }
+    }
+    return {count, afterLast};
+}
+
+// The inline parser's column offset at the caret: minus the offset of its line's start in the
+// input (0 on the input's first line).
+int columnOffsetAt(const cmark_chunk& input, bufsize_t caret) {
+    for (bufsize_t at = caret; at > 0; --at) {
+        if (isLineEnd(input.data[at - 1]))
+            return -static_cast<int>(at);
+    }
+    return 0;
+}
+
+// Whether the container may hold one more attribute over several lines.
+bool admitMultiLineSpan(cmark_node* container) {
+    auto& counts = threadState.multiLineSpans;
+    auto entry = std::find_if(counts.begin(), counts.end(),
+                              [&](const auto& pair) { return pair.first == container; });
+    if (entry == counts.end()) {
+        counts.emplace_back(container, 1);
+        return true;
+    }
+    return ++entry->second <= maxMultiLineSpans;
+}
+
+// Calls visit(node) for every node below root in pre-order, skipping the subtree of `skipped`.
+template <typename Visit>
+void forEachDescendant(cmark_node* root, cmark_node* skipped, Visit visit) {
+    cmark_node* node = root->first_child;
+    while (node != nullptr) {
+        if (node != skipped) {
+            visit(node);
+            if (node->first_child != nullptr) {
+                node = node->first_child;
+                continue;
+            }
+        }
+        while (node != root && node->next == nullptr)
+            node = node->parent;
+        if (node == root)
+            break;
+        node = node->next;
+    }
+}
+
+// The nested parse counted the columns of the text's later lines from the text's own start;
+// the container's inline parser counts them from its block offset. (Code spans and raw HTML
+// over several lines end at a column the parser counts from the line start alone.)
+void shiftLaterLineColumns(cmark_node* attribute, int firstLine, int shift) {
+    forEachDescendant(attribute, nullptr, [&](cmark_node* node) {
+        const bool endsOwnColumn =
+            (node->type == CMARK_NODE_CODE || node->type == CMARK_NODE_HTML_INLINE) &&
+            node->end_line > node->start_line;
+        if (node->start_line > firstLine)
+            node->start_column += shift;
+        if (node->end_line > firstLine && !endsOwnColumn)
+            node->end_column += shift;
+    });
+}
+
+void correct(const Correction& correction) {
+    const auto fix = [&](int& line, int& column) {
+        if (line < correction.line || (line == correction.line && column <= correction.column))
+            return;
+        if (line == correction.line)
+            column += correction.columnShift;
+        line += correction.lines;
+    };
+    forEachDescendant(correction.container, correction.attribute, [&](cmark_node* node) {
+        fix(node->start_line, node->start_column);
+        fix(node->end_line, node->end_column);
+    });
+}
+
+cmark_node* matchAttribute(cmark_syntax_extension* self, cmark_parser* parser,
+                           cmark_node* container, unsigned char character,
+                           cmark_inline_parser* inlineParser) {
     if (character != '^' || threadState.budget < 0 || threadState.depth >= maxNestingDepth)
         return nullptr;
     const cmark_chunk& input = *cmark_inline_parser_get_chunk(inlineParser);
@@ -231,15 +340,29 @@ cmark_node* matchAttribute(cmark_syntax_extension* self, cmark_parser* parser, c
     const auto span = findSpan(input, caret);
     if (!span)
         return nullptr;
+    const auto [lineEnds, lastLineStart] = lineEndsBetween(input.data, caret, span->end);
+    if (lineEnds > 0 && !admitMultiLineSpan(container))
+        return nullptr;
 
     const int line = cmark_inline_parser_get_line(inlineParser);
     const int column = cmark_inline_parser_get_column(inlineParser); // of the caret
     cmark_node* node = cmark_node_new_with_mem_and_ext(attributeType, parser->mem, self);
-    node->start_line = node->end_line = line;
+    node->start_line = line;
     node->start_column = column;
+    node->end_line = line;
     node->end_column = column + static_cast<int>(span->end - 1 - caret);
+    const int textColumn = column + 2;
     parseText(parser, node, input.data + span->textBegin, span->textEnd - span->textBegin, line,
-              column + 2);
+              textColumn);
+    if (lineEnds > 0) {
+        const int columnOffset = columnOffsetAt(input, caret);
+        const int blockOffset = column - static_cast<int>(caret) - 1 - columnOffset;
+        shiftLaterLineColumns(node, line, blockOffset - (textColumn - 1));
+        node->end_line = line + lineEnds;
+        node->end_column = static_cast<int>(span->end - 1 - lastLineStart) + 1 + blockOffset;
+        threadState.corrections.push_back({node, container, line, column, lineEnds,
+                                           -static_cast<int>(lastLineStart) - columnOffset});
+    }
     cmark_inline_parser_set_offset(inlineParser, span->end);
     return node;
 }
@@ -274,16 +397,27 @@ cmark_node_type AttributeExtension::nodeType() {
     return attributeType;
 }
 
-AttributeExtension::ParseScope::ParseScope(std::size_t inputBytes)
-    : savedBudget_(threadState.budget), savedDepth_(threadState.depth) {
+AttributeExtension::ParseScope::ParseScope(std::size_t inputBytes) {
     // Generous for any real text, linear for every text.
     threadState.budget = 8 * static_cast<long long>(inputBytes) + 4096;
     threadState.depth = 0;
+    threadState.corrections.clear();
+    threadState.multiLineSpans.clear();
 }
 
 AttributeExtension::ParseScope::~ParseScope() {
-    threadState.budget = savedBudget_;
-    threadState.depth = savedDepth_;
+    threadState.budget = -1;
+    threadState.corrections.clear();
+    threadState.multiLineSpans.clear();
+}
+
+void AttributeExtension::ParseScope::correctPositions() {
+    // Latest first: each correction is stated in the positions that the earlier ones still
+    // leave stale.
+    auto& corrections = threadState.corrections;
+    for (auto correction = corrections.rbegin(); correction != corrections.rend(); ++correction)
+        correct(*correction);
+    corrections.clear();
 }
 
 } // namespace quillmere

@@ -8,8 +8,7 @@ namespace quillmere {
 
 // A cmark-gfm syntax extension that reads ^[text](attributes) as one inline-attributes node
 // (type string "attribute") whose children are the inlines of the text; the attributes
-// themselves are not kept. The whole construct must lie on one line. Where it does not match,
-// the characters stay ordinary text.
+// themselves are not kept. Where it does not match, the characters stay ordinary text.
 class AttributeExtension {
 public:
     // The extension, made once per process and shared by every parser; it keeps no state of
@@ -20,7 +19,8 @@ public:
 
     // Per-thread state of one parse: a budget of bytes that the extension's look-ahead may scan
     // (a multiple of the input size, so that no input makes the parse quadratic) and the depth
-    // of attributes nested in attributes. The extension matches nothing outside a scope.
+    // of attributes nested in attributes. The extension matches nothing outside a scope; scopes
+    // do not nest.
     class ParseScope {
     public:
         explicit ParseScope(std::size_t inputBytes);
@@ -28,9 +28,9 @@ public:
         ParseScope(const ParseScope&) = delete;
         ParseScope& operator=(const ParseScope&) = delete;
 
-    private:
-        long long savedBudget_;
-        int savedDepth_;
+        // After the parse: corrects the positions that attributes over several lines left
+        // behind them (the inline parser does not learn about the lines they consumed).
+        void correctPositions();
     };
 };
 

@@ -93,7 +93,9 @@ CmarkDocument MarkdownParser::parse(std::string_view utf8) {
     ParserHandle parser = newConfiguredParser(shared);
     AttributeExtension::ParseScope scope(utf8.size());
     cmark_parser_feed(parser.get(), utf8.data(), utf8.size());
-    return CmarkDocument(cmark_parser_finish(parser.get()));
+    CmarkDocument document(cmark_parser_finish(parser.get()));
+    scope.correctPositions();
+    return document;
 }
 
 const MarkdownParser::ExtensionTypes& MarkdownParser::extensionTypes() { return registry().types; }

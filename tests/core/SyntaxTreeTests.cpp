@@ -73,6 +73,18 @@ TEST(SyntaxTree, AttributeSpans) {
          "  paragraph [1:1-1:7]\n    text [1:1-1:7] \"^[a] b\"\n"},
         {"unclosed attributes: plain text", "^[a](b\n",
          "  paragraph [1:1-1:7]\n    text [1:1-1:7] \"^[a](b\"\n"},
+        {"over two lines, with the positions after it", "x ^[a\n*b* c](k)  *d*\ne ^[f](g) h\n",
+         "  paragraph [1:1-3:12]\n    text [1:1-1:3] \"x \"\n    attribute [1:3-2:10]\n"
+         "      text [1:5-1:6] \"a\"\n      softbreak [-]\n      emph [2:1-2:4]\n"
+         "        text [2:2-2:3] \"b\"\n      text [2:4-2:6] \" c\"\n"
+         "    text [2:10-2:12] \"  \"\n    emph [2:12-2:15]\n      text [2:13-2:14] \"d\"\n"
+         "    softbreak [-]\n    text [3:1-3:3] \"e \"\n    attribute [3:3-3:10]\n"
+         "      text [3:5-3:6] \"f\"\n    text [3:10-3:12] \" h\"\n"},
+        {"over lines in a quote", "> ^[p\n> q\n> s](t) *u*\n",
+         "  block_quote [1:1-3:12]\n    paragraph [1:3-3:12]\n      attribute [1:3-3:8]\n"
+         "        text [1:5-1:6] \"p\"\n        softbreak [-]\n        text [2:3-2:4] \"q\"\n"
+         "        softbreak [-]\n        text [3:3-3:4] \"s\"\n      text [3:8-3:9] \" \"\n"
+         "      emph [3:9-3:12]\n        text [3:10-3:11] \"u\"\n"},
         {"a caret alone", "2^3 and ^\n",
          "  paragraph [1:1-1:10]\n    text [1:1-1:10] \"2^3 and ^\"\n"},
         {"inside a link", "[a ^[b](x) c](u)\n",
