@@ -1,0 +1,351 @@
+#include "core/EditorStyler.hpp"
+
+#include "core/MarkdownEditing.hpp"
+#include "core/QuillmereLayoutManager.hpp"
+#include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/TextLines.hpp"
+#include "platform/graphics/Font.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace quillmere {
+
+using platform::AttributeDictionary;
+using platform::Font;
+using platform::MutableAttributedString;
+using platform::MutableParagraphStyle;
+using platform::ParagraphStyle;
+using platform::Range;
+namespace AttributeName = platform::AttributeName;
+
+namespace {
+
+// Width in points, rounded up to a whole point, of a text drawn in one font: layout values
+// measured from text are whole points so that lines line up however the text is drawn.
+double measuredWidth(std::u16string_view text, const Font& font) {
+    return std::ceil(platform::measureText(text, font).width);
+}
+
+// The four spaces a tab stands for when a prefix is measured and a tab interval is made.
+constexpr std::u16string_view fourSpaces = u"    ";
+
+std::shared_ptr<const ParagraphStyle> frozen(const MutableParagraphStyle& style) {
+    return style.copy();
+}
+
+// The part of range that lies inside a text of `length` units.
+Range clampedRange(Range range, std::int64_t length) {
+    const std::int64_t location = std::clamp<std::int64_t>(range.location, 0, length);
+    const std::int64_t end = std::clamp<std::int64_t>(range.max(), location, length);
+    return {location, end - location};
+}
+
+} // namespace
+
+EditorStyler::EditorStyler(Theme theme) : theme_(std::move(theme)) {}
+
+AttributeDictionary EditorStyler::baseAttributes() {
+    return AttributeDictionary{
+        {AttributeName::font, theme_.bodyFont()},
+        {AttributeName::foregroundColor, theme_.text},
+        {AttributeName::paragraphStyle, indentStyle(0)},
+    };
+}
+
+// MARK: - Caches
+
+double EditorStyler::tabInterval() {
+    if (!tabInterval_)
+        tabInterval_ = measuredWidth(fourSpaces, theme_.bodyFont());
+    return *tabInterval_;
+}
+
+std::shared_ptr<const ParagraphStyle> EditorStyler::indentStyle(double headIndent) {
+    if (auto found = indentStyles_.find(headIndent); found != indentStyles_.end())
+        return found->second;
+    MutableParagraphStyle style;
+    style.setLineSpacing(theme_.lineSpacing);
+    style.setHeadIndent(headIndent);
+    // No tab stops: every tab advances to the next multiple of the default interval.
+    style.setDefaultTabInterval(tabInterval());
+    auto result = frozen(style);
+    indentStyles_.emplace(headIndent, result);
+    return result;
+}
+
+std::shared_ptr<const ParagraphStyle> EditorStyler::headingStyle(int level,
+                                                                 std::int64_t location) {
+    // A heading that starts the text gets no space above it, so it has a key of its own.
+    const bool startsText = location == 0;
+    const int key = startsText ? -level : level;
+    if (auto found = headingStyles_.find(key); found != headingStyles_.end())
+        return found->second;
+    MutableParagraphStyle style;
+    style.setParagraphStyle(*indentStyle(0));
+    style.setLineSpacing(2);
+    style.setParagraphSpacingBefore(startsText ? 0 : (level <= 2 ? 4 : 2));
+    style.setParagraphSpacing(2);
+    auto result = frozen(style);
+    headingStyles_.emplace(key, result);
+    return result;
+}
+
+std::shared_ptr<const ParagraphStyle> EditorStyler::codeStyle() {
+    if (codeStyle_)
+        return codeStyle_;
+    MutableParagraphStyle style;
+    style.setLineSpacing(3);
+    style.setFirstLineHeadIndent(12);
+    style.setHeadIndent(12);
+    style.setTailIndent(-12); // 12 points in from the right edge
+    const Font codeFont = Font::monospacedSystemFont(theme_.codeSize(), platform::FontWeight::regular);
+    style.setDefaultTabInterval(measuredWidth(fourSpaces, codeFont));
+    codeStyle_ = frozen(style);
+    return codeStyle_;
+}
+
+double EditorStyler::prefixWidth(const std::u16string& prefix) {
+    if (auto found = prefixWidths_.find(prefix); found != prefixWidths_.end())
+        return found->second;
+    std::u16string measured;
+    measured.reserve(prefix.size());
+    for (char16_t unit : prefix) {
+        if (unit == u'\t')
+            measured += fourSpaces;
+        else
+            measured += unit;
+    }
+    const double width = measuredWidth(measured, theme_.bodyFont());
+    prefixWidths_.emplace(prefix, width); // keyed by the prefix as written, tabs and all
+    return width;
+}
+
+// MARK: - Writing into the storage
+
+std::vector<EditorStyler::Segment> EditorStyler::apply(const SyntaxSnapshot& snapshot,
+                                                       platform::TextStorage& storage,
+                                                       const std::vector<Segment>& applied,
+                                                       std::optional<Range> edited) {
+    platform::checkMainThread("EditorStyler::apply");
+    // A snapshot of another version of the text would put attributes in the wrong places.
+    if (snapshot.utf16Length() != storage.length())
+        return applied;
+    const std::vector<Segment>& next = snapshot.segments();
+    if (next.empty())
+        return next;
+
+    const std::int64_t editEnd = edited ? edited->max() : 0;
+    const std::size_t common = std::min(next.size(), applied.size());
+
+    // Leading segments that are the same block at the same place, wholly before the edit.
+    std::size_t prefix = 0;
+    while (prefix < common) {
+        const Segment& now = next[prefix];
+        const Segment& before = applied[prefix];
+        if (now.signature != before.signature || now.range != before.range ||
+            (edited && now.range.max() > edited->location))
+            break;
+        ++prefix;
+    }
+
+    // Trailing segments that are the same block moved by the change in length, after the edit.
+    const std::int64_t oldEnd = applied.empty() ? 0 : applied.back().range.max();
+    const std::int64_t delta = storage.length() - oldEnd;
+    std::size_t suffix = 0;
+    while (suffix < common - prefix) {
+        const Segment& before = applied[applied.size() - 1 - suffix];
+        const Segment& now = next[next.size() - 1 - suffix];
+        if (now.signature != before.signature || now.range.length != before.range.length ||
+            before.range.location + delta != now.range.location || now.range.location < editEnd)
+            break;
+        ++suffix;
+    }
+    if (prefix + suffix >= next.size())
+        return next;
+
+    const Segment& first = next[prefix];
+    const Segment& last = next[next.size() - 1 - suffix];
+    const Range run{first.range.location, last.range.max() - first.range.location};
+    const std::span<const SyntaxToken> all(snapshot.tokens());
+    const std::size_t lower = std::min<std::size_t>(first.tokens.lower, all.size());
+    const std::size_t upper = std::clamp<std::size_t>(last.tokens.upper, lower, all.size());
+
+    const MutableAttributedString fragment =
+        styledFragment(storage.string(), run, all.subspan(lower, upper - lower));
+    fragment.enumerateAttributes(
+        Range{0, fragment.length()},
+        [&](const AttributeDictionary& attributes, Range range, bool&) {
+            setAttributesIfChanged(attributes, Range{range.location + run.location, range.length},
+                                   storage);
+        });
+    return next;
+}
+
+void EditorStyler::setAttributesIfChanged(const AttributeDictionary& attributes, Range range,
+                                          platform::TextStorage& storage) {
+    platform::checkMainThread("EditorStyler::setAttributesIfChanged");
+    const Range limit = clampedRange(range, storage.length());
+    std::int64_t position = limit.location;
+    while (position < limit.max()) {
+        Range current;
+        const AttributeDictionary stored = storage.attributes(position, &current, limit);
+        if (!(stored == attributes))
+            storage.setAttributes(attributes, current);
+        position = std::max(position + 1, current.max());
+    }
+}
+
+// MARK: - Styling a fragment
+
+platform::AttributedString EditorStyler::styled(std::u16string_view text) {
+    platform::checkMainThread("EditorStyler::styled");
+    const SyntaxSnapshot snapshot{std::u16string(text)};
+    return styledFragment(text, Range{0, snapshot.utf16Length()}, snapshot.tokens());
+}
+
+MutableAttributedString EditorStyler::styledFragment(std::u16string_view text, Range range,
+                                                     std::span<const SyntaxToken> tokens) {
+    platform::checkMainThread("EditorStyler::styledFragment");
+    const Range cut = clampedRange(range, static_cast<std::int64_t>(text.size()));
+    MutableAttributedString fragment(
+        std::u16string(text.substr(static_cast<std::size_t>(cut.location),
+                                   static_cast<std::size_t>(cut.length))),
+        baseAttributes());
+    for (const SyntaxToken& token : tokens) {
+        const std::int64_t offset = token.range.location - cut.location;
+        if (offset < 0 || offset + token.range.length > fragment.length())
+            continue;
+        applyToken(fragment, token, Range{offset, token.range.length});
+    }
+    return fragment;
+}
+
+void EditorStyler::applyToken(MutableAttributedString& fragment, const SyntaxToken& token,
+                              Range range) {
+    using Kind = SyntaxToken::Kind;
+    const Font codeFont = theme_.monoFont(std::nullopt, false);
+    switch (token.kind.tag()) {
+    case Kind::heading:
+        applyHeading(fragment, token.kind.level(), token.range.location, range);
+        break;
+    case Kind::strong:
+        applyTraitTransform(fragment, range, platform::FontTrait::bold);
+        break;
+    case Kind::emphasis:
+        applyTraitTransform(fragment, range, platform::FontTrait::italic);
+        break;
+    case Kind::strikethrough:
+        fragment.addAttribute(AttributeName::strikethroughStyle, 1, range);
+        setForeground(fragment, theme_.secondaryText, range);
+        break;
+    case Kind::inlineCode:
+        applyMonospacedTransform(fragment, range);
+        fragment.addAttribute(quillmereInlineBackground, theme_.codeBackground, range);
+        break;
+    case Kind::codeBlock:
+        fragment.addAttribute(AttributeName::font, codeFont, range);
+        setForeground(fragment, theme_.text, range);
+        fragment.addAttribute(AttributeName::paragraphStyle, codeStyle(), range);
+        fragment.addAttribute(quillmereBlockBackground, theme_.codeBackground, range);
+        break;
+    case Kind::linkText:
+        setForeground(fragment, theme_.link, range);
+        break;
+    case Kind::linkDestination:
+    case Kind::thematicBreak:
+    case Kind::marker:
+        setForeground(fragment, theme_.marker, range);
+        break;
+    case Kind::blockquote:
+        setForeground(fragment, theme_.secondaryText, range);
+        applyHangingIndents(fragment, range);
+        break;
+    case Kind::list:
+        applyHangingIndents(fragment, range);
+        break;
+    case Kind::listMarker:
+        setForeground(fragment, theme_.accent, range);
+        break;
+    case Kind::taskMarker:
+        applyMonospacedTransform(fragment, range);
+        setForeground(fragment, token.kind.isChecked() ? theme_.secondaryText : theme_.accent,
+                      range);
+        break;
+    case Kind::html:
+        applyMonospacedTransform(fragment, range);
+        setForeground(fragment, theme_.secondaryText, range);
+        break;
+    case Kind::table:
+        fragment.addAttribute(AttributeName::font, codeFont, range);
+        break;
+    case Kind::frontMatter:
+        fragment.addAttribute(AttributeName::font, codeFont, range);
+        setForeground(fragment, theme_.secondaryText, range);
+        break;
+    }
+}
+
+void EditorStyler::applyHeading(MutableAttributedString& fragment, int level,
+                                std::int64_t location, Range range) {
+    fragment.addAttribute(AttributeName::font, theme_.headingFont(level), range);
+    // The style goes over whole paragraphs: a paragraph takes the style of its first character.
+    fragment.addAttribute(AttributeName::paragraphStyle, headingStyle(level, location),
+                          platform::paragraphRange(fragment.string(), range));
+    if (level == 6)
+        setForeground(fragment, theme_.secondaryText, range);
+}
+
+void EditorStyler::setForeground(MutableAttributedString& fragment, const platform::Color& color,
+                                 Range range) {
+    fragment.addAttribute(AttributeName::foregroundColor, color, range);
+}
+
+// The runs of the font attribute inside range, read before any of them is replaced.
+static std::vector<std::pair<Font, Range>> fontRuns(const MutableAttributedString& fragment,
+                                                    Range range) {
+    std::vector<std::pair<Font, Range>> runs;
+    fragment.enumerateAttribute(AttributeName::font, range,
+                                [&](const platform::AttributeValue& value, Range run, bool&) {
+                                    if (const Font* font = value.get<Font>())
+                                        runs.emplace_back(*font, run);
+                                });
+    return runs;
+}
+
+void EditorStyler::applyMonospacedTransform(MutableAttributedString& fragment, Range range) {
+    for (const auto& [font, run] : fontRuns(fragment, range)) {
+        // Code is set a little smaller than the text around it; bold survives as semibold,
+        // italic does not (monospaced faces rarely have one).
+        const double size = std::round(font.pointSize() * 0.9);
+        const bool isBold = (font.fontDescriptor().symbolicTraits() & platform::FontTrait::bold) != 0;
+        const auto weight = isBold ? platform::FontWeight::semibold : platform::FontWeight::regular;
+        fragment.addAttribute(AttributeName::font, Font::monospacedSystemFont(size, weight), run);
+    }
+}
+
+void EditorStyler::applyTraitTransform(MutableAttributedString& fragment, Range range,
+                                       platform::SymbolicTraits traits) {
+    for (const auto& [font, run] : fontRuns(fragment, range))
+        fragment.addAttribute(AttributeName::font, fonts_.font(font, traits), run);
+}
+
+void EditorStyler::applyHangingIndents(MutableAttributedString& fragment, Range range) {
+    const std::u16string& string = fragment.string();
+    std::int64_t position = range.location;
+    while (position < range.max()) {
+        const Range line = platform::lineRange(string, Range{position, 0});
+        const std::u16string prefix = MarkdownEditing::listPrefixText(
+            std::u16string_view(string).substr(static_cast<std::size_t>(line.location),
+                                               static_cast<std::size_t>(line.length)));
+        // Wrapped lines continue under the text after the prefix; a line without a prefix
+        // keeps the style it had.
+        if (!prefix.empty())
+            fragment.addAttribute(AttributeName::paragraphStyle, indentStyle(prefixWidth(prefix)),
+                                  line);
+        position = std::max(position + 1, line.max());
+    }
+}
+
+} // namespace quillmere
