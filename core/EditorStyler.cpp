@@ -225,7 +225,7 @@ MutableAttributedString EditorStyler::styledFragment(std::u16string_view text, R
 void EditorStyler::applyToken(MutableAttributedString& fragment, const SyntaxToken& token,
                               Range range) {
     using Kind = SyntaxToken::Kind;
-    const Font codeFont = theme_.monoFont(std::nullopt, false);
+    const Font codeFont = theme_.monoFont(std::nullopt, Theme::Bold::no);
     switch (token.kind.tag()) {
     case Kind::heading:
         applyHeading(fragment, token.kind.level(), token.range.location, range);

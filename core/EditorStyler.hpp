@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SyntaxSnapshot.hpp"
+#include "core/FontVariants.hpp"
 #include "core/Theme.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/text/AttributeDictionary.hpp"

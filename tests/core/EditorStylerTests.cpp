@@ -2,6 +2,7 @@
 
 #include "core/QuillmereLayoutManager.hpp"
 #include "core/SyntaxSnapshot.hpp"
+#include "core/FontVariants.hpp"
 #include "core/Theme.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"

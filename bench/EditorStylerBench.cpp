@@ -1,0 +1,135 @@
+// The editor's road after a one-character edit in the middle of a text: parse, snapshot and the
+// styler's apply. Compare in one run:
+//   BM_ParseSnapshotApply/12000 against BM_Parse/12000: the analysis and styling of a keystroke
+//     should cost at most twice the parse alone;
+//   BM_Apply/1048576 against BM_Apply/12000: the main thread's share of a keystroke (apply) in
+//     a 1 MB text should cost at most twice what it costs in a 12000-unit text.
+// Every case alternates between inserting one letter and deleting it again, so the text stays
+// the same from iteration to iteration; only the timed region is counted (manual time).
+#include "core/EditorStyler.hpp"
+#include "core/ParsedMarkdown.hpp"
+#include "core/SyntaxSnapshot.hpp"
+#include "core/Theme.hpp"
+#include "platform/text/TextStorage.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::Range;
+using quillmere::EditorStyler;
+using quillmere::ParsedMarkdown;
+using quillmere::SyntaxSnapshot;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Markdown of every kind the styler paints, numbered so that no two blocks are the same text,
+// repeated up to about `units` UTF-16 units.
+std::u16string textOfSize(std::size_t units) {
+    std::u16string text;
+    text.reserve(units + 512);
+    for (int k = 0; text.size() < units; ++k) {
+        const std::u16string n = u"0123456789"[k % 10] + std::u16string(u"-") +
+                                 static_cast<char16_t>(u'a' + k % 26);
+        text += u"## Section " + n + u"\n\n";
+        text += u"Paragraph " + n + u" has *emphasis*, **strong text**, `code`, ~~gone~~ and a "
+                                    u"[link](http://example.org/" +
+                n + u") in a line long enough to wrap in the editor's column.\n\n";
+        text += u"- item one " + n + u"\n- [ ] task two\n  - nested **three**\n\n";
+        text += u"> quoted " + n + u" with `code`\n> and a second line\n\n";
+        text += u"```swift\nlet value" + n.substr(0, 1) + u" = 1\n```\n\n";
+        text += u"| a | b |\n|---|---|\n| " + n + u" | **x** |\n\n";
+    }
+    return text;
+}
+
+// A plain letter inside a paragraph near the middle of the text.
+std::int64_t middleOfParagraph(const std::u16string& text) {
+    const auto paragraph = text.find(u"Paragraph ", text.size() / 2);
+    return static_cast<std::int64_t>(text.find(u"line long", paragraph) + 2);
+}
+
+double seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A styled storage and the two texts of the edit: without and with the letter.
+struct Editing {
+    explicit Editing(std::size_t units)
+        : styler(quillmere::Theme::standard()), original(textOfSize(units)),
+          place(middleOfParagraph(original)), storage(original, styler.baseAttributes()) {
+        edited = original;
+        edited.insert(static_cast<std::size_t>(place), 1, u'x');
+        applied = styler.apply(SyntaxSnapshot(original), storage, {}, std::nullopt);
+    }
+
+    // Makes the edit (odd steps insert the letter, even steps delete it) and returns the range
+    // of the text that changed.
+    Range edit(std::size_t step) {
+        if (step % 2 == 0) {
+            storage.replaceCharacters(Range{place, 0}, u"x");
+            return Range{place, 1};
+        }
+        storage.replaceCharacters(Range{place, 1}, u"");
+        return Range{place, 0};
+    }
+
+    EditorStyler styler;
+    std::u16string original;
+    std::u16string edited;
+    std::int64_t place;
+    platform::TextStorage storage;
+    std::vector<EditorStyler::Segment> applied;
+};
+
+void BM_Parse(benchmark::State& state) {
+    Editing editing(static_cast<std::size_t>(state.range(0)));
+    std::size_t step = 0;
+    for (auto _ : state) {
+        editing.edit(step++);
+        const auto start = Clock::now();
+        ParsedMarkdown parsed(editing.storage.string());
+        benchmark::DoNotOptimize(parsed);
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+
+void BM_ParseSnapshotApply(benchmark::State& state) {
+    Editing editing(static_cast<std::size_t>(state.range(0)));
+    std::size_t step = 0;
+    for (auto _ : state) {
+        const Range changed = editing.edit(step++);
+        const auto start = Clock::now();
+        const SyntaxSnapshot snapshot(ParsedMarkdown(editing.storage.string()));
+        editing.applied = editing.styler.apply(snapshot, editing.storage, editing.applied, changed);
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+
+// Only apply is timed: the snapshots of both texts are made once beforehand.
+void BM_Apply(benchmark::State& state) {
+    Editing editing(static_cast<std::size_t>(state.range(0)));
+    const SyntaxSnapshot withLetter(editing.edited);
+    const SyntaxSnapshot withoutLetter(editing.original);
+    std::size_t step = 0;
+    for (auto _ : state) {
+        const bool inserts = step % 2 == 0;
+        const Range changed = editing.edit(step++);
+        const auto start = Clock::now();
+        editing.applied = editing.styler.apply(inserts ? withLetter : withoutLetter,
+                                               editing.storage, editing.applied, changed);
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Parse)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseSnapshotApply)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Apply)->Arg(12000)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond);
