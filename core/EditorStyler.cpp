@@ -225,7 +225,7 @@ MutableAttributedString EditorStyler::styledFragment(std::u16string_view text, R
 void EditorStyler::applyToken(MutableAttributedString& fragment, const SyntaxToken& token,
                               Range range) {
     using Kind = SyntaxToken::Kind;
-    const Font codeFont = theme_.monoFont(std::nullopt, Theme::Bold::no);
+    const auto codeFont = [this] { return theme_.monoFont(std::nullopt, Theme::Bold::no); };
     switch (token.kind.tag()) {
     case Kind::heading:
         applyHeading(fragment, token.kind.level(), token.range.location, range);
@@ -245,7 +245,7 @@ void EditorStyler::applyToken(MutableAttributedString& fragment, const SyntaxTok
         fragment.addAttribute(quillmereInlineBackground, theme_.codeBackground, range);
         break;
     case Kind::codeBlock:
-        fragment.addAttribute(AttributeName::font, codeFont, range);
+        fragment.addAttribute(AttributeName::font, codeFont(), range);
         setForeground(fragment, theme_.text, range);
         fragment.addAttribute(AttributeName::paragraphStyle, codeStyle(), range);
         fragment.addAttribute(quillmereBlockBackground, theme_.codeBackground, range);
@@ -278,10 +278,10 @@ void EditorStyler::applyToken(MutableAttributedString& fragment, const SyntaxTok
         setForeground(fragment, theme_.secondaryText, range);
         break;
     case Kind::table:
-        fragment.addAttribute(AttributeName::font, codeFont, range);
+        fragment.addAttribute(AttributeName::font, codeFont(), range);
         break;
     case Kind::frontMatter:
-        fragment.addAttribute(AttributeName::font, codeFont, range);
+        fragment.addAttribute(AttributeName::font, codeFont(), range);
         setForeground(fragment, theme_.secondaryText, range);
         break;
     }
