@@ -189,8 +189,8 @@ const LookCase lookCases[] = {
      &Theme::secondaryText, measured(u"- [x] "), 0, false, false},
     {"OpenTaskBox", u"- [ ] todo", u"[ ]", [](const Theme&) { return mono(14, FontWeight::regular); },
      &Theme::accent, measured(u"- [ ] "), 0, false, false},
-    {"QuoteInListItem", u"- > quoted", u"quoted", body, &Theme::secondaryText,
-     measured(u"- > "), 0, false, false},
+    {"QuoteInListItem", u"- item\n\n  > quoted", u"quoted", body, &Theme::secondaryText,
+     measured(u"  > "), 0, false, false},
     {"HeadingInListKeepsItsOwnStyle", u"- # Head", u"Head",
      [](const Theme&) { return system(29, FontWeight::bold); }, &Theme::text, 0, 4, false, false},
     {"ThematicBreak", u"a\n\n***\n", u"***", body, &Theme::marker, 0, 0, false, false},
@@ -334,7 +334,7 @@ TEST(EditorStylerApplyTest, InvisibleEditInLongTextWritesNothing) {
     std::vector<EditorStyler::Segment> applied;
     styleFully(styler, storage, applied);
 
-    const std::int64_t word = offsetOf(storage.string(), u"Paragraph 150 has") + 30;
+    const std::int64_t word = offsetOf(storage.string(), u"Paragraph 150 has") + 41;
     ASSERT_EQ(storage.string().substr(static_cast<std::size_t>(word), 5), u"plain");
     editAndApply(styler, storage, applied, Range{word + 2, 0}, u"x");
     EXPECT_TRUE(storage.attributeEdits.empty());
