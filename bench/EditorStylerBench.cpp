@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using platform::Range;
@@ -106,24 +107,26 @@ void BM_ParseSnapshotApply(benchmark::State& state) {
     for (auto _ : state) {
         const Range changed = editing.edit(step++);
         const auto start = Clock::now();
-        const SyntaxSnapshot snapshot(ParsedMarkdown(editing.storage.string()));
-        editing.applied = editing.styler.apply(snapshot, editing.storage, editing.applied, changed);
+        SyntaxSnapshot snapshot(ParsedMarkdown(editing.storage.string()));
+        editing.applied =
+            editing.styler.apply(std::move(snapshot), editing.storage, editing.applied, changed);
         state.SetIterationTime(seconds(Clock::now() - start));
     }
 }
 
-// Only apply is timed: the snapshots of both texts are made once beforehand.
+// Only apply is timed: the snapshots of both texts are made once beforehand, and each step
+// hands apply a copy to take over, as the editor hands over each new snapshot.
 void BM_Apply(benchmark::State& state) {
     Editing editing(static_cast<std::size_t>(state.range(0)));
     const SyntaxSnapshot withLetter(editing.edited);
     const SyntaxSnapshot withoutLetter(editing.original);
     std::size_t step = 0;
     for (auto _ : state) {
-        const bool inserts = step % 2 == 0;
+        SyntaxSnapshot snapshot = step % 2 == 0 ? withLetter : withoutLetter;
         const Range changed = editing.edit(step++);
         const auto start = Clock::now();
-        editing.applied = editing.styler.apply(inserts ? withLetter : withoutLetter,
-                                               editing.storage, editing.applied, changed);
+        editing.applied =
+            editing.styler.apply(std::move(snapshot), editing.storage, editing.applied, changed);
         state.SetIterationTime(seconds(Clock::now() - start));
     }
 }

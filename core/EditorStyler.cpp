@@ -128,14 +128,56 @@ std::vector<EditorStyler::Segment> EditorStyler::apply(const SyntaxSnapshot& sna
                                                        platform::TextStorage& storage,
                                                        const std::vector<Segment>& applied,
                                                        std::optional<Range> edited) {
+    if (!restyleChangedRun(snapshot, storage, applied, edited))
+        return applied;
+    return snapshot.segments();
+}
+
+std::vector<EditorStyler::Segment> EditorStyler::apply(SyntaxSnapshot&& snapshot,
+                                                       platform::TextStorage& storage,
+                                                       const std::vector<Segment>& applied,
+                                                       std::optional<Range> edited) {
+    if (!restyleChangedRun(snapshot, storage, applied, edited))
+        return applied;
+    return std::move(snapshot).takeSegments();
+}
+
+bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot,
+                                     platform::TextStorage& storage,
+                                     const std::vector<Segment>& applied,
+                                     std::optional<Range> edited) {
     platform::checkMainThread("EditorStyler::apply");
     // A snapshot of another version of the text would put attributes in the wrong places.
     if (snapshot.utf16Length() != storage.length())
-        return applied;
+        return false;
     const std::vector<Segment>& next = snapshot.segments();
-    if (next.empty())
-        return next;
+    const std::optional<ChangedRun> changed = changedRun(next, applied, storage.length(), edited);
+    if (!changed)
+        return true;
 
+    const Segment& first = next[changed->first];
+    const Segment& last = next[changed->last];
+    const Range run{first.range.location, last.range.max() - first.range.location};
+    const std::span<const SyntaxToken> all(snapshot.tokens());
+    const std::size_t lower = std::min<std::size_t>(first.tokens.lower, all.size());
+    const std::size_t upper = std::clamp<std::size_t>(last.tokens.upper, lower, all.size());
+
+    const MutableAttributedString fragment =
+        styledFragment(storage.string(), run, all.subspan(lower, upper - lower));
+    fragment.enumerateAttributes(
+        Range{0, fragment.length()},
+        [&](const AttributeDictionary& attributes, Range range, bool&) {
+            setAttributesIfChanged(attributes, Range{range.location + run.location, range.length},
+                                   storage);
+        });
+    return true;
+}
+
+std::optional<EditorStyler::ChangedRun>
+EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Segment>& applied,
+                         std::int64_t length, std::optional<Range> edited) {
+    if (next.empty())
+        return std::nullopt;
     const std::int64_t editEnd = edited ? edited->max() : 0;
     const std::size_t common = std::min(next.size(), applied.size());
 
@@ -152,7 +194,7 @@ std::vector<EditorStyler::Segment> EditorStyler::apply(const SyntaxSnapshot& sna
 
     // Trailing segments that are the same block moved by the change in length, after the edit.
     const std::int64_t oldEnd = applied.empty() ? 0 : applied.back().range.max();
-    const std::int64_t delta = storage.length() - oldEnd;
+    const std::int64_t delta = length - oldEnd;
     std::size_t suffix = 0;
     while (suffix < common - prefix) {
         const Segment& before = applied[applied.size() - 1 - suffix];
@@ -163,24 +205,8 @@ std::vector<EditorStyler::Segment> EditorStyler::apply(const SyntaxSnapshot& sna
         ++suffix;
     }
     if (prefix + suffix >= next.size())
-        return next;
-
-    const Segment& first = next[prefix];
-    const Segment& last = next[next.size() - 1 - suffix];
-    const Range run{first.range.location, last.range.max() - first.range.location};
-    const std::span<const SyntaxToken> all(snapshot.tokens());
-    const std::size_t lower = std::min<std::size_t>(first.tokens.lower, all.size());
-    const std::size_t upper = std::clamp<std::size_t>(last.tokens.upper, lower, all.size());
-
-    const MutableAttributedString fragment =
-        styledFragment(storage.string(), run, all.subspan(lower, upper - lower));
-    fragment.enumerateAttributes(
-        Range{0, fragment.length()},
-        [&](const AttributeDictionary& attributes, Range range, bool&) {
-            setAttributesIfChanged(attributes, Range{range.location + run.location, range.length},
-                                   storage);
-        });
-    return next;
+        return std::nullopt;
+    return ChangedRun{prefix, next.size() - 1 - suffix};
 }
 
 void EditorStyler::setAttributesIfChanged(const AttributeDictionary& attributes, Range range,

@@ -49,6 +49,11 @@ public:
     std::vector<Segment> apply(const SyntaxSnapshot& snapshot, platform::TextStorage& storage,
                                const std::vector<Segment>& applied,
                                std::optional<platform::Range> edited);
+    // The same, taking the snapshot's segments over instead of copying them: in a long text
+    // the list is longer than anything apply styles.
+    std::vector<Segment> apply(SyntaxSnapshot&& snapshot, platform::TextStorage& storage,
+                               const std::vector<Segment>& applied,
+                               std::optional<platform::Range> edited);
 
     // A styled copy of a whole text, as the editor would show it.
     platform::AttributedString styled(std::u16string_view text);
@@ -77,6 +82,21 @@ public:
     double prefixWidth(const std::u16string& prefix);
 
 private:
+    // Segments next[first] ... next[last] (inclusive) differ from what was applied.
+    struct ChangedRun {
+        std::size_t first;
+        std::size_t last;
+    };
+
+    // Restyles what changed; false when the snapshot does not fit the storage.
+    bool restyleChangedRun(const SyntaxSnapshot& snapshot, platform::TextStorage& storage,
+                           const std::vector<Segment>& applied,
+                           std::optional<platform::Range> edited);
+    // The run of new segments to style again, or nothing when every segment is as applied.
+    static std::optional<ChangedRun> changedRun(const std::vector<Segment>& next,
+                                                const std::vector<Segment>& applied,
+                                                std::int64_t length,
+                                                std::optional<platform::Range> edited);
     void applyToken(platform::MutableAttributedString& fragment, const SyntaxToken& token,
                     platform::Range range);
     void applyHeading(platform::MutableAttributedString& fragment, int level,
