@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -51,6 +52,10 @@ public:
     const std::vector<SyntaxToken>& tokens() const { return tokens_; }
     // In text order, contiguous, covering 0 to utf16Length() exactly; empty for an empty text.
     const std::vector<Segment>& segments() const { return segments_; }
+    // The segments moved out of a snapshot that is done with, for a caller that keeps them:
+    // in a long text the list is long, and a copy of it would cost more than a keystroke's
+    // restyling.
+    std::vector<Segment> takeSegments() && { return std::move(segments_); }
 
 private:
     // Where a segment starts and the index of its first token.
