@@ -4,8 +4,11 @@
 //     should cost at most twice the parse alone;
 //   BM_Apply/1048576 against BM_Apply/12000: the main thread's share of a keystroke (apply) in
 //     a 1 MB text should cost at most twice what it costs in a 12000-unit text.
-// Every case alternates between inserting one letter and deleting it again, so the text stays
-// the same from iteration to iteration; only the timed region is counted (manual time).
+// Texts come from the shared corpus generator. Every case alternates between inserting one letter
+// and deleting it again, so the text stays the same from iteration to iteration; only the timed
+// region is counted (manual time).
+#include "support/CorpusGenerator.hpp"
+
 #include "core/EditorStyler.hpp"
 #include "core/ParsedMarkdown.hpp"
 #include "core/SyntaxSnapshot.hpp"
@@ -30,40 +33,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Markdown of every kind the styler paints, numbered so that no two blocks are the same text,
-// repeated up to about `units` UTF-16 units.
-std::u16string textOfSize(std::size_t units) {
-    std::u16string text;
-    text.reserve(units + 512);
-    for (int k = 0; text.size() < units; ++k) {
-        const std::u16string n = u"0123456789"[k % 10] + std::u16string(u"-") +
-                                 static_cast<char16_t>(u'a' + k % 26);
-        text += u"## Section " + n + u"\n\n";
-        text += u"Paragraph " + n + u" has *emphasis*, **strong text**, `code`, ~~gone~~ and a "
-                                    u"[link](http://example.org/" +
-                n + u") in a line long enough to wrap in the editor's column.\n\n";
-        text += u"- item one " + n + u"\n- [ ] task two\n  - nested **three**\n\n";
-        text += u"> quoted " + n + u" with `code`\n> and a second line\n\n";
-        text += u"```swift\nlet value" + n.substr(0, 1) + u" = 1\n```\n\n";
-        text += u"| a | b |\n|---|---|\n| " + n + u" | **x** |\n\n";
-    }
-    return text;
-}
-
-// A plain letter inside a paragraph near the middle of the text.
+// Between two letters of the first word of a paragraph at or after the middle of the text.
 std::int64_t middleOfParagraph(const std::u16string& text) {
-    const auto paragraph = text.find(u"Paragraph ", text.size() / 2);
-    return static_cast<std::int64_t>(text.find(u"line long", paragraph) + 2);
+    auto found = text.find(u"\n\nThe ", text.size() / 2);
+    // A line under the sentence would make it a setext heading; take the next one then.
+    while (found != std::u16string::npos) {
+        const auto lineEnd = text.find(u'\n', found + 2);
+        if (lineEnd == std::u16string::npos || (text.compare(lineEnd + 1, 3, u"===") != 0 &&
+                                                text.compare(lineEnd + 1, 3, u"---") != 0))
+            break;
+        found = text.find(u"\n\nThe ", lineEnd);
+    }
+    return static_cast<std::int64_t>(found + 4);
 }
 
-double seconds(Clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
-}
+double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // A styled storage and the two texts of the edit: without and with the letter.
 struct Editing {
     explicit Editing(std::size_t units)
-        : styler(quillmere::Theme::standard()), original(textOfSize(units)),
+        : styler(quillmere::Theme::standard()),
+          original(quillmere::bench::generateMarkdownCorpusUTF16(units)),
           place(middleOfParagraph(original)), storage(original, styler.baseAttributes()) {
         edited = original;
         edited.insert(static_cast<std::size_t>(place), 1, u'x');

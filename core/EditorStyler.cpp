@@ -75,8 +75,7 @@ std::shared_ptr<const ParagraphStyle> EditorStyler::indentStyle(double headInden
     return result;
 }
 
-std::shared_ptr<const ParagraphStyle> EditorStyler::headingStyle(int level,
-                                                                 std::int64_t location) {
+std::shared_ptr<const ParagraphStyle> EditorStyler::headingStyle(int level, std::int64_t location) {
     // A heading that starts the text gets no space above it, so it has a key of its own.
     const bool startsText = location == 0;
     const int key = startsText ? -level : level;
@@ -100,7 +99,8 @@ std::shared_ptr<const ParagraphStyle> EditorStyler::codeStyle() {
     style.setFirstLineHeadIndent(12);
     style.setHeadIndent(12);
     style.setTailIndent(-12); // 12 points in from the right edge
-    const Font codeFont = Font::monospacedSystemFont(theme_.codeSize(), platform::FontWeight::regular);
+    const Font codeFont =
+        Font::monospacedSystemFont(theme_.codeSize(), platform::FontWeight::regular);
     style.setDefaultTabInterval(measuredWidth(fourSpaces, codeFont));
     codeStyle_ = frozen(style);
     return codeStyle_;
@@ -142,8 +142,7 @@ std::vector<EditorStyler::Segment> EditorStyler::apply(SyntaxSnapshot&& snapshot
     return std::move(snapshot).takeSegments();
 }
 
-bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot,
-                                     platform::TextStorage& storage,
+bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::TextStorage& storage,
                                      const std::vector<Segment>& applied,
                                      std::optional<Range> edited) {
     platform::checkMainThread("EditorStyler::apply");
@@ -313,8 +312,8 @@ void EditorStyler::applyToken(MutableAttributedString& fragment, const SyntaxTok
     }
 }
 
-void EditorStyler::applyHeading(MutableAttributedString& fragment, int level,
-                                std::int64_t location, Range range) {
+void EditorStyler::applyHeading(MutableAttributedString& fragment, int level, std::int64_t location,
+                                Range range) {
     fragment.addAttribute(AttributeName::font, theme_.headingFont(level), range);
     // The style goes over whole paragraphs: a paragraph takes the style of its first character.
     fragment.addAttribute(AttributeName::paragraphStyle, headingStyle(level, location),
@@ -345,7 +344,8 @@ void EditorStyler::applyMonospacedTransform(MutableAttributedString& fragment, R
         // Code is set a little smaller than the text around it; bold survives as semibold,
         // italic does not (monospaced faces rarely have one).
         const double size = std::round(font.pointSize() * 0.9);
-        const bool isBold = (font.fontDescriptor().symbolicTraits() & platform::FontTrait::bold) != 0;
+        const bool isBold =
+            (font.fontDescriptor().symbolicTraits() & platform::FontTrait::bold) != 0;
         const auto weight = isBold ? platform::FontWeight::semibold : platform::FontWeight::regular;
         fragment.addAttribute(AttributeName::font, Font::monospacedSystemFont(size, weight), run);
     }
@@ -362,9 +362,9 @@ void EditorStyler::applyHangingIndents(MutableAttributedString& fragment, Range 
     std::int64_t position = range.location;
     while (position < range.max()) {
         const Range line = platform::lineRange(string, Range{position, 0});
-        const std::u16string prefix = MarkdownEditing::listPrefixText(
-            std::u16string_view(string).substr(static_cast<std::size_t>(line.location),
-                                               static_cast<std::size_t>(line.length)));
+        const std::u16string prefix =
+            MarkdownEditing::listPrefixText(std::u16string_view(string).substr(
+                static_cast<std::size_t>(line.location), static_cast<std::size_t>(line.length)));
         // Wrapped lines continue under the text after the prefix; a line without a prefix
         // keeps the style it had.
         if (!prefix.empty())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/SyntaxSnapshot.hpp"
 #include "core/FontVariants.hpp"
+#include "core/SyntaxSnapshot.hpp"
 #include "core/Theme.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/text/AttributeDictionary.hpp"
@@ -61,7 +61,8 @@ public:
     // The characters of `range` of `text` with base attributes and then the attributes of each
     // token of `tokens` in order (offsets of the whole text). A token reaching outside the range
     // is dropped whole, never clipped.
-    platform::MutableAttributedString styledFragment(std::u16string_view text, platform::Range range,
+    platform::MutableAttributedString styledFragment(std::u16string_view text,
+                                                     platform::Range range,
                                                      std::span<const SyntaxToken> tokens);
 
     // Gives every character of `range` of `storage` exactly `attributes`, writing only over the
@@ -72,8 +73,7 @@ public:
     // Paragraph style of body text with lines after the first indented by headIndent points.
     std::shared_ptr<const platform::ParagraphStyle> indentStyle(double headIndent);
     // Paragraph style of a heading of `level` whose token starts at `location` of the text.
-    std::shared_ptr<const platform::ParagraphStyle> headingStyle(int level,
-                                                                 std::int64_t location);
+    std::shared_ptr<const platform::ParagraphStyle> headingStyle(int level, std::int64_t location);
     // Paragraph style of code blocks.
     std::shared_ptr<const platform::ParagraphStyle> codeStyle();
     // Default tab interval of body text, in points.
@@ -99,8 +99,8 @@ private:
                                                 std::optional<platform::Range> edited);
     void applyToken(platform::MutableAttributedString& fragment, const SyntaxToken& token,
                     platform::Range range);
-    void applyHeading(platform::MutableAttributedString& fragment, int level,
-                      std::int64_t location, platform::Range range);
+    void applyHeading(platform::MutableAttributedString& fragment, int level, std::int64_t location,
+                      platform::Range range);
     void applyMonospacedTransform(platform::MutableAttributedString& fragment,
                                   platform::Range range);
     void applyTraitTransform(platform::MutableAttributedString& fragment, platform::Range range,

@@ -1,8 +1,8 @@
 #include "core/EditorStyler.hpp"
 
+#include "core/FontVariants.hpp"
 #include "core/QuillmereLayoutManager.hpp"
 #include "core/SyntaxSnapshot.hpp"
-#include "core/FontVariants.hpp"
 #include "core/Theme.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
@@ -122,8 +122,7 @@ TEST_P(EditorStylerLookTest, StylesTheProbeAsTheTokensSay) {
 const LookCase lookCases[] = {
     {"PlainText", u"plain words", u"words", body, &Theme::text, 0, 0, false, false},
     {"HeadingMarkerKeepsHeadingFont", u"# Title", u"#",
-     [](const Theme&) { return system(29, FontWeight::bold); }, &Theme::marker, 0, 0, false,
-     false},
+     [](const Theme&) { return system(29, FontWeight::bold); }, &Theme::marker, 0, 0, false, false},
     {"HeadingText", u"# Title", u"Title", [](const Theme&) { return system(29, FontWeight::bold); },
      &Theme::text, 0, 0, false, false},
     {"HeadingAfterParagraphHasSpaceBefore", u"Text\n\n# Title", u"Title",
@@ -137,16 +136,15 @@ const LookCase lookCases[] = {
      [](const Theme&) { return italicVariant(system(23, FontWeight::bold)); }, &Theme::text, 0, 0,
      false, false},
     {"InlineCodeInLevelOneHeading", u"# A `code` head", u"code",
-     [](const Theme&) { return mono(26, FontWeight::semibold); }, &Theme::text, 0, 0, true,
-     false},
+     [](const Theme&) { return mono(26, FontWeight::semibold); }, &Theme::text, 0, 0, true, false},
     {"LevelSixHeadingText", u"###### Six", u"Six",
      [](const Theme&) { return system(14, FontWeight::semibold); }, &Theme::secondaryText, 0, 0,
      false, false},
     {"LevelSixHeadingMarker", u"###### Six", u"#",
      [](const Theme&) { return system(14, FontWeight::semibold); }, &Theme::marker, 0, 0, false,
      false},
-    {"SetextUnderline", u"Title\n=====", u"==", [](const Theme&) { return system(29, FontWeight::bold); },
-     &Theme::marker, 0, 0, false, false},
+    {"SetextUnderline", u"Title\n=====", u"==",
+     [](const Theme&) { return system(29, FontWeight::bold); }, &Theme::marker, 0, 0, false, false},
     {"StrongText", u"a **b** c", u"b", [](const Theme& t) { return boldVariant(body(t)); },
      &Theme::text, 0, 0, false, false},
     {"StrongDelimiter", u"a **b** c", u"**", [](const Theme& t) { return boldVariant(body(t)); },
@@ -155,18 +153,19 @@ const LookCase lookCases[] = {
      [](const Theme& t) { return italicVariant(boldVariant(body(t))); }, &Theme::text, 0, 0, false,
      false},
     {"Strikethrough", u"a ~~b~~ c", u"b", body, &Theme::secondaryText, 0, 0, false, false},
-    {"InlineCodeText", u"a `code` b", u"code", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::text, 0, 0, true, false},
-    {"InlineCodeBacktick", u"a `code` b", u"`", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::marker, 0, 0, true, false},
+    {"InlineCodeText", u"a `code` b", u"code",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::text, 0, 0, true, false},
+    {"InlineCodeBacktick", u"a `code` b", u"`",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::marker, 0, 0, true, false},
     {"InlineCodeInStrongIsSemibold", u"**a `code` b**", u"code",
      [](const Theme&) { return mono(14, FontWeight::semibold); }, &Theme::text, 0, 0, true, false},
     {"InlineCodeInEmphasisDropsItalic", u"*a `code` b*", u"code",
      [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::text, 0, 0, true, false},
-    {"CodeBlockFence", u"```\ncode\n```\n", u"```", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::marker, 12, 0, false, true},
-    {"CodeBlockText", u"```\ncode\n```\n", u"code", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::text, 12, 0, false, true},
+    {"CodeBlockFence", u"```\ncode\n```\n", u"```",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::marker, 12, 0, false,
+     true},
+    {"CodeBlockText", u"```\ncode\n```\n", u"code",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::text, 12, 0, false, true},
     {"IndentedCodeInQuoteIsText", u"> ```\n> x\n> ```", u"x",
      [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::text, 12, 0, false, true},
     {"LinkText", u"see [here](http://x.org)", u"here", body, &Theme::link, 0, 0, false, false},
@@ -185,29 +184,33 @@ const LookCase lookCases[] = {
      false},
     {"TabIndentedItemMeasuredAsFourSpaces", u"- a\n\t- nested", u"nested", body, &Theme::text,
      measured(u"    - "), 0, false, false},
-    {"TickedTaskBox", u"- [x] done", u"[x]", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::secondaryText, measured(u"- [x] "), 0, false, false},
-    {"OpenTaskBox", u"- [ ] todo", u"[ ]", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::accent, measured(u"- [ ] "), 0, false, false},
+    {"TickedTaskBox", u"- [x] done", u"[x]",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::secondaryText,
+     measured(u"- [x] "), 0, false, false},
+    {"OpenTaskBox", u"- [ ] todo", u"[ ]",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::accent,
+     measured(u"- [ ] "), 0, false, false},
     {"QuoteInListItem", u"- item\n\n  > quoted", u"quoted", body, &Theme::secondaryText,
      measured(u"  > "), 0, false, false},
     {"HeadingInListKeepsItsOwnStyle", u"- # Head", u"Head",
      [](const Theme&) { return system(29, FontWeight::bold); }, &Theme::text, 0, 4, false, false},
     {"ThematicBreak", u"a\n\n***\n", u"***", body, &Theme::marker, 0, 0, false, false},
-    {"HTMLBlock", u"<div>\nx\n</div>\n", u"div", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::secondaryText, 0, 0, false, false},
-    {"InlineHTML", u"a <b>x</b> c", u"<b>", [](const Theme&) { return mono(14, FontWeight::regular); },
-     &Theme::secondaryText, 0, 0, false, false},
+    {"HTMLBlock", u"<div>\nx\n</div>\n", u"div",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::secondaryText, 0, 0, false,
+     false},
+    {"InlineHTML", u"a <b>x</b> c", u"<b>",
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::secondaryText, 0, 0, false,
+     false},
     {"TableCell", u"| a | b |\n|---|---|\n| c | d |\n", u"c",
      [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::text, 0, 0, false, false},
     {"StrongInTableCellIsBoldCodeFont", u"| a | **b** |\n|---|---|\n", u"b",
      [](const Theme&) { return boldVariant(mono(14, FontWeight::regular)); }, &Theme::text, 0, 0,
      false, false},
     {"FrontMatter", u"---\ntitle: x\n---\nBody", u"title",
-     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::secondaryText, 0, 0,
-     false, false},
-    {"BodyAfterFrontMatter", u"---\ntitle: x\n---\nBody", u"Body", body, &Theme::text, 0, 0,
-     false, false},
+     [](const Theme&) { return mono(14, FontWeight::regular); }, &Theme::secondaryText, 0, 0, false,
+     false},
+    {"BodyAfterFrontMatter", u"---\ntitle: x\n---\nBody", u"Body", body, &Theme::text, 0, 0, false,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tokens, EditorStylerLookTest, testing::ValuesIn(lookCases),
@@ -216,9 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Tokens, EditorStylerLookTest, testing::ValuesIn(lookCas
 TEST(EditorStylerTest, StrikethroughIsMarkedSingle) {
     EditorStyler styler(Theme::standard());
     const auto styled = styler.styled(u"a ~~b~~ c");
-    const std::int64_t* style =
-        styled.attributes(offsetOf(u"a ~~b~~ c", u"b")).get<std::int64_t>(
-            AttributeName::strikethroughStyle);
+    const std::int64_t* style = styled.attributes(offsetOf(u"a ~~b~~ c", u"b"))
+                                    .get<std::int64_t>(AttributeName::strikethroughStyle);
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(*style, 1);
     EXPECT_FALSE(styled.attributes(0).contains(AttributeName::strikethroughStyle));
@@ -351,7 +353,8 @@ TEST(EditorStylerApplyTest, VisibleEditInLongTextWritesOnlyInsideItsParagraph) {
     const std::int64_t start = offsetOf(storage.string(), u"Paragraph 150 has");
     const std::int64_t star = offsetOf(storage.string(), u"Paragraph 150 has *") + 18;
     editAndApply(styler, storage, applied, Range{star, 1}, u"");
-    const Range paragraph{start, offsetOf(storage.string(), u"- item one\n- item **two**\n\n> quoted 150") - start};
+    const Range paragraph{
+        start, offsetOf(storage.string(), u"- item one\n- item **two**\n\n> quoted 150") - start};
 
     EXPECT_GE(storage.attributeEdits.size(), 1u);
     EXPECT_LE(storage.attributeEdits.size(), 3u);
@@ -436,11 +439,34 @@ bool splitsPair(const std::u16string& text, std::int64_t offset) {
 }
 
 RandomEdit randomEdit(const std::u16string& text, std::mt19937& random) {
-    static const std::u16string snippets[] = {
-        u"",    u"x",     u" ",    u"\n",      u"\n\n", u"*",      u"**",    u"_",
-        u"`",   u"```\n", u"~~",   u"# ",      u"## ",  u"> ",     u"- ",    u"1. ",
-        u"- [ ] ", u"[a](b)", u"<div>", u"|", u"---\n", u"\t", u"    ", u"\u00e9", u"\r\n",
-        u"| a | b |\n|---|---|\n", u"Title\n===\n", u"\U0001F600"};
+    static const std::u16string snippets[] = {u"",
+                                              u"x",
+                                              u" ",
+                                              u"\n",
+                                              u"\n\n",
+                                              u"*",
+                                              u"**",
+                                              u"_",
+                                              u"`",
+                                              u"```\n",
+                                              u"~~",
+                                              u"# ",
+                                              u"## ",
+                                              u"> ",
+                                              u"- ",
+                                              u"1. ",
+                                              u"- [ ] ",
+                                              u"[a](b)",
+                                              u"<div>",
+                                              u"|",
+                                              u"---\n",
+                                              u"\t",
+                                              u"    ",
+                                              u"\u00e9",
+                                              u"\r\n",
+                                              u"| a | b |\n|---|---|\n",
+                                              u"Title\n===\n",
+                                              u"\U0001F600"};
     const auto length = static_cast<std::int64_t>(text.size());
     std::uniform_int_distribution<std::int64_t> place(0, length);
     std::int64_t location = place(random);
@@ -486,14 +512,12 @@ TEST_P(EditorStylerRandomEditTest, IncrementalStylingMatchesWholeTextStyling) {
 }
 
 const CorpusSlice corpusSlices[] = {
-    {"spec.txt", 0, 3000},
-    {"spec.txt", 60000, 4000},
-    {"spec.txt", 150000, 4000},
-    {"extensions.txt", 0, 6000},
-    {"regression.txt", 0, 6000},
+    {"spec.txt", 0, 3000},       {"spec.txt", 60000, 4000},   {"spec.txt", 150000, 4000},
+    {"extensions.txt", 0, 6000}, {"regression.txt", 0, 6000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, EditorStylerRandomEditTest,
-                         testing::Combine(testing::ValuesIn(corpusSlices), testing::Values(1, 2, 3)));
+                         testing::Combine(testing::ValuesIn(corpusSlices),
+                                          testing::Values(1, 2, 3)));
 
 } // namespace
