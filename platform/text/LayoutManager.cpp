@@ -64,7 +64,7 @@ void LayoutCache::trim() {
 // ---- Records ---------------------------------------------------------------------------------
 
 LayoutManagerPrivate::LayoutManagerPrivate(LayoutManager& owner)
-    : q(owner), pango(makeTypesettingContext()),
+    : q(owner), pango(sharedTypesettingContext()),
       alive(std::make_shared<LayoutManagerPrivate*>(this)) {}
 
 LayoutManagerPrivate::~LayoutManagerPrivate() {
@@ -134,8 +134,10 @@ std::size_t LayoutManagerPrivate::recordAt(std::int64_t index) const {
 void LayoutManagerPrivate::dropRecords(std::size_t from) {
     if (from >= records.size())
         return;
-    for (std::size_t i = from; i < records.size(); ++i)
+    for (std::size_t i = from; i < records.size(); ++i) {
         cache.erase(records[i].layoutId);
+        dirtyCount -= records[i].dirty ? 1 : 0;
+    }
     laidEnd = startOf(from);
     records.erase(records.begin() + std::ptrdiff_t(from), records.end());
     if (shift.active() && shift.from >= records.size())

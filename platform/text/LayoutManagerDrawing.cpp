@@ -261,8 +261,17 @@ std::int64_t LayoutManager::glyphIndex(Point point, TextContainer* container, do
     if (!layout || bestLine >= layout->lines().size())
         return base + line.start;
     double x = point.x - line.rect.minX() - line.textLeft;
-    std::int64_t index = base + std::int64_t(layout->characterAtX(bestLine, x, fraction));
+    double through = 0;
+    std::int64_t index = base + std::int64_t(layout->characterAtX(bestLine, x, &through));
     std::int64_t lineEnd = base + line.start + line.length;
+    const ParagraphLine& typeset = layout->lines()[bestLine];
+    if (x >= typeset.x + typeset.width && index + 1 < lineEnd) {
+        // Past the end of the text: the paragraph's break, which Pango never saw.
+        index = lineEnd - 1;
+        through = 0;
+    }
+    if (fraction)
+        *fraction = through;
     index = std::clamp(index, base + line.start, std::max(base + line.start, lineEnd - 1));
     return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(0, d.textLength() - 1));
 }

@@ -53,6 +53,8 @@ ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
 // ---- Records bookkeeping -------------------------------------------------------------------
 
 std::size_t LayoutManagerPrivate::firstDirty() const {
+    if (dirtyCount == 0)
+        return records.size();
     for (std::size_t i = std::min(dirtyHint, records.size()); i < records.size(); ++i)
         if (records[i].dirty)
             return i;
@@ -67,6 +69,7 @@ void LayoutManagerPrivate::invalidateAll() {
     finished = false;
     notifiedComplete = false;
     dirtyHint = SIZE_MAX;
+    dirtyCount = 0;
     extraFragment = extraUsed = Rect::null();
 }
 
@@ -104,7 +107,9 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     for (std::size_t i = first; i <= last; ++i) {
         merged.hadBlocks = merged.hadBlocks || records[i].hasBlocks();
         cache.erase(records[i].layoutId);
+        dirtyCount -= records[i].dirty ? 1 : 0;
     }
+    ++dirtyCount;
     records.erase(records.begin() + std::ptrdiff_t(first) + 1,
                   records.begin() + std::ptrdiff_t(last) + 1);
     records[first] = std::move(merged);
@@ -118,8 +123,10 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
 void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
                                   std::vector<ParagraphRecord>& fresh) {
     settleShift(to);
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
         cache.erase(records[i].layoutId);
+        dirtyCount -= records[i].dirty ? 1 : 0;
+    }
     // Block rectangles were kept in container coordinates while their instances were open.
     for (ParagraphRecord& record : fresh)
         for (BlockRecord& block : record.blocks) {
@@ -453,7 +460,7 @@ void LayoutManagerPrivate::computeExtraFragment(double y) {
     }
     ParagraphSettings settings;
     settings.baseFont = fontAt(last);
-    ParagraphLayout probe(pango.get(), u"", {}, settings);
+    ParagraphLayout probe(pango, u"", {}, settings);
     double height = probe.lines().front().height + input.style->lineSpacing();
     TextContainer* tc = container();
     Rect remaining;

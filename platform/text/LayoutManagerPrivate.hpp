@@ -146,7 +146,7 @@ struct LayoutManagerPrivate {
     std::vector<std::shared_ptr<TextContainer>> containers;
     std::weak_ptr<LayoutManagerDelegate> delegate;
     DrawingTarget target;
-    PangoContextHandle pango;
+    PangoContext* pango; // the thread's shared typesetting context
     LayoutCache cache;
 
     std::vector<ParagraphRecord> records;
@@ -155,6 +155,7 @@ struct LayoutManagerPrivate {
     // The records reach the end of the text and its blocks are closed (dirty records aside).
     bool finished = false;
     std::size_t dirtyHint = SIZE_MAX; // no dirty record comes before this index
+    std::size_t dirtyCount = 0;       // dirty records among records
     bool notifiedComplete = false;    // the delegate heard of the current complete layout
     Rect extraFragment = Rect::null();
     Rect extraUsed = Rect::null();

@@ -135,7 +135,7 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
     paragraph_settings.defaultTabInterval = style.effectiveTabInterval();
     paragraph_settings.tabOrigin = -origin;
     paragraph_settings.baseFont = fontAt(input.range.location);
-    return std::make_unique<ParagraphLayout>(pango.get(), paragraph, runs, paragraph_settings);
+    return std::make_unique<ParagraphLayout>(pango, paragraph, runs, paragraph_settings);
 }
 
 ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {

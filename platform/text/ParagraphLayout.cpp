@@ -20,6 +20,11 @@ PangoContextHandle makeTypesettingContext() {
     return context;
 }
 
+PangoContext* sharedTypesettingContext() {
+    thread_local PangoContextHandle context = makeTypesettingContext();
+    return context.get();
+}
+
 // ---- Utf8Text --------------------------------------------------------------------------------
 
 namespace {
@@ -104,21 +109,50 @@ struct IterDeleter {
     void operator()(PangoLayoutIter* iter) const { pango_layout_iter_free(iter); }
 };
 
-void insertRanged(PangoAttrList* list, PangoAttribute* attribute, std::size_t start,
+void insertRanged(PangoAttrList*& list, PangoAttribute* attribute, std::size_t start,
                   std::size_t end) {
+    if (!list)
+        list = pango_attr_list_new();
     attribute->start_index = guint(start);
     attribute->end_index = guint(end);
     pango_attr_list_insert(list, attribute);
 }
 
-PangoAttrList* makeAttributes(const Utf8Text& text, const std::vector<ParagraphRun>& runs) {
-    PangoAttrList* list = pango_attr_list_new();
+// HarfBuzz gives up on a single run of some hundred thousand characters (Pango then sets the
+// whole paragraph on one line without glyphs), so a long paragraph is cut into items of about
+// this many bytes: an attribute that changes nothing (letter spacing 0) on every other piece
+// makes Pango start a new item there. Cuts fall after a space where one is near.
+constexpr std::size_t longItemBytes = 8192;
+
+void splitLongItems(PangoAttrList*& list, const std::string& bytes) {
+    if (bytes.size() <= 2 * longItemBytes)
+        return;
+    std::size_t start = 0;
+    bool marked = false;
+    while (start < bytes.size()) {
+        std::size_t cut = std::min(start + longItemBytes, bytes.size());
+        std::size_t space = bytes.find(' ', cut);
+        if (space != std::string::npos && space - cut < 512)
+            cut = space + 1;
+        while (cut < bytes.size() && (bytes[cut] & 0xC0) == 0x80)
+            ++cut; // never inside a UTF-8 sequence
+        if (marked)
+            insertRanged(list, pango_attr_letter_spacing_new(0), start, cut);
+        marked = !marked;
+        start = cut;
+    }
+}
+
+PangoAttrList* makeAttributes(const Utf8Text& text, const std::vector<ParagraphRun>& runs,
+                              const PangoFontDescription* baseFont) {
+    PangoAttrList* list = nullptr; // made with the first attribute
     for (const ParagraphRun& run : runs) {
         std::size_t start = text.byteOffset(run.start);
         std::size_t end = text.byteOffset(run.start + run.length);
         if (start >= end)
             continue;
-        if (run.font)
+        // The layout's own font needs no attribute (fewer attributes itemize faster).
+        if (run.font && run.font != baseFont)
             insertRanged(list, pango_attr_font_desc_new(run.font), start, end);
         if (run.features)
             insertRanged(list, pango_attr_font_features_new(run.features), start, end);
@@ -138,6 +172,7 @@ PangoAttrList* makeAttributes(const Utf8Text& text, const std::vector<ParagraphR
             insertRanged(list, pango_attr_shape_new(&box, &box), start, end);
         }
     }
+    splitLongItems(list, text.bytes());
     return list;
 }
 
@@ -195,10 +230,14 @@ ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text
     if (settings.baseFont)
         pango_layout_set_font_description(layout, settings.baseFont);
     pango_layout_set_text(layout, text_.bytes().data(), int(text_.bytes().size()));
-    std::unique_ptr<PangoAttrList, AttrListDeleter> attributes(makeAttributes(text_, runs));
-    pango_layout_set_attributes(layout, attributes.get());
-    std::unique_ptr<PangoTabArray, TabArrayDeleter> tabs(makeTabs(settings));
-    pango_layout_set_tabs(layout, tabs.get());
+    std::unique_ptr<PangoAttrList, AttrListDeleter> attributes(
+        makeAttributes(text_, runs, settings.baseFont));
+    if (attributes)
+        pango_layout_set_attributes(layout, attributes.get());
+    if (text_.bytes().find('\t') != std::string::npos) {
+        std::unique_ptr<PangoTabArray, TabArrayDeleter> tabs(makeTabs(settings));
+        pango_layout_set_tabs(layout, tabs.get());
+    }
     if (settings.width >= 0) {
         pango_layout_set_width(layout, std::max(1, pangoFromPoints(settings.width)));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -224,7 +263,7 @@ void ParagraphLayout::collectLines() {
         out.height = pointsFromPango(logical.height);
         out.ascent = pointsFromPango(baseline - logical.y);
         lines_.push_back(out);
-        lineByteStarts_.push_back(line->start_index);
+        pangoLines_.push_back(line);
     } while (pango_layout_iter_next_line(iter.get()));
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].start : text_.utf16Length();
@@ -233,7 +272,7 @@ void ParagraphLayout::collectLines() {
 }
 
 PangoLayoutLine* ParagraphLayout::pangoLine(std::size_t lineIndex) const {
-    return pango_layout_get_line_readonly(layout_.get(), int(lineIndex));
+    return pangoLines_.at(lineIndex);
 }
 
 double ParagraphLayout::xForOffset(std::size_t lineIndex, std::size_t offset) const {

@@ -32,6 +32,10 @@ using PangoContextHandle = std::unique_ptr<PangoContext, PangoObjectDeleter>;
 // unhinted metrics and unrounded glyph positions so that geometry does not depend on the
 // device it is later drawn on.
 PangoContextHandle makeTypesettingContext();
+// The typesetting context shared by the layout managers of the calling thread: Pango keeps
+// its font and itemization caches per context, so one context lays text out markedly faster
+// than a new one per text.
+PangoContext* sharedTypesettingContext();
 
 // Converts Pango units to points and back.
 inline double pointsFromPango(int units) { return units / double(PANGO_SCALE); }
@@ -149,8 +153,9 @@ private:
     Utf8Text text_;
     PangoLayoutHandle layout_;
     std::vector<ParagraphLine> lines_;
-    // Byte offset at which each Pango line starts, parallel to lines_.
-    std::vector<int> lineByteStarts_;
+    // Pango's lines, parallel to lines_ (owned by layout_, which is never changed after
+    // construction; Pango keeps them in a list, so finding one by number would walk it).
+    std::vector<PangoLayoutLine*> pangoLines_;
 };
 
 } // namespace platform

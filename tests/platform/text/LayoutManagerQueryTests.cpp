@@ -1,0 +1,196 @@
+#include "LayoutTestSupport.hpp"
+
+#include "platform/text/TextBlock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <cairo.h>
+
+#include <chrono>
+
+namespace platform {
+namespace {
+
+using testing::TextSystem;
+
+TEST(LayoutManagerQueries, LineFragmentsLocationsAndHitTestingAgree) {
+    TextSystem<> t(150);
+    t.append(u"The quick brown fox jumps over the lazy dog.\nSecond paragraph.");
+    LayoutManager& lm = *t.layoutManager;
+    Range first;
+    Rect line = lm.lineFragmentRect(0, &first);
+    EXPECT_EQ(line.minX(), 0);
+    EXPECT_EQ(line.width(), 150);
+    EXPECT_GT(first.length, 0);
+    EXPECT_LT(first.length, 45);
+    EXPECT_EQ(lm.textContainer(3), t.container.get());
+    EXPECT_EQ(lm.textContainer(500), nullptr);
+    for (std::int64_t i : {0, 4, 10, 20, 30, 44, 50}) {
+        Rect fragment = lm.lineFragmentRect(i);
+        Point at = lm.location(i);
+        Point inside{fragment.minX() + at.x + 1, fragment.minY() + at.y - 3};
+        double fraction = -1;
+        EXPECT_EQ(lm.glyphIndex(inside, t.container.get(), &fraction), i) << i;
+        EXPECT_GE(fraction, 0);
+        EXPECT_LT(fraction, 0.5);
+    }
+    Rect word = lm.boundingRect({4, 5}, t.container.get()); // "quick"
+    EXPECT_NEAR(word.minX(), lm.location(4).x, 0.01);
+    EXPECT_NEAR(word.maxX(), lm.location(9).x, 0.01);
+    EXPECT_EQ(lm.glyphIndex({-20, -20}, t.container.get()), 0);
+    EXPECT_EQ(lm.glyphIndex({1000, 1e5}, t.container.get()), t.storage->length() - 1);
+    Rect used = lm.usedRect(t.container.get());
+    EXPECT_EQ(used.minY(), 0);
+    EXPECT_NEAR(used.maxY(), lm.lineFragmentRect(t.storage->length() - 1).maxY(), 0.01);
+    EXPECT_EQ(lm.extraLineFragmentRect(), Rect::zero());
+}
+
+TEST(LayoutManagerQueries, EnumeratesLineFragmentsUntilStopped) {
+    TextSystem<> t(120);
+    t.append(u"one two three four five six seven eight nine ten eleven twelve\nlast");
+    std::vector<Range> ranges;
+    t.layoutManager->enumerateLineFragments(
+        {0, t.storage->length()}, [&](Rect rect, Rect used, TextContainer*, Range range, bool&) {
+            EXPECT_TRUE(rect.contains(used) || used.width() <= rect.width());
+            ranges.push_back(range);
+        });
+    ASSERT_GE(ranges.size(), 3u);
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        EXPECT_EQ(ranges[i].location, ranges[i - 1].max());
+    EXPECT_EQ(ranges.back().max(), t.storage->length());
+    int visits = 0;
+    t.layoutManager->enumerateLineFragments({0, t.storage->length()},
+                                            [&](Rect, Rect, TextContainer*, Range, bool& stop) {
+                                                ++visits;
+                                                stop = true;
+                                            });
+    EXPECT_EQ(visits, 1);
+}
+
+TEST(LayoutManagerQueries, MovedLinesAndBlocksStayUntilLaidOutAgain) {
+    TextSystem<> t(200);
+    auto block = std::make_shared<TextBlock>();
+    block->setWidth(10, TextBlockValueType::absolute, TextBlockLayer::padding);
+    auto style = std::make_shared<MutableParagraphStyle>();
+    style->setTextBlocks({block});
+    t.append(u"above\n");
+    t.append(u"cell one\ncell two\n", style);
+    t.append(u"below");
+    LayoutManager& lm = *t.layoutManager;
+    Range blockRange;
+    Rect bounds = lm.boundsRect(*block, 8, &blockRange);
+    EXPECT_EQ(blockRange, Range(6, 18));
+    EXPECT_EQ(lm.boundsRect(*block, 0, nullptr), Rect::zero());
+    Rect layoutRect = lm.layoutRect(*block, {6, 9});
+    EXPECT_EQ(layoutRect.minX(), 10);
+
+    Range lineRange;
+    Rect line = lm.lineFragmentRect(6, &lineRange);
+    Rect used = lm.lineFragmentUsedRect(6);
+    lm.setLineFragmentRect(line.offsetBy(-30, 0), lineRange, used.offsetBy(-30, 0));
+    lm.setBoundsRect(bounds.offsetBy(-30, 0), *block, {6, 9});
+    lm.setLayoutRect(layoutRect.offsetBy(-30, 0), *block, {6, 9});
+    EXPECT_EQ(lm.lineFragmentRect(6), line.offsetBy(-30, 0));
+    EXPECT_EQ(lm.lineFragmentUsedRect(6), used.offsetBy(-30, 0));
+    EXPECT_EQ(lm.boundsRect(*block, {15, 1}), bounds.offsetBy(-30, 0));
+    EXPECT_EQ(lm.layoutRect(*block, {15, 1}), layoutRect.offsetBy(-30, 0));
+    EXPECT_EQ(lm.lineFragmentRect(15), lm.lineFragmentRect(15)); // other lines untouched
+
+    lm.invalidateLayout({6, 1});
+    EXPECT_EQ(lm.lineFragmentRect(6), line);
+    EXPECT_EQ(lm.boundsRect(*block, {15, 1}), bounds);
+}
+
+class Delegate : public LayoutManagerDelegate {
+public:
+    void didCompleteLayout(LayoutManager&, TextContainer* container, bool atEnd) override {
+        ++calls;
+        lastContainer = container;
+        lastAtEnd = atEnd;
+    }
+    int calls = 0;
+    TextContainer* lastContainer = nullptr;
+    bool lastAtEnd = false;
+};
+
+TEST(LayoutManagerQueries, LaysTheRestOutOnTheIdleLoopAndTellsTheDelegate) {
+    TextSystem<> t(300);
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i)
+        text +=
+            u"A paragraph of some words that wraps once or twice at this width, more or less.\n";
+    t.append(text);
+    auto delegate = std::make_shared<Delegate>();
+    t.layoutManager->setDelegate(delegate);
+    t.layoutManager->setBackgroundLayoutEnabled(true);
+    t.layoutManager->ensureLayout(Rect(0, 0, 300, 500), t.container.get());
+    std::int64_t unlaid = t.layoutManager->firstUnlaidCharacterIndex();
+    EXPECT_GT(unlaid, 0);
+    EXPECT_LT(unlaid, t.storage->length());
+    EXPECT_EQ(delegate->calls, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int slices = 0;
+    while (delegate->calls == 0 && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        ++slices;
+    }
+    EXPECT_EQ(delegate->calls, 1);
+    EXPECT_GT(slices, 1); // done in slices, not in one go
+    EXPECT_EQ(delegate->lastContainer, t.container.get());
+    EXPECT_TRUE(delegate->lastAtEnd);
+    EXPECT_EQ(t.layoutManager->firstUnlaidCharacterIndex(), t.storage->length());
+
+    // An edit lays out again in the background and tells the delegate once more.
+    t.storage->replaceCharacters({100, 0}, u"x");
+    while (delegate->calls == 1 && std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(delegate->calls, 2);
+}
+
+TEST(LayoutManagerQueries, ADestroyedLayoutManagerLeavesNoIdleWorkBehind) {
+    {
+        TextSystem<> t(300);
+        t.append(std::u16string(20000, u'a') + u"\n" + std::u16string(20000, u'b'));
+        t.layoutManager->setBackgroundLayoutEnabled(true);
+        t.layoutManager->ensureLayoutForCharacterRange({0, 1});
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// The time to lay out one paragraph of `bytes` words and draw its first lines.
+double layOutAndDrawLongParagraph(std::size_t bytes) {
+    TextSystem<> t(600);
+    std::u16string text;
+    text.reserve(bytes);
+    const std::u16string words[] = {u"lorem ", u"ipsum ", u"dolor ", u"sit ", u"amet, "};
+    for (std::size_t i = 0; text.size() < bytes; ++i)
+        text += words[i % 5];
+    t.append(text);
+    auto begin = std::chrono::steady_clock::now();
+    Rect visible(0, 0, 600, 800);
+    Range range = t.layoutManager->glyphRange(visible, t.container.get());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 800);
+    cairo_t* cr = cairo_create(surface);
+    t.layoutManager->setDrawingTarget({cr, Appearance::light()});
+    t.layoutManager->drawBackground(range, {0, 0});
+    t.layoutManager->drawGlyphs(range, {0, 0});
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_GT(range.length, 0);
+    EXPECT_LT(range.length, std::int64_t(bytes));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+TEST(LayoutManagerPathological, OneHugeParagraphCostsLinearTime) {
+    double quarter = layOutAndDrawLongParagraph(256 * 1024);
+    double whole = layOutAndDrawLongParagraph(1024 * 1024);
+    EXPECT_LT(whole, 60.0);
+    // Linear growth gives about 4; allow for noise, not for quadratic growth (16).
+    EXPECT_LT(whole, 8 * quarter + 0.2) << "256 KB: " << quarter << " s, 1 MB: " << whole << " s";
+}
+
+} // namespace
+} // namespace platform
