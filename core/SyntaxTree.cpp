@@ -52,6 +52,7 @@ private:
     void finishChildren(Frame& frame);
     void emptyCaretCell(const Frame& cell);
     void endSetextHeadingAtUnderline(const Frame& heading);
+    void placeUnmatchedBackticks(SyntaxNode& text);
 
     template <typename T> T* allocateArray(std::size_t count) {
         return static_cast<T*>(tree_->allocate(sizeof(T) * count, alignof(T)));
@@ -205,6 +206,9 @@ void SyntaxTreeBuilder::enter(cmark_node* source) {
     const int backticks = kind == SyntaxNode::Kind::inlineCode ? backticksAround(source) : 0;
     SyntaxNode* node = makeNode(kind, rangeOf(source, backticks));
     fill(*node, source);
+    if (kind == SyntaxNode::Kind::text && node->hasRange_ &&
+        (node->literal().starts_with('`') || node->literal().ends_with('`')))
+        placeUnmatchedBackticks(*node);
     if (frames_.empty()) {
         tree_->document_ = node;
     } else {
@@ -280,6 +284,28 @@ void SyntaxTreeBuilder::emptyCaretCell(const Frame& cell) {
     if (only->kind() == SyntaxNode::Kind::text && only->literal() == "^" && range &&
         range->lower.line == range->upper.line && range->upper.column - range->lower.column == 1)
         children_.pop_back();
+}
+
+// A backtick run without a closing run stays text, but this release of the parser places that
+// text just after the run: it starts and ends on the character that follows the run. A text that
+// begins (or ends) with such a run, where the source has the run just before the claimed position
+// and not at it, is moved back onto the run.
+void SyntaxTreeBuilder::placeUnmatchedBackticks(SyntaxNode& text) {
+    const std::string_view literal = text.literal();
+    SourceRange& range = text.range_;
+    const std::int32_t line = range.lower.line;
+    if (literal.starts_with('`')) {
+        const auto run =
+            static_cast<std::int32_t>(std::min(literal.find_first_not_of('`'), literal.size()));
+        if (runOfBackticks(line, range.lower.column, +1) == 0 &&
+            runOfBackticks(line, range.lower.column - 1, -1) == run)
+            range.lower.column -= run;
+    }
+    // upper lies after the claimed last byte.
+    if (literal.ends_with('`') && range.upper.line == line &&
+        runOfBackticks(line, range.upper.column - 1, +1) == 0 &&
+        runOfBackticks(line, range.upper.column - 2, -1) > 0)
+        range.upper.column -= 1;
 }
 
 // The parser ends a setext heading where it finalises it: on the line after the underline (or

@@ -44,6 +44,13 @@ TEST(SyntaxTree, InlineCodeRangeCoversItsBackticks) {
          "  paragraph [1:1-1:10]\n    code [1:1-1:10] \"`x`\"\n"},
         {"escaped backtick before the span", "\\``a`\n",
          "  paragraph [1:1-1:6]\n    text [1:1-1:3] \"`\"\n    code [1:3-1:6] \"a\"\n"},
+        {"unmatched run stays text where it is", "``a`\n",
+         "  paragraph [1:1-1:5]\n    text [1:1-1:5] \"``a`\"\n"},
+        {"unmatched run after a code span", "`a` ``b\n",
+         "  paragraph [1:1-1:8]\n    code [1:1-1:4] \"a\"\n    text [1:4-1:8] \" ``b\"\n"},
+        {"unmatched run alone", "*x* ``\n",
+         "  paragraph [1:1-1:7]\n    emph [1:1-1:4]\n      text [1:2-1:3] \"x\"\n"
+         "    text [1:4-1:7] \" ``\"\n"},
         {"inside a block quote", "> `a`\n",
          "  block_quote [1:1-1:6]\n    paragraph [1:3-1:6]\n      code [1:3-1:6] \"a\"\n"},
     });
