@@ -30,8 +30,8 @@ std::string kindName(Kind kind) {
     return name;
 }
 
-// Each token as kind@location"covered text", line breaks shown as \n, so a failure shows what
-// every range covers.
+// Each token as kind@location"covered text", line breaks shown as \r and \n, so a failure shows
+// what every range covers.
 std::string describe(const std::u16string& text, const std::vector<SyntaxToken>& tokens) {
     std::string result;
     for (const SyntaxToken& token : tokens) {
@@ -40,7 +40,9 @@ std::string describe(const std::u16string& text, const std::vector<SyntaxToken>&
                                              static_cast<std::size_t>(token.range.length)));
         std::string escaped;
         for (char c : covered)
-            escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+            escaped += c == '\n'   ? std::string("\\n")
+                       : c == '\r' ? std::string("\\r")
+                                   : std::string(1, c);
         if (!result.empty())
             result += ' ';
         result += kindName(token.kind) + "@" + std::to_string(token.range.location) + "\"" +
@@ -130,6 +132,12 @@ TEST(SyntaxTokenizer, TokensOfEachConstruct) {
         {u"a <b>x</b>", R"~(html@2"<b>" html@6"</b>")~"},
         {u"| a |\n|---|\n| `b` |\n",
          R"~(table@0"| a |\n|---|\n| `b` |\n" inlineCode@14"`b`" marker@14"`" marker@16"`")~"},
+        // CR LF line ends stay out of line-bound tokens and markers.
+        {u"# T\r\n", R"~(heading1@0"# T" marker@0"# ")~"},
+        {u"T\r\n==\r\n", R"~(heading1@0"T\r\n==" marker@3"==")~"},
+        {u"```\r\nx\r\n```\r\n",
+         R"~(codeBlock@0"```\r\nx\r\n```\r\n" marker@0"```" marker@8"```")~"},
+        {u"> a\r\n> b", R"~(blockquote@0"> a\r\n> b" marker@0">" marker@5">")~"},
         // Front matter comes first and is never parsed.
         {u"---\na: *x*\n---\n# H",
          R"~(frontMatter@0"---\na: *x*\n---\n" heading1@15"# H" marker@15"# ")~"},
