@@ -15,8 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,8 +34,12 @@ const Font& bodyFont() {
     return font;
 }
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// CPU time of the calling thread: both sides of every comparison are measured this way, so
+// that other work on a busy machine does not count against either.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The text's paragraphs without their line ends.
@@ -54,7 +58,7 @@ std::vector<std::u16string_view> paragraphsOf(const std::u16string& text) {
 
 // Pango alone: one layout per paragraph at the text width the layout manager gives it.
 double pangoAlone(PangoContext* context, const std::vector<std::string>& paragraphs) {
-    auto begin = std::chrono::steady_clock::now();
+    double begin = threadSeconds();
     int lines = 0;
     double textWidth = columnWidth - 10; // less the line fragment padding on both sides
     for (const std::string& paragraph : paragraphs) {
@@ -67,7 +71,7 @@ double pangoAlone(PangoContext* context, const std::vector<std::string>& paragra
         g_object_unref(layout);
     }
     benchmark::DoNotOptimize(lines);
-    return seconds(std::chrono::steady_clock::now() - begin);
+    return threadSeconds() - begin;
 }
 
 struct LaidOutText {
@@ -106,9 +110,9 @@ void BM_FullLayout1MB(benchmark::State& state) {
         auto container = std::make_shared<TextContainer>(Size{columnWidth, 1e9});
         layoutManager->addTextContainer(container);
         storage->addLayoutManager(layoutManager);
-        auto begin = std::chrono::steady_clock::now();
+        double begin = threadSeconds();
         layoutManager->ensureLayout(container.get());
-        manager += seconds(std::chrono::steady_clock::now() - begin);
+        manager += threadSeconds() - begin;
         storage->removeLayoutManager(layoutManager);
         state.SetIterationTime(0);
     }
@@ -116,7 +120,7 @@ void BM_FullLayout1MB(benchmark::State& state) {
     state.counters["layout_s"] = manager / double(state.iterations());
     state.counters["ratio"] = manager / pango;
 }
-BENCHMARK(BM_FullLayout1MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_FullLayout1MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // Laid-out texts of each size, made once.
 LaidOutText& laidOut(std::size_t bytes) {
@@ -168,10 +172,10 @@ void BM_EditRelayout(benchmark::State& state) {
         else
             t.storage->replaceCharacters({at, 0}, u"x");
         inserted = !inserted;
-        auto begin = std::chrono::steady_clock::now();
+        double begin = threadSeconds();
         t.layoutManager->ensureLayout(visible, t.container.get());
         benchmark::DoNotOptimize(t.layoutManager->glyphRange(visible, t.container.get()));
-        double elapsed = seconds(std::chrono::steady_clock::now() - begin);
+        double elapsed = threadSeconds() - begin;
         relayout += elapsed;
         state.SetIterationTime(elapsed);
     }

@@ -43,10 +43,17 @@ ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
         end += crlf ? 2 : 1;
     }
     input.range = {index, end - index};
-    AttributeValue style = storage->attribute(AttributeName::paragraphStyle, index);
-    input.style = style.paragraphStyle();
-    if (!input.style)
-        input.style = ParagraphStyle::defaultStyle();
+    static const std::shared_ptr<const ParagraphStyle> defaultStyle =
+        ParagraphStyle::defaultStyle();
+    input.style = defaultStyle.get();
+    if (index < length) {
+        const AttributeRuns& runs = storage->runs();
+        const auto* style = runs.attributesOf(runs.indexAt(index))
+                                .get<std::shared_ptr<const ParagraphStyle>>(
+                                    AttributeName::paragraphStyle);
+        if (style && *style)
+            input.style = style->get();
+    }
     return input;
 }
 
@@ -452,12 +459,12 @@ void LayoutManagerPrivate::computeExtraFragment(double y) {
     std::int64_t last = std::int64_t(text.size()) - 1;
     ParagraphInput input;
     input.range = {std::int64_t(text.size()), 0};
-    input.style = ParagraphStyle::defaultStyle();
+    std::shared_ptr<const ParagraphStyle> style = ParagraphStyle::defaultStyle();
     if (last >= 0) {
-        auto style = storage->attribute(AttributeName::paragraphStyle, last).paragraphStyle();
-        if (style)
-            input.style = style;
+        if (auto found = storage->attribute(AttributeName::paragraphStyle, last).paragraphStyle())
+            style = found;
     }
+    input.style = style.get();
     ParagraphSettings settings;
     settings.baseFont = fontAt(last);
     ParagraphLayout probe(pango, u"", {}, settings);

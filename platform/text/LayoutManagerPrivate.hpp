@@ -120,7 +120,7 @@ private:
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::list<std::uint64_t> uses_; // most recently used first
     std::size_t bytes_ = 0;
-    std::size_t budget_ = 16u << 20;
+    std::size_t budget_ = 8u << 20; // estimated bytes: many screenfuls of text
 };
 
 // Where a paragraph's Pango layout stands in its line fragment.
@@ -134,7 +134,9 @@ struct LineSettings {
 struct ParagraphInput {
     Range range;                 // the paragraph, terminator included
     std::int64_t textLength = 0; // without the terminator
-    std::shared_ptr<const ParagraphStyle> style;
+    // The paragraph's style, held by the storage (or the shared default) for as long as the
+    // storage is not edited, which is longer than any use of an input.
+    const ParagraphStyle* style = nullptr;
 };
 
 struct LayoutManagerPrivate {
@@ -162,7 +164,7 @@ struct LayoutManagerPrivate {
     std::uint64_t nextLayoutId = 1;
     std::uint64_t typesetCount = 0;
     std::uint64_t rebuildCount = 0;
-    std::string appearanceName; // appearance the cached layouts' colours were resolved for
+    Appearance appearance = Appearance::light(); // the cached layouts' colours are for this one
     bool backgroundLayout = true;
     guint idleSource = 0;
     // Guards the idle callback against a layout manager destroyed before it runs.

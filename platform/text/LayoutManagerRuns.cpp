@@ -59,8 +59,8 @@ bool flagSet(const AttributeDictionary& attributes, std::string_view key) {
 
 const PangoFontDescription* LayoutManagerPrivate::fontAt(std::int64_t index) const {
     if (storage && index >= 0 && index < storage->length()) {
-        AttributeValue value = storage->attribute(AttributeName::font, index);
-        if (const Font* font = value.get<Font>())
+        const AttributeRuns& runs = storage->runs();
+        if (const Font* font = runs.attributesOf(runs.indexAt(index)).get<Font>(AttributeName::font))
             return font->pangoDescription();
     }
     return defaultFont().pangoDescription();
@@ -72,11 +72,9 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
     const std::u16string& text = storage->string();
     std::u16string_view paragraph(text.data() + input.range.location,
                                   std::size_t(input.textLength));
-    Appearance appearance(appearanceName.empty() ? std::string(Appearance::lightName)
-                                                 : appearanceName);
+    // The dictionaries (and the fonts' feature strings) stay in the storage, unchanged, until
+    // the layout is built.
     std::vector<ParagraphRun> runs;
-    // The fonts' feature strings must outlive the layout's construction.
-    std::vector<AttributeDictionary> held;
     const AttributeRuns& attributeRuns = storage->runs();
     std::int64_t start = input.range.location;
     std::int64_t end = start + input.textLength;
@@ -118,10 +116,8 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
                 }
                 runs.push_back(one);
             }
-            held.push_back(attributes);
             continue;
         }
-        held.push_back(attributes);
         runs.push_back(run);
     }
     const ParagraphStyle& style = *input.style;
@@ -158,14 +154,11 @@ ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
     return cache.insert(record.layoutId, buildLayout(input, fragment, settings));
 }
 
-void LayoutManagerPrivate::refreshAppearance(const Appearance& appearance) {
-    std::string name = appearance.name();
-    if (appearanceName.empty())
-        appearanceName = std::string(Appearance::lightName);
-    if (name == appearanceName)
+void LayoutManagerPrivate::refreshAppearance(const Appearance& drawn) {
+    if (drawn == appearance)
         return;
     // Colours are resolved into the layouts' attributes; geometry does not depend on them.
-    appearanceName = name;
+    appearance = drawn;
     cache.clear();
 }
 
