@@ -48,9 +48,9 @@ ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
     input.style = defaultStyle.get();
     if (index < length) {
         const AttributeRuns& runs = storage->runs();
-        const auto* style = runs.attributesOf(runs.indexAt(index))
-                                .get<std::shared_ptr<const ParagraphStyle>>(
-                                    AttributeName::paragraphStyle);
+        const auto* style =
+            runs.attributesOf(runs.indexAt(index))
+                .get<std::shared_ptr<const ParagraphStyle>>(AttributeName::paragraphStyle);
         if (style && *style)
             input.style = style->get();
     }

@@ -60,7 +60,8 @@ bool flagSet(const AttributeDictionary& attributes, std::string_view key) {
 const PangoFontDescription* LayoutManagerPrivate::fontAt(std::int64_t index) const {
     if (storage && index >= 0 && index < storage->length()) {
         const AttributeRuns& runs = storage->runs();
-        if (const Font* font = runs.attributesOf(runs.indexAt(index)).get<Font>(AttributeName::font))
+        if (const Font* font =
+                runs.attributesOf(runs.indexAt(index)).get<Font>(AttributeName::font))
             return font->pangoDescription();
     }
     return defaultFont().pangoDescription();
