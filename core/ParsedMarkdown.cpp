@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 
@@ -17,6 +18,43 @@ std::u16string trimmed(const std::u16string& text) {
     return first < last ? std::u16string(first, last) : std::u16string();
 }
 
+// UTF-8 of the body, sized exactly (the parse keeps it for the whole life of the document); an
+// unpaired surrogate becomes U+FFFD, as everywhere in the system.
+std::string utf8Of(std::u16string_view text) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80)
+            bytes += 1;
+        else if (unit < 0x800)
+            bytes += 2;
+        else if (U16_IS_LEAD(unit) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]))
+            bytes += 4, ++i;
+        else
+            bytes += 3;
+    }
+    std::string out(bytes, '\0');
+    char* at = out.data();
+    const auto put = [&at](std::uint32_t byte) { *at++ = static_cast<char>(byte); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6)), put(0x80 | (c & 0x3F));
+        } else if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+            c = U16_GET_SUPPLEMENTARY(c, text[++i]);
+            put(0xF0 | (c >> 18)), put(0x80 | ((c >> 12) & 0x3F)), put(0x80 | ((c >> 6) & 0x3F)),
+                put(0x80 | (c & 0x3F));
+        } else {
+            if (U16_IS_SURROGATE(c))
+                c = 0xFFFD;
+            put(0xE0 | (c >> 12)), put(0x80 | ((c >> 6) & 0x3F)), put(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 // Nodes whose inside never holds a heading.
 bool isOutlineLeaf(const SyntaxNode& node) {
     return node.isInline() || node.kind() == SyntaxNode::Kind::paragraph ||
@@ -29,8 +67,7 @@ ParsedMarkdown::ParsedMarkdown(std::u16string source) {
     auto detection = FrontMatter::detect(source);
     const std::size_t bodyStart = detection ? detection->bodyStart : 0;
     const std::int64_t baseOffset = detection ? detection->frontMatter.utf16Length() : 0;
-    SourceMap map(platform::utf8FromUTF16(std::u16string_view(source).substr(bodyStart)),
-                  baseOffset);
+    SourceMap map(utf8Of(std::u16string_view(source).substr(bodyStart)), baseOffset);
     auto tree = SyntaxTree::parse(map);
     std::optional<FrontMatter> frontMatter;
     if (detection)

@@ -70,9 +70,11 @@ namespace {
 // Blocks double from the first size to the largest, so that a big document needs few of them.
 constexpr std::size_t firstBlockSize = 64 * 1024;
 constexpr std::size_t largestBlockSize = 4 * 1024 * 1024;
-// Freed blocks are kept for the next parse up to this many bytes: a document is typically
-// parsed again on every pause in typing, and fresh memory costs a page fault per page.
-constexpr std::size_t pooledBytesLimit = 32 * 1024 * 1024;
+// Freed blocks are kept for the next parse: a document is typically parsed again on every pause
+// in typing, and fresh memory costs a page fault per page. The pool holds up to this many bytes,
+// or the arena of the largest tree freed so far when that is more (one more tree of the largest
+// document open, never more).
+constexpr std::size_t pooledBytesFloor = 32 * 1024 * 1024;
 
 // Arena blocks of every tree in the process, free for reuse. Trees are built and freed on any
 // thread, so the pool is locked.
@@ -104,7 +106,7 @@ public:
     void give(std::byte* data, std::size_t size) {
         {
             std::lock_guard guard(lock_);
-            if (pooledBytes_ + size <= pooledBytesLimit) {
+            if (pooledBytes_ + size <= limit_) {
                 free_.emplace_back(data, size);
                 pooledBytes_ += size;
                 return;
@@ -113,10 +115,17 @@ public:
         delete[] data;
     }
 
+    // Lets the pool keep a tree of this many bytes.
+    void admitTreeSize(std::size_t bytes) {
+        std::lock_guard guard(lock_);
+        limit_ = std::max(limit_, bytes);
+    }
+
 private:
     std::mutex lock_;
     std::vector<std::pair<std::byte*, std::size_t>> free_;
     std::size_t pooledBytes_ = 0;
+    std::size_t limit_ = pooledBytesFloor;
 };
 
 bool isLeaf(cmark_node_type type) {
@@ -151,8 +160,13 @@ SyntaxNode::TableAlignment alignmentOf(std::uint8_t code) {
 } // namespace
 
 SyntaxTree::~SyntaxTree() {
+    std::size_t total = 0;
     for (const Block& block : blocks_)
-        BlockPool::shared().give(block.data, block.size);
+        total += block.size;
+    BlockPool& pool = BlockPool::shared();
+    pool.admitTreeSize(total);
+    for (const Block& block : blocks_)
+        pool.give(block.data, block.size);
 }
 
 void* SyntaxTree::allocate(std::size_t bytes, std::size_t alignment) {
