@@ -187,6 +187,10 @@ TextStorage* LayoutManager::textStorage() const { return d_->storage; }
 void LayoutManager::setTextStorage(TextStorage* storage) {
     d_->storage = storage;
     d_->invalidateAll();
+    if (storage)
+        d_->scheduleIdle();
+    else
+        d_->cancelIdle();
 }
 
 void LayoutManager::processEditing(TextStorage&, TextStorageEditActions editedMask,

@@ -20,6 +20,8 @@ namespace {
 
 constexpr double unbounded = 1e7; // height of the rectangle an open block lays out in
 constexpr double idleSliceSeconds = 0.008;
+constexpr std::size_t largeEditParagraphs = 64;
+constexpr std::int64_t largeEditCharacters = 32768;
 
 double now() { return double(g_get_monotonic_time()) / 1e6; }
 
@@ -104,6 +106,12 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
         return;
     }
     std::size_t last = oldEnd >= laidEnd ? records.size() - 1 : recordAt(oldEnd);
+    // Re-layout of a dirty record runs to its end at once; a large edit (a paste, a whole new
+    // text) instead forgets the layout from its first paragraph on, to be laid out lazily.
+    if (last - first > largeEditParagraphs || (oldEnd - oldStart) + change > largeEditCharacters) {
+        dropRecords(first);
+        return;
+    }
     settleShift(last + 1);
     ParagraphRecord merged;
     merged.start = records[first].start;
@@ -499,6 +507,10 @@ gboolean LayoutManagerPrivate::idleSlice(gpointer data) {
     LayoutManagerPrivate* d = **static_cast<std::shared_ptr<LayoutManagerPrivate*>*>(data);
     if (!d)
         return G_SOURCE_REMOVE;
+    if (!d->storage || !d->container()) {
+        d->idleSource = 0; // nothing to lay out until a storage and a container are back
+        return G_SOURCE_REMOVE;
+    }
     double deadline = now() + idleSliceSeconds;
     while (!d->isComplete() && now() < deadline) {
         std::size_t dirty = d->firstDirty();

@@ -117,5 +117,18 @@ TEST(IncrementalLayout, ManyEditsInDifferentPlacesAgreeWithFreshLayout) {
     EXPECT_EQ(t.layoutManager->dump(), freshDump(*t.storage, 300));
 }
 
+TEST(IncrementalLayout, ReplacingTheWholeTextLaysItOutLazily) {
+    TextSystem<> t(300);
+    std::u16string text;
+    for (int i = 0; i < 4000; ++i)
+        text += u"Some paragraph text that is long enough to wrap at this width, maybe.\n";
+    t.append(text);
+    t.layoutManager->dump();
+    t.storage->replaceCharacters({0, t.storage->length()}, text + text);
+    t.layoutManager->lineFragmentRect(10);
+    EXPECT_LT(t.layoutManager->firstUnlaidCharacterIndex(), t.storage->length() / 4);
+    EXPECT_EQ(t.layoutManager->dump(), freshDump(*t.storage, 300));
+}
+
 } // namespace
 } // namespace platform

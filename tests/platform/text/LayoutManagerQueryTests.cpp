@@ -158,6 +158,19 @@ TEST(LayoutManagerQueries, ADestroyedLayoutManagerLeavesNoIdleWorkBehind) {
     }
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    // A layout manager whose storage let go of it, or that lost its container, stops too.
+    TextSystem<> t(300);
+    t.append(std::u16string(20000, u'a') + u"\n" + std::u16string(20000, u'b'));
+    t.layoutManager->setBackgroundLayoutEnabled(true);
+    t.layoutManager->ensureLayoutForCharacterRange({0, 1});
+    t.layoutManager->removeTextContainer(0);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(t.layoutManager->lineFragmentRect(5), Rect::zero());
+    t.storage->removeLayoutManager(t.layoutManager);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(t.layoutManager->textStorage(), nullptr);
 }
 
 // The time to lay out one paragraph of `bytes` words and draw its first lines.
