@@ -59,85 +59,116 @@ void Walker::add(Kind kind, Range range) {
         tokens.emplace_back(kind, range);
 }
 
+// The walk is pre-order: a node's own tokens, then its children, then the node's changes to the
+// depths and bounds are undone. It keeps its own stack instead of recursing, so a tree nested
+// as deep as the text is long (thousands of '>' on one line) cannot exhaust the thread's stack.
 void Walker::visit(const SyntaxNode& node) {
+    std::vector<Visit>& stack = stack_;
+    stack.clear();
+    stack.push_back(enter(node));
+    while (!stack.empty()) {
+        Visit& current = stack.back();
+        const auto children = current.node->children();
+        if (current.descends && current.nextChild < children.size()) {
+            const SyntaxNode* child = children[current.nextChild++];
+            stack.push_back(enter(*child));
+            continue;
+        }
+        leave(current);
+        stack.pop_back();
+    }
+}
+
+Walker::Visit Walker::enter(const SyntaxNode& node) {
+    Visit visit;
+    visit.node = &node;
     // Kinds without tokens of their own (paragraphs, text, breaks, table parts ...) are the
     // bulk of a tree; their range would go unused, so it is not converted.
-    if (!hasOwnTokens(node)) {
-        visitChildren(node);
-        return;
-    }
+    if (!hasOwnTokens(node))
+        return visit;
     const std::optional<Range> found = parsed.sourceRange(node);
-    if (!found) {
-        visitChildren(node);
-        return;
-    }
+    if (!found)
+        return visit;
     const Range r = *found;
     using NodeKind = SyntaxNode::Kind;
     switch (node.kind()) {
     case NodeKind::heading:
         markHeading(node, r);
-        visitChildren(node);
-        return;
+        break;
     case NodeKind::strong:
-        markDelimited(node, Kind::strong, r, u"*_", 2, DelimiterLength::fixed);
-        return;
+        visit.undo = Undo::emphasisBounds;
+        visit.savedBounds = markDelimited(Kind::strong, r, u"*_", 2, DelimiterLength::fixed);
+        break;
     case NodeKind::emphasis:
-        markDelimited(node, Kind::emphasis, r, u"*_", 1, DelimiterLength::fixed);
-        return;
+        visit.undo = Undo::emphasisBounds;
+        visit.savedBounds = markDelimited(Kind::emphasis, r, u"*_", 1, DelimiterLength::fixed);
+        break;
     case NodeKind::strikethrough:
-        markDelimited(node, Kind::strikethrough, r, u"~", 0, DelimiterLength::variable);
-        return;
+        visit.undo = Undo::emphasisBounds;
+        visit.savedBounds =
+            markDelimited(Kind::strikethrough, r, u"~", 0, DelimiterLength::variable);
+        break;
     case NodeKind::inlineCode:
         markInlineCode(r);
-        return;
+        visit.descends = false;
+        break;
     case NodeKind::link:
     case NodeKind::image:
         markLink(node, r, node.kind() == NodeKind::image ? LinkForm::image : LinkForm::link);
-        visitChildren(node);
-        return;
+        break;
     case NodeKind::inlineHTML:
     case NodeKind::htmlBlock:
         add(Kind::html, r);
-        return;
+        visit.descends = false;
+        break;
     case NodeKind::blockQuote:
         add(Kind::blockquote, lineRange(r));
         if (quoteDepth == 0)
             markQuoteMarkers(r);
         ++quoteDepth;
-        visitChildren(node);
-        --quoteDepth;
-        return;
+        visit.undo = Undo::quoteDepth;
+        break;
     case NodeKind::unorderedList:
     case NodeKind::orderedList:
         if (listDepth == 0)
             add(Kind::list, lineRange(r));
         ++listDepth;
-        visitChildren(node);
-        --listDepth;
-        return;
+        visit.undo = Undo::listDepth;
+        break;
     case NodeKind::listItem:
         markListItem(node, r);
-        visitChildren(node);
-        return;
+        break;
     case NodeKind::codeBlock:
         markCodeBlock(r);
-        return;
+        visit.descends = false;
+        break;
     case NodeKind::thematicBreak:
         add(Kind::thematicBreak, trimmingLineBreaks(r));
-        return;
+        visit.descends = false;
+        break;
     case NodeKind::table:
         add(Kind::table, lineRange(r));
-        visitChildren(node);
-        return;
+        break;
     default:
-        visitChildren(node);
-        return;
+        break;
     }
+    return visit;
 }
 
-void Walker::visitChildren(const SyntaxNode& node) {
-    for (const SyntaxNode* child : node.children())
-        visit(*child);
+void Walker::leave(const Visit& visit) {
+    switch (visit.undo) {
+    case Undo::nothing:
+        break;
+    case Undo::quoteDepth:
+        --quoteDepth;
+        break;
+    case Undo::listDepth:
+        --listDepth;
+        break;
+    case Undo::emphasisBounds:
+        emphasisBounds = visit.savedBounds;
+        break;
+    }
 }
 
 // ATX headings are told by their first character: the whole line is the heading, the '#' run
@@ -165,9 +196,10 @@ void Walker::markHeading(const SyntaxNode& node, Range r) {
         add(Kind::marker, platform::intersectionRange(underline, content));
 }
 
-void Walker::markDelimited(const SyntaxNode& node, Kind kind, Range r,
-                           std::u16string_view delimiters, int fixedLength,
-                           DelimiterLength delimiterLength) {
+// The span's token, and its delimiter runs when both ends hold them; the span's inner range then
+// bounds the spans nested in it until the walk leaves this one. Returns the bounds to restore.
+std::optional<Range> Walker::markDelimited(Kind kind, Range r, std::u16string_view delimiters,
+                                           int fixedLength, DelimiterLength delimiterLength) {
     const std::optional<Range> saved = emphasisBounds;
     if (saved) {
         r = platform::intersectionRange(r, *saved);
@@ -187,8 +219,7 @@ void Walker::markDelimited(const SyntaxNode& node, Kind kind, Range r,
             emphasisBounds = Range{r.location + a, r.length - 2 * a};
         }
     }
-    visitChildren(node);
-    emphasisBounds = saved;
+    return saved;
 }
 
 void Walker::markInlineCode(Range r) {
@@ -299,7 +330,21 @@ Range Walker::trimmingLineBreaks(Range range) const {
     return range;
 }
 
-Range Walker::lineRange(Range range) const { return platform::lineRange(text, range); }
+Range Walker::lineRange(Range range) const {
+    const std::int64_t first = std::clamp<std::int64_t>(range.location, 0, length());
+    const std::int64_t last = range.length > 0 ? std::min(range.max(), length()) - 1 : first;
+    const std::int64_t start = lineAt(first).start;
+    return Range{start, lineAt(last).end - start};
+}
+
+// Nested constructs ask for the same line again and again (every level of a deep quote starts
+// on the quote's first line), so the last line found is kept; any position inside it, its
+// terminator included, belongs to it.
+const platform::LineBounds& Walker::lineAt(std::int64_t position) const {
+    if (!(position >= lastLine_.start && position < lastLine_.end))
+        lastLine_ = platform::lineBounds(text, Range{position, 0});
+    return lastLine_;
+}
 
 std::int64_t Walker::runForwards(std::int64_t index, char16_t unit, std::int64_t limit) const {
     std::int64_t count = 0;

@@ -2,6 +2,7 @@
 
 #include "core/SyntaxToken.hpp"
 #include "platform/foundation/Range.hpp"
+#include "platform/foundation/TextLines.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -49,17 +50,31 @@ public:
     private:
         enum class DelimiterLength { fixed, variable };
         enum class LinkForm { link, image };
+        // What leaving a node undoes.
+        enum class Undo { nothing, quoteDepth, listDepth, emphasisBounds };
+        // One node on the walk's stack.
+        struct Visit {
+            const SyntaxNode* node = nullptr;
+            std::size_t nextChild = 0; // index of the next child to visit
+            bool descends = true;      // whether the children are visited at all
+            Undo undo = Undo::nothing;
+            std::optional<platform::Range> savedBounds; // restored on leaving a span
+        };
+
+        // Adds the node's own tokens and applies its changes to depths and bounds.
+        Visit enter(const SyntaxNode& node);
+        void leave(const Visit& visit);
 
         void markHeading(const SyntaxNode& node, platform::Range range);
-        void markDelimited(const SyntaxNode& node, SyntaxToken::Kind kind, platform::Range range,
-                           std::u16string_view delimiters, int fixedLength,
-                           DelimiterLength delimiterLength);
+        std::optional<platform::Range> markDelimited(SyntaxToken::Kind kind, platform::Range range,
+                                                     std::u16string_view delimiters,
+                                                     int fixedLength,
+                                                     DelimiterLength delimiterLength);
         void markInlineCode(platform::Range range);
         void markLink(const SyntaxNode& node, platform::Range range, LinkForm form);
         void markQuoteMarkers(platform::Range range);
         void markListItem(const SyntaxNode& node, platform::Range range);
         void markCodeBlock(platform::Range range);
-        void visitChildren(const SyntaxNode& node);
 
         // The range shortened by every CR and LF at its end (never below length 0).
         platform::Range trimmingLineBreaks(platform::Range range) const;
@@ -75,6 +90,12 @@ public:
         // Number of consecutive `unit` from index backwards, at most `limit`.
         std::int64_t runBackwards(std::int64_t index, char16_t unit, std::int64_t limit) const;
         std::int64_t skipBlanks(std::int64_t index) const;
+        // Bounds of the line holding position, through a one-line cache.
+        const platform::LineBounds& lineAt(std::int64_t position) const;
+
+        mutable platform::LineBounds lastLine_{0, 0, -1}; // last line found; empty at first
+        // The walk's stack, kept between visits so that each block does not allocate anew.
+        std::vector<Visit> stack_;
     };
 };
 

@@ -53,11 +53,11 @@ bool isParagraphTerminator(char16_t unit) {
 }
 
 LineBounds lineBounds(std::u16string_view text, Range range) {
-    return boundsOf(text, range, isLineTerminator);
+    return boundsOf(text, range, [](char16_t unit) { return isLineTerminator(unit); });
 }
 
 LineBounds paragraphBounds(std::u16string_view text, Range range) {
-    return boundsOf(text, range, isParagraphTerminator);
+    return boundsOf(text, range, [](char16_t unit) { return isParagraphTerminator(unit); });
 }
 
 Range lineRange(std::u16string_view text, Range range) {

@@ -157,3 +157,22 @@ TEST(SyntaxTokenizer, AddRuleDropsEmptyAndOutsideRanges) {
     ASSERT_EQ(walker.tokens.size(), 1u);
     EXPECT_EQ(walker.tokens[0], SyntaxToken(Kind::marker, {0, 3}));
 }
+
+// A tree nested as deep as the text is long must neither exhaust the stack nor lose tokens.
+TEST(SyntaxTokenizer, DeepNestingKeepsEveryToken) {
+    constexpr std::size_t depth = 100000;
+    std::u16string strong;
+    for (std::size_t i = 0; i < depth; ++i)
+        strong += u"**";
+    strong += u"a" + strong;
+    struct Case {
+        std::u16string text;
+        std::size_t tokens;
+    };
+    const Case cases[] = {
+        {std::u16string(depth, u'>') + u" a", 2 * depth}, // a quote token per level, a '>' each
+        {strong, 3 * depth},                              // a span and two markers per level
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SyntaxTokenizer::tokens(ParsedMarkdown(c.text)).size(), c.tokens);
+}
