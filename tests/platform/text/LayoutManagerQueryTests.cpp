@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -173,7 +174,14 @@ TEST(LayoutManagerQueries, ADestroyedLayoutManagerLeavesNoIdleWorkBehind) {
     EXPECT_EQ(t.layoutManager->textStorage(), nullptr);
 }
 
-// The time to lay out one paragraph of `bytes` words and draw its first lines.
+// CPU time of this thread, so that other work on the machine does not count.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The CPU time to lay out one paragraph of `bytes` words and draw its first lines.
 double layOutAndDrawLongParagraph(std::size_t bytes) {
     TextSystem<> t(600);
     std::u16string text;
@@ -182,7 +190,7 @@ double layOutAndDrawLongParagraph(std::size_t bytes) {
     for (std::size_t i = 0; text.size() < bytes; ++i)
         text += words[i % 5];
     t.append(text);
-    auto begin = std::chrono::steady_clock::now();
+    double begin = threadSeconds();
     Rect visible(0, 0, 600, 800);
     Range range = t.layoutManager->glyphRange(visible, t.container.get());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 800);
@@ -194,7 +202,7 @@ double layOutAndDrawLongParagraph(std::size_t bytes) {
     cairo_surface_destroy(surface);
     EXPECT_GT(range.length, 0);
     EXPECT_LT(range.length, std::int64_t(bytes));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return threadSeconds() - begin;
 }
 
 TEST(LayoutManagerPathological, OneHugeParagraphCostsLinearTime) {
