@@ -4,7 +4,9 @@
 //     should cost at most twice the parse alone;
 //   BM_Apply/1048576 against BM_Apply/12000: the main thread's share of a keystroke (apply) in
 //     a 1 MB text should cost at most twice what it costs in a 12000-unit text.
-// Texts come from the shared corpus generator. Every case alternates between inserting one letter
+// Texts come from the shared corpus generator; the edit is made in the same paragraph in both
+// sizes, so that the two sizes style the same thing and differ only in how much text and how many
+// segments lie around it. Every case alternates between inserting one letter
 // and deleting it again, so the text stays the same from iteration to iteration; only the timed
 // region is counted (manual time).
 #include "support/CorpusGenerator.hpp"
@@ -47,14 +49,38 @@ std::int64_t middleOfParagraph(const std::u16string& text) {
     return static_cast<std::int64_t>(found + 4);
 }
 
+// A text and the place of the edit in it.
+struct Document {
+    std::u16string text;
+    std::int64_t place;
+};
+
+// The generator's text of `units` UTF-16 units with the edit in a paragraph in its middle. A
+// longer text is the 12000-unit one with other generated text of equal size before and after it,
+// so that the edit stays in the same paragraph, near the middle of the whole.
+Document documentOfSize(std::size_t units) {
+    using quillmere::bench::corpusSeed;
+    using quillmere::bench::generateMarkdownCorpusUTF16;
+    constexpr std::size_t baseUnits = 12000;
+    std::u16string base = generateMarkdownCorpusUTF16(baseUnits);
+    const std::int64_t place = middleOfParagraph(base);
+    if (units <= baseUnits)
+        return {std::move(base), place};
+    const std::size_t padding = (units - base.size()) / 2;
+    std::u16string text = generateMarkdownCorpusUTF16(padding, corpusSeed + 1);
+    const auto before = static_cast<std::int64_t>(text.size());
+    text += base;
+    text += generateMarkdownCorpusUTF16(padding, corpusSeed + 2);
+    return {std::move(text), before + place};
+}
+
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // A styled storage and the two texts of the edit: without and with the letter.
 struct Editing {
-    explicit Editing(std::size_t units)
-        : styler(quillmere::Theme::standard()),
-          original(quillmere::bench::generateMarkdownCorpusUTF16(units)),
-          place(middleOfParagraph(original)), storage(original, styler.baseAttributes()) {
+    explicit Editing(Document document)
+        : styler(quillmere::Theme::standard()), original(std::move(document.text)),
+          place(document.place), storage(original, styler.baseAttributes()) {
         edited = original;
         edited.insert(static_cast<std::size_t>(place), 1, u'x');
         applied = styler.apply(SyntaxSnapshot(original), storage, {}, std::nullopt);
@@ -80,7 +106,7 @@ struct Editing {
 };
 
 void BM_Parse(benchmark::State& state) {
-    Editing editing(static_cast<std::size_t>(state.range(0)));
+    Editing editing(documentOfSize(static_cast<std::size_t>(state.range(0))));
     std::size_t step = 0;
     for (auto _ : state) {
         editing.edit(step++);
@@ -92,7 +118,7 @@ void BM_Parse(benchmark::State& state) {
 }
 
 void BM_ParseSnapshotApply(benchmark::State& state) {
-    Editing editing(static_cast<std::size_t>(state.range(0)));
+    Editing editing(documentOfSize(static_cast<std::size_t>(state.range(0))));
     std::size_t step = 0;
     for (auto _ : state) {
         const Range changed = editing.edit(step++);
@@ -107,7 +133,7 @@ void BM_ParseSnapshotApply(benchmark::State& state) {
 // Only apply is timed: the snapshots of both texts are made once beforehand, and each step
 // hands apply a copy to take over, as the editor hands over each new snapshot.
 void BM_Apply(benchmark::State& state) {
-    Editing editing(static_cast<std::size_t>(state.range(0)));
+    Editing editing(documentOfSize(static_cast<std::size_t>(state.range(0))));
     const SyntaxSnapshot withLetter(editing.edited);
     const SyntaxSnapshot withoutLetter(editing.original);
     std::size_t step = 0;
