@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -91,6 +93,8 @@ Font italicVariant(const Font& font) {
     FontVariants variants;
     return variants.font(font, platform::FontTrait::italic);
 }
+
+void PrintTo(const LookCase& c, std::ostream* out) { *out << c.name; }
 
 class EditorStylerLookTest : public testing::TestWithParam<LookCase> {};
 
@@ -306,8 +310,21 @@ void expectStyledLikeWholeText(EditorStyler& styler, const platform::AttributedS
     const platform::AttributedString whole = styler.styled(storage.string());
     ASSERT_EQ(whole.string(), storage.string());
     for (std::int64_t i = 0; i < storage.length(); ++i) {
-        if (!(storage.attributes(i) == whole.attributes(i))) {
-            ADD_FAILURE() << "attributes differ at " << i << " of " << storage.length();
+        const AttributeDictionary stored = storage.attributes(i);
+        const AttributeDictionary expected = whole.attributes(i);
+        if (!(stored == expected)) {
+            std::string keys;
+            for (const auto& [key, value] : expected)
+                if (!(stored.get(key) == value))
+                    keys += " " + key;
+            for (const auto& [key, value] : stored)
+                if (!expected.contains(key))
+                    keys += " " + key;
+            const auto from = static_cast<std::size_t>(std::max<std::int64_t>(0, i - 20));
+            ADD_FAILURE() << "attributes differ at " << i << " of " << storage.length() << " in"
+                          << keys << ", after \""
+                          << platform::utf8FromUTF16(storage.string().substr(from, i - from))
+                          << "\"";
             return;
         }
     }
@@ -485,6 +502,10 @@ struct CorpusSlice {
     std::size_t from; // UTF-16 offset, moved back to a line start
     std::size_t length;
 };
+
+void PrintTo(const CorpusSlice& slice, std::ostream* out) {
+    *out << slice.file << " from " << slice.from;
+}
 
 class EditorStylerRandomEditTest : public testing::TestWithParam<std::tuple<CorpusSlice, int>> {};
 
