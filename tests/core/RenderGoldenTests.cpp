@@ -1,0 +1,41 @@
+#include "RenderDump.hpp"
+#include "RenderTestSupport.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+using namespace quillmere::testing;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Whole renderings of rich documents, dumped run by run and compared with the dumps kept
+// beside them. Set QM_UPDATE_GOLDEN=1 to write new dumps (then read the difference).
+class RenderGolden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RenderGolden, DumpMatches) {
+    std::string base = std::string(QM_TEST_DATA_DIR) + "/render/" + GetParam();
+    // A fixed base URL keeps resolved links the same wherever the sources are.
+    auto rendered =
+        renderMarkdown(readFile(base + ".md"), platform::URL::fileURL("/docs/render/doc.md"));
+    std::string dump = RenderDump(rendered).dump();
+    if (std::getenv("QM_UPDATE_GOLDEN")) {
+        std::ofstream(base + ".golden") << dump;
+    }
+    EXPECT_EQ(dump, readFile(base + ".golden"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, RenderGolden, ::testing::Values("showcase", "nesting"));
+
+} // namespace
+} // namespace quillmere

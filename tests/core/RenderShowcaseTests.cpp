@@ -1,0 +1,73 @@
+#include "RenderTestSupport.hpp"
+
+#include "core/ColumnTextContainer.hpp"
+#include "core/QuillmereLayoutManager.hpp"
+#include "platform/text/LayoutSnapshot.hpp"
+#include "platform/text/TextStorage.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+using namespace quillmere::testing;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// A reading column as the reading view sets it up: 820 points visible, a 720-point column.
+struct ReadingSystem {
+    std::shared_ptr<platform::TextStorage> storage;
+    std::shared_ptr<QuillmereLayoutManager> layoutManager;
+    std::shared_ptr<ColumnTextContainer> container;
+
+    explicit ReadingSystem(const platform::AttributedString& text, double width = 820) {
+        storage = std::make_shared<platform::TextStorage>(text);
+        layoutManager = std::make_shared<QuillmereLayoutManager>();
+        container = std::make_shared<ColumnTextContainer>(platform::Size{width, 1e7});
+        container->visibleWidth = width;
+        container->columnInset = std::max(28.0, std::floor((width - 720) / 2));
+        container->edgeInset = 28;
+        layoutManager->addTextContainer(container);
+        storage->addLayoutManager(layoutManager);
+    }
+};
+
+// The showcase uses every construct; it is laid out in an 820-point reading column and drawn
+// in both appearances (set QM_SHOWCASE_PNG_DIR to keep the pictures).
+TEST(RenderShowcase, LaysOutEveryConstructInBothAppearances) {
+    std::string path = std::string(QM_TEST_DATA_DIR) + "/render/showcase.md";
+    auto rendered = renderMarkdown(readFile(path), platform::URL::fileURL(path));
+    ASSERT_GT(rendered.attributedString->length(), 0);
+    EXPECT_EQ(rendered.headings.size(), 10u);
+    EXPECT_EQ(rendered.tables.size(), 1u);
+
+    ReadingSystem system(*rendered.attributedString);
+    system.layoutManager->ensureLayout(system.container.get());
+    auto used = system.layoutManager->usedRect(system.container.get());
+    EXPECT_GT(used.height(), 1000);
+    EXPECT_LE(used.maxX(), 820);
+
+    std::filesystem::path directory = std::filesystem::temp_directory_path();
+    if (const char* dir = std::getenv("QM_SHOWCASE_PNG_DIR")) {
+        directory = dir;
+    }
+    for (const auto* appearance : {&platform::Appearance::light(), &platform::Appearance::dark()}) {
+        auto file = directory /
+                    (std::string("showcase-") + (appearance->isDark() ? "dark" : "light") + ".png");
+        EXPECT_TRUE(platform::writeLayoutPNG(*system.layoutManager, *appearance, file.string()));
+        EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    }
+}
+
+} // namespace
+} // namespace quillmere
