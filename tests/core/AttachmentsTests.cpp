@@ -1,0 +1,200 @@
+#include "RenderTestSupport.hpp"
+
+#include "core/Attachments.hpp"
+#include "platform/graphics/Image.hpp"
+#include "platform/text/TextAttachment.hpp"
+#include "platform/text/TextContainer.hpp"
+
+#include <cairo.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace quillmere {
+namespace {
+
+using namespace quillmere::testing;
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+// A picture of the given size in pixels (one pixel is one point), written once to a temporary
+// file and read back like any picture.
+platform::Image pictureOfSize(int width, int height) {
+    auto path =
+        std::filesystem::temp_directory_path() /
+        ("quillmere-attachments-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    auto image = platform::Image::fromFile(path.string());
+    EXPECT_TRUE(image) << path;
+    return *image;
+}
+
+TEST(ImageAttachmentCell, FitsPicturesToTheLine) {
+    struct Case {
+        int width, height;
+        double maxWidth;
+        Size fitted;
+    };
+    const Case cases[] = {
+        {1200, 600, 700, {700, 350}}, {300, 200, 700, {300, 200}}, {100, 100, 20, {40, 40}},
+        {333, 101, 200, {200, 61}},   {30, 10, 5, {30, 10}},       {80, 80, 0, {40, 40}},
+    };
+    for (const auto& c : cases) {
+        ImageAttachmentCell cell(pictureOfSize(c.width, c.height));
+        EXPECT_EQ(cell.fittedSize(c.maxWidth), c.fitted) << c.width << "x" << c.height;
+        EXPECT_EQ(cell.cellSize(), Size(static_cast<double>(c.width), c.height));
+    }
+}
+
+TEST(ImageAttachmentCell, FrameUsesRoomLeftOnTheLine) {
+    ImageAttachmentCell cell(pictureOfSize(1200, 600));
+    platform::TextContainer container(Size{800, 1000});
+    auto frame = cell.cellFrame(&container, Rect(0, 0, 720, 20), Point{20, 15}, 0);
+    EXPECT_EQ(frame, Rect(0, 0, 695, 348)); // 720 − 20 − 5 of padding; 600 × 695/1200 = 347.5
+    EXPECT_EQ(cell.cellBaselineOffset(), Point{});
+}
+
+// Reads the colour of one pixel (premultiplied ARGB) of a drawn surface.
+std::uint32_t pixel(cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    auto* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    return *reinterpret_cast<std::uint32_t*>(data + y * stride + x * 4);
+}
+
+TEST(CheckboxAttachmentCell, MetricsAndDrawing) {
+    auto red = platform::Color::rgb(1, 0, 0);
+    auto blue = platform::Color::rgb(0, 0, 1);
+    CheckboxAttachmentCell ticked(true, 14, red, blue);
+    EXPECT_EQ(ticked.cellSize(), Size(14, 14));
+    EXPECT_EQ(ticked.cellBaselineOffset(), Point(0, -2));
+    EXPECT_EQ(CheckboxAttachmentCell(false, 10, red, blue).cellBaselineOffset(), Point(0, -1));
+    EXPECT_EQ(CheckboxAttachmentCell(false, 25, red, blue).cellBaselineOffset(), Point(0, -4));
+
+    auto draw = [](const CheckboxAttachmentCell& cell) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 14, 14);
+        cairo_t* cr = cairo_create(surface);
+        cell.draw(cr, Rect(0, 0, 14, 14), platform::Appearance::light());
+        cairo_destroy(cr);
+        return surface;
+    };
+    cairo_surface_t* filled = draw(ticked);
+    EXPECT_EQ(pixel(filled, 3, 11), 0xFFFF0000u);          // the accent fill
+    EXPECT_EQ(pixel(filled, 6, 9) & 0xFFFFFFu, 0xFFFFFFu); // the white tick passes here
+    EXPECT_EQ(pixel(filled, 0, 0), 0u);                    // the rounded corner stays clear
+    cairo_surface_destroy(filled);
+
+    cairo_surface_t* open = draw(CheckboxAttachmentCell(false, 14, red, blue));
+    EXPECT_EQ(pixel(open, 7, 7), 0u);                              // nothing inside
+    EXPECT_EQ(pixel(open, 7, 1) & 0xFFu, pixel(open, 7, 1) >> 24); // the outline is blue
+    EXPECT_NE(pixel(open, 7, 1), 0u);
+    cairo_surface_destroy(open);
+}
+
+TEST(SymbolAttachmentCell, PlaceholderSymbol) {
+    SymbolAttachmentCell photo("photo", platform::Color::rgb(0, 1, 0), 13.5);
+    ASSERT_TRUE(photo.symbol);
+    EXPECT_GT(photo.cellSize().width, 0);
+    EXPECT_EQ(photo.cellBaselineOffset(), Point(0, -2));
+    SymbolAttachmentCell larger("photo", platform::Color::rgb(0, 1, 0), 27);
+    EXPECT_DOUBLE_EQ(larger.cellSize().width, 2 * photo.cellSize().width);
+
+    SymbolAttachmentCell unknown("no.such.symbol", platform::Color::rgb(0, 1, 0), 13.5);
+    EXPECT_FALSE(unknown.symbol);
+    EXPECT_EQ(unknown.cellSize(), Size());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = cairo_create(surface);
+    unknown.draw(cr, Rect(0, 0, 4, 4), platform::Appearance::light());
+    cairo_destroy(cr);
+    EXPECT_EQ(pixel(surface, 1, 1), 0u);
+    cairo_surface_destroy(surface);
+}
+
+std::shared_ptr<platform::TextAttachmentCell> cellAt(const RenderedMarkdown& rendered,
+                                                     std::int64_t index) {
+    auto value = rendered.attributedString->attribute(platform::AttributeName::attachment, index);
+    auto attachment = value.get<std::shared_ptr<platform::TextAttachment>>();
+    return attachment && *attachment ? (*attachment)->attachmentCell() : nullptr;
+}
+
+TEST(RenderPassImages, PlaceholdersAndLabels) {
+    struct Case {
+        const char* markdown;
+        const char* text;
+        std::optional<std::string> labelLink;
+    };
+    const Case cases[] = {
+        {"![Diagram](missing.png)", "\xEF\xBF\xBC Diagram", "file:///docs/missing.png"},
+        {"![](pics/cat.png)", "\xEF\xBF\xBC cat.png", "file:///docs/pics/cat.png"},
+        {"![]()", "\xEF\xBF\xBC", std::nullopt},
+        {"![  ](dir/)", "\xEF\xBF\xBC dir", "file:///docs/dir/"},
+        {"![web](https://example.com/a.png)", "\xEF\xBF\xBC web", "https://example.com/a.png"},
+        {"![anchor](#top)", "\xEF\xBF\xBC anchor", "x-quillmere-anchor://heading#top"},
+        {"[![alt](missing.png)](https://example.com)", "\xEF\xBF\xBC alt", "https://example.com"},
+    };
+    auto base = platform::URL::fileURL("/docs/doc.md");
+    for (const auto& c : cases) {
+        auto rendered = renderMarkdown(c.markdown, base);
+        EXPECT_EQ(u8(rendered.attributedString->string()), c.text) << c.markdown;
+        EXPECT_TRUE(std::dynamic_pointer_cast<SymbolAttachmentCell>(cellAt(rendered, 0)))
+            << c.markdown;
+        EXPECT_FALSE(linkAt(rendered, 0)) << c.markdown; // the symbol never links
+        EXPECT_FALSE(fontAt(rendered, 0)) << c.markdown;
+        if (rendered.attributedString->length() > 2) {
+            auto link = linkAt(rendered, 2);
+            EXPECT_EQ(link ? std::optional<std::string>(link->string()) : std::nullopt, c.labelLink)
+                << c.markdown;
+            EXPECT_EQ(colorAt(rendered, 2), Theme::standard().secondaryText);
+            EXPECT_NE(fontAt(rendered, 2)->symbolicTraits() & platform::FontTrait::italic, 0u);
+        }
+    }
+}
+
+TEST(RenderPassImages, LoadedPictureCarriesEnclosingLink) {
+    std::vector<std::string> asked;
+    MarkdownRenderer renderer(Theme::standard(), platform::URL::fileURL("/docs/doc.md"));
+    auto picture = pictureOfSize(30, 20);
+    renderer.imageLoader = [&](const platform::URL& url) -> std::optional<platform::Image> {
+        asked.push_back(url.string());
+        return picture;
+    };
+    auto rendered = renderer.render(u16("[![alt](p.png)](https://example.com) ![b](q.png)"));
+    EXPECT_EQ(u8(rendered.attributedString->string()), "\xEF\xBF\xBC \xEF\xBF\xBC");
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///docs/p.png", "file:///docs/q.png"}));
+    auto cell = std::dynamic_pointer_cast<ImageAttachmentCell>(cellAt(rendered, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->picture.isIdenticalTo(picture));
+    EXPECT_EQ(linkAt(rendered, 0)->string(), "https://example.com");
+    EXPECT_FALSE(linkAt(rendered, 2));
+    EXPECT_FALSE(fontAt(rendered, 2)); // a picture carries only its attachment
+}
+
+TEST(RenderPassImages, PlaceholderSymbolFollowsTheFontSize) {
+    auto body = renderMarkdown("![a](x.png)");
+    auto heading = renderMarkdown("# ![a](x.png)");
+    auto bodyCell = std::dynamic_pointer_cast<SymbolAttachmentCell>(cellAt(body, 0));
+    auto headingCell = std::dynamic_pointer_cast<SymbolAttachmentCell>(cellAt(heading, 0));
+    ASSERT_TRUE(bodyCell && headingCell);
+    EXPECT_NEAR(headingCell->cellSize().width / bodyCell->cellSize().width, 26.1 / 13.5, 1e-9);
+}
+
+TEST(MarkdownRendererImageLoader, ReadsLocalFilesOnly) {
+    std::string picture = std::string(QM_TEST_DATA_DIR) + "/images/picture.png";
+    EXPECT_TRUE(MarkdownRenderer::loadFileImage(platform::URL::fileURL(picture)));
+    for (const char* url : {"https://example.com/picture.png", "http://127.0.0.1:1/x.png",
+                            "data:image/png;base64,iVBORw0KGgo=", "x-quillmere-anchor://heading#a",
+                            "picture.png", "file:///no/such/file.png"}) {
+        auto parsed = platform::URL::make(url);
+        ASSERT_TRUE(parsed) << url;
+        EXPECT_FALSE(MarkdownRenderer::loadFileImage(*parsed)) << url;
+    }
+    std::string text = std::string(QM_TEST_DATA_DIR) + "/images/not-an-image.txt";
+    EXPECT_FALSE(MarkdownRenderer::loadFileImage(platform::URL::fileURL(text)));
+}
+
+} // namespace
+} // namespace quillmere
