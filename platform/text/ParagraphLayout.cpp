@@ -192,7 +192,10 @@ PangoTabAlign pangoTabAlignment(TabAlignment alignment) {
 // stops at the default interval after the explicit ones continue at that interval.
 PangoTabArray* makeTabs(const ParagraphSettings& settings) {
     double interval = settings.defaultTabInterval > 0 ? settings.defaultTabInterval : 28;
-    std::vector<ParagraphTab> tabs = settings.tabs;
+    std::vector<ParagraphTab> tabs;
+    for (const ParagraphTab& tab : settings.tabs)
+        if (tab.location >= 0 && tab.location <= 1e6) // Pango takes no stop left of the layout
+            tabs.push_back(tab);
     std::sort(tabs.begin(), tabs.end(),
               [](const ParagraphTab& a, const ParagraphTab& b) { return a.location < b.location; });
     double origin = settings.tabOrigin;

@@ -39,7 +39,9 @@ PangoContext* sharedTypesettingContext();
 
 // Converts Pango units to points and back.
 inline double pointsFromPango(int units) { return units / double(PANGO_SCALE); }
+// Points beyond a million are cut to it, so that no length overflows Pango's int units.
 inline int pangoFromPoints(double points) {
+    points = points > 1e6 ? 1e6 : points < -1e6 ? -1e6 : points;
     return int(points * PANGO_SCALE + (points < 0 ? -0.5 : 0.5));
 }
 

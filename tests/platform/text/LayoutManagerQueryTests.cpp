@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 
 namespace platform {
 namespace {
@@ -173,6 +174,80 @@ TEST(LayoutManagerQueries, ADestroyedLayoutManagerLeavesNoIdleWorkBehind) {
     }
     EXPECT_EQ(t.layoutManager->textStorage(), nullptr);
 }
+
+struct OddCase {
+    const char* name;
+    double width;
+    std::function<void(TextSystem<>&)> build;
+};
+
+class OddInput : public ::testing::TestWithParam<OddCase> {};
+
+// Degenerate widths, indents and blocks lay out and draw without failing, and every character
+// still has a line.
+TEST_P(OddInput, LaysOutAndDraws) {
+    static int warnings = 0;
+    warnings = 0;
+    guint handler = g_log_set_handler(
+        "Pango", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+            ++warnings;
+            ADD_FAILURE() << message;
+        },
+        nullptr);
+    TextSystem<> t(GetParam().width);
+    GetParam().build(t);
+    LayoutManager& lm = *t.layoutManager;
+    lm.dump();
+    for (std::int64_t i = 0; i < t.storage->length(); ++i)
+        EXPECT_TRUE(lm.textContainer(i)) << i;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 50, 50);
+    cairo_t* cr = cairo_create(surface);
+    lm.setDrawingTarget({cr, Appearance::dark()});
+    lm.drawBackground({-5, 1000}, {0, 0});
+    lm.drawGlyphs({-5, 1000}, {0, 0});
+    lm.glyphIndex({-1e9, 1e9}, t.container.get());
+    lm.boundingRect({3, 1000}, t.container.get());
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    g_log_remove_handler("Pango", handler);
+    EXPECT_EQ(warnings, 0);
+}
+
+std::shared_ptr<MutableParagraphStyle> oddStyle(double first, double head, double tail) {
+    auto style = std::make_shared<MutableParagraphStyle>();
+    style->setFirstLineHeadIndent(first);
+    style->setHeadIndent(head);
+    style->setTailIndent(tail);
+    style->setTabStops({{TextTabAlignment::right, -40}, {TextTabAlignment::center, 1e9}});
+    style->setDefaultTabInterval(-3);
+    return style;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddInput,
+    ::testing::Values(
+        OddCase{"zeroWidth", 0, [](TextSystem<>& t) { t.append(u"words\tthat cannot fit\n"); }},
+        OddCase{"indentsPastTheWidth", 80,
+                [](TextSystem<>& t) { t.append(u"a\tb c d e f\r\n\r", oddStyle(500, -20, -300)); }},
+        OddCase{"hugeBlockPadding", 100,
+                [](TextSystem<>& t) {
+                    auto block = std::make_shared<TextBlock>();
+                    block->setWidth(400, TextBlockValueType::absolute, TextBlockLayer::padding);
+                    block->setContentWidth(-50, TextBlockValueType::percentage);
+                    auto style = std::make_shared<MutableParagraphStyle>();
+                    style->setTextBlocks({block, nullptr, block});
+                    t.append(u"inside\n\u2028\n", style);
+                }},
+        OddCase{"loneSurrogatesAndControls", 120,
+                [](TextSystem<>& t) {
+                    std::u16string text = u"x";
+                    text += char16_t(0xDC00);
+                    text += u"\u0000\u2029\uFFFC";
+                    text += char16_t(0xD800);
+                    t.append(text);
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // CPU time of this thread, so that other work on the machine does not count.
 double threadSeconds() {
