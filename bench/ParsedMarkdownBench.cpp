@@ -3,6 +3,8 @@
 //               typed tree) vs cmark-gfm's own parse of the same bytes with the stock
 //               extensions, tree freed in both
 //   statistics: TextStatistics vs one bare ICU word-break pass over the same text
+// parseRatio and statisticsRatio run each pair alternately and report the ratio of their thread
+// CPU times, the figure to read on a busy machine.
 #include "core/ParsedMarkdown.hpp"
 #include "core/TextStatistics.hpp"
 #include "platform/foundation/Unicode.hpp"
@@ -13,6 +15,7 @@
 #include <cmark-gfm.h>
 #include <unicode/ubrk.h>
 
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -77,6 +80,82 @@ void bareWordBreakPass(benchmark::State& state) {
     }
 }
 
+// CPU time of this thread, in seconds: steadier than wall time on a busy machine.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `measured` and `baseline` alternately, so that both see the same machine, and reports
+// the ratio of their summed thread CPU times. `prepare` runs untimed before each measured run.
+template <typename Prepare, typename Measured, typename Baseline>
+void alternate(benchmark::State& state, Prepare prepare, Measured measured, Baseline baseline) {
+    double measuredSeconds = 0, baselineSeconds = 0;
+    for (auto _ : state) {
+        auto input = prepare();
+        double start = threadSeconds();
+        measured(std::move(input));
+        measuredSeconds += threadSeconds() - start;
+        start = threadSeconds();
+        baseline();
+        baselineSeconds += threadSeconds() - start;
+    }
+    state.counters["ratio"] = measuredSeconds / baselineSeconds;
+    state.counters["measured_ms"] = 1e3 * measuredSeconds / static_cast<double>(state.iterations());
+    state.counters["baseline_ms"] = 1e3 * baselineSeconds / static_cast<double>(state.iterations());
+}
+
+void cmarkParseOnce(const std::string& bytes) {
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SOURCEPOS);
+    for (const char* name : {"table", "strikethrough", "tasklist"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, bytes.data(), bytes.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    benchmark::DoNotOptimize(document);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+}
+
+std::int64_t bareWordBreakPassOnce(const std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* iterator = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(text.data()),
+                                         static_cast<int32_t>(text.size()), &status);
+    std::int64_t boundaries = 0;
+    while (ubrk_next(iterator) != UBRK_DONE)
+        ++boundaries;
+    ubrk_close(iterator);
+    return boundaries;
+}
+
+// ParsedMarkdown beside cmark-gfm's own parse of the same bytes (tree freed), alternately.
+void parseRatio(benchmark::State& state) {
+    const std::u16string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    const std::string bytes = platform::utf8FromUTF16(text);
+    cmark_gfm_core_extensions_ensure_registered();
+    // The text is handed over as an editor hands over its own copy (moved in); its destruction
+    // with the parse is timed.
+    alternate(
+        state, [&] { return text; },
+        [&](std::u16string source) {
+            quillmere::ParsedMarkdown parsed(std::move(source));
+            benchmark::DoNotOptimize(parsed.document().childCount());
+        },
+        [&] { cmarkParseOnce(bytes); });
+}
+
+// TextStatistics beside a bare ICU word-break pass over the same text, alternately.
+void statisticsRatio(benchmark::State& state) {
+    const std::u16string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    alternate(
+        state, [] { return 0; },
+        [&](int) {
+            quillmere::TextStatistics statistics(text);
+            benchmark::DoNotOptimize(statistics.words());
+        },
+        [&] { benchmark::DoNotOptimize(bareWordBreakPassOnce(text)); });
+}
+
 using quillmere::bench::corpus100KB;
 using quillmere::bench::corpus10MB;
 using quillmere::bench::corpus1MB;
@@ -93,5 +172,7 @@ BENCHMARK(cmarkParse)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(textStatistics)->Arg(corpus1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(bareWordBreakPass)->Arg(corpus1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseRatio)->Arg(corpus1MB)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(statisticsRatio)->Arg(corpus1MB)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace

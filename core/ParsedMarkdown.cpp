@@ -18,17 +18,26 @@ std::u16string trimmed(const std::u16string& text) {
     return first < last ? std::u16string(first, last) : std::u16string();
 }
 
+// Whether the four units from `at` are all ASCII (the bulk of Markdown goes through here).
+bool isASCIIQuad(const char16_t* at) { return ((at[0] | at[1] | at[2] | at[3]) & 0xFF80) == 0; }
+
 // UTF-8 of the body, sized exactly (the parse keeps it for the whole life of the document); an
 // unpaired surrogate becomes U+FFFD, as everywhere in the system.
 std::string utf8Of(std::u16string_view text) {
+    const std::size_t length = text.size();
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i + 4 <= length && isASCIIQuad(text.data() + i)) {
+            bytes += 4;
+            i += 3;
+            continue;
+        }
         const char16_t unit = text[i];
         if (unit < 0x80)
             bytes += 1;
         else if (unit < 0x800)
             bytes += 2;
-        else if (U16_IS_LEAD(unit) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]))
+        else if (U16_IS_LEAD(unit) && i + 1 < length && U16_IS_TRAIL(text[i + 1]))
             bytes += 4, ++i;
         else
             bytes += 3;
@@ -36,13 +45,19 @@ std::string utf8Of(std::u16string_view text) {
     std::string out(bytes, '\0');
     char* at = out.data();
     const auto put = [&at](std::uint32_t byte) { *at++ = static_cast<char>(byte); };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i + 4 <= length && isASCIIQuad(text.data() + i)) {
+            for (int k = 0; k < 4; ++k)
+                put(text[i + k]);
+            i += 3;
+            continue;
+        }
         std::uint32_t c = text[i];
         if (c < 0x80) {
             put(c);
         } else if (c < 0x800) {
             put(0xC0 | (c >> 6)), put(0x80 | (c & 0x3F));
-        } else if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+        } else if (U16_IS_LEAD(c) && i + 1 < length && U16_IS_TRAIL(text[i + 1])) {
             c = U16_GET_SUPPLEMENTARY(c, text[++i]);
             put(0xF0 | (c >> 18)), put(0x80 | ((c >> 12) & 0x3F)), put(0x80 | ((c >> 6) & 0x3F)),
                 put(0x80 | (c & 0x3F));

@@ -198,16 +198,29 @@ std::shared_ptr<const SyntaxTree> SyntaxTree::parse(std::string_view utf8) {
     return parse(SourceMap(std::string(utf8), 0));
 }
 
+// One walk in document order over the node links, entering every node and leaving every
+// container (the order cmark_iter gives, without its per-event call).
 std::shared_ptr<const SyntaxTree> SyntaxTreeBuilder::build(cmark_node* root) {
-    cmark_iter* iter = cmark_iter_new(root);
-    cmark_event_type event;
-    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-        if (event == CMARK_EVENT_ENTER)
-            enter(cmark_iter_get_node(iter));
-        else
+    cmark_node* node = root;
+    enter(node);
+    while (true) {
+        const bool isContainer = !isLeaf(static_cast<cmark_node_type>(node->type));
+        if (isContainer && node->first_child != nullptr) {
+            node = node->first_child;
+            enter(node);
+            continue;
+        }
+        if (isContainer)
             leave();
+        while (node != root && node->next == nullptr) {
+            node = node->parent;
+            leave();
+        }
+        if (node == root)
+            break;
+        node = node->next;
+        enter(node);
     }
-    cmark_iter_free(iter);
     return tree_;
 }
 

@@ -100,3 +100,22 @@ TEST(ParsedMarkdown, CopiesShareOneParse) {
     EXPECT_EQ(&copy.document(), &original.document());
     EXPECT_EQ(copy.outline(), original.outline());
 }
+
+TEST(ParsedMarkdown, MapCoversTheWholeText) {
+    // Unpaired surrogates become one replacement character each, so offsets still agree.
+    const std::u16string texts[] = {
+        u"plain ascii text\n",
+        u"---\na: \u00e9\n---\n# \U0001F600 caf\u00e9\r\n",
+        std::u16string(u"lone ") + char16_t(0xD800) + u" high and " + char16_t(0xDC00) +
+            u" low *x*\n",
+        std::u16string(u"ends with a high surrogate ") + char16_t(0xD83D),
+    };
+    for (const auto& text : texts) {
+        const ParsedMarkdown parsed(text);
+        EXPECT_EQ(parsed.map().baseOffset() + parsed.map().utf16Count(),
+                  static_cast<std::int64_t>(text.size()));
+        const auto range = parsed.sourceRange(*parsed.document().children().back());
+        ASSERT_TRUE(range);
+        EXPECT_LE(range->max(), static_cast<std::int64_t>(text.size()));
+    }
+}
