@@ -128,7 +128,12 @@ void RenderPass::renderInline(const SyntaxNode& node, const InlineStyle& style,
                               MutableAttributedString& into) {
     switch (node.kind()) {
     case Kind::text:
-        appendText(into, consumeSkippedPrefix(node.literalText()), runAttributes(style));
+        if (skipCharacters == 0 && !trimLeadingWhitespace) {
+            // Nothing to skip (every run outside a callout's first line): no second copy.
+            appendText(into, node.literalText(), runAttributes(style));
+        } else {
+            appendText(into, consumeSkippedPrefix(node.literalText()), runAttributes(style));
+        }
         return;
     case Kind::softBreak:
         if (trimLeadingWhitespace && skipCharacters == 0) {

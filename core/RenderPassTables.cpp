@@ -1,3 +1,4 @@
+#include "core/CellMeasurer.hpp"
 #include "core/FlexibleTextTable.hpp"
 #include "core/RenderPass.hpp"
 #include "core/RenderText.hpp"
@@ -26,9 +27,7 @@ constexpr double naturalCeiling = 340;   // no column asks for more to begin wit
 constexpr double measuredThreshold = 60; // narrower cells never need their words measured
 constexpr double minimumFloor = 60;
 constexpr double comfortableFloor = 96;
-constexpr double longestWordCeiling = 220;
-constexpr std::size_t measuredWordLength = 8; // UTF-16 units; shorter words are not measured
-constexpr double cellChrome = 23;             // padding 11 + 11 and one border
+constexpr double cellChrome = 23; // padding 11 + 11 and one border
 
 std::vector<double> clampedWidths(const std::vector<double>& natural,
                                   const std::vector<double>& minimum, double floor) {
@@ -75,10 +74,6 @@ platform::TextAlignment paragraphAlignment(const SyntaxNode& table, std::size_t 
     }
 }
 
-// Width of the text on one line, its runs in their fonts and its attachments as wide as their
-// cells.
-double singleLineWidth(const AttributedString& text) { return platform::measureText(text).width; }
-
 } // namespace
 
 std::vector<double> RenderPass::minimumColumnWidths(const std::vector<double>& natural,
@@ -94,25 +89,8 @@ std::vector<double> RenderPass::comfortableColumnWidths(const std::vector<double
 }
 
 double RenderPass::longestWordWidth(const AttributedString& text) {
-    const std::u16string& string = text.string();
-    double widest = 0;
-    std::size_t start = 0;
-    auto measure = [&](std::size_t end) {
-        if (end - start >= measuredWordLength) {
-            auto word = text.attributedSubstring(platform::Range(start, end - start));
-            widest = std::max(widest, std::ceil(singleLineWidth(word)));
-        }
-    };
-    for (std::size_t i = 0; i < string.size(); ++i) {
-        char16_t unit = string[i];
-        bool isSurrogate = unit >= 0xD800 && unit <= 0xDFFF;
-        if (!isSurrogate && renderText::isWhitespaceOrNewlineUnit(unit)) {
-            measure(i);
-            start = i + 1;
-        }
-    }
-    measure(string.size());
-    return std::min(widest, longestWordCeiling);
+    CellMeasurer measurer;
+    return measurer.measure(text, CellMeasurer::Words::measure).longestWord;
 }
 
 void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
@@ -129,6 +107,7 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
     auto bodyFont = systemFont(size);
     auto headerFont = systemFont(size, platform::FontWeight::semibold);
 
+    CellMeasurer measurer;
     std::vector<double> natural(columns, naturalFloor);
     std::vector<double> measuredMinimum(columns, 0);
     std::vector<std::vector<std::shared_ptr<MutableAttributedString>>> texts(rows.size());
@@ -137,10 +116,16 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
         for (std::size_t i = 0; i < columns; ++i) {
             auto text = i < rows[r].size() ? renderInlines(*rows[r][i], style)
                                            : std::make_shared<MutableAttributedString>();
-            double width = std::ceil(singleLineWidth(*text));
+            // Only a cell wider than the threshold needs its words: measuring them in the same
+            // shaping costs nearly nothing, so they are asked for whenever the text is long.
+            bool mayNeedWords =
+                text->length() >= static_cast<std::int64_t>(CellMeasurer::measuredWordLength);
+            auto measured = measurer.measure(*text, mayNeedWords ? CellMeasurer::Words::measure
+                                                                 : CellMeasurer::Words::skip);
+            double width = std::ceil(measured.width);
             natural[i] = std::max(natural[i], std::min(naturalCeiling, width));
             if (width > measuredThreshold) {
-                measuredMinimum[i] = std::max(measuredMinimum[i], longestWordWidth(*text));
+                measuredMinimum[i] = std::max(measuredMinimum[i], measured.longestWord);
             }
             texts[r].push_back(std::move(text));
         }

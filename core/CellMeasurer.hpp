@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/text/AttributedString.hpp"
+
+#include <pango/pango.h>
+
+namespace quillmere {
+
+// Measures the rendered text of table cells: its width on one line and the width of its
+// longest long word, both from a single shaping of the text (a table measures every cell, so
+// shaping each word again would cost as much as the rest of the rendering). One measurer keeps
+// one Pango layout for all the cells it measures; main thread.
+class CellMeasurer {
+public:
+    struct Measure {
+        double width = 0;       // points, on one line (line breaks start new lines), unrounded
+        double longestWord = 0; // points, rounded up, at most wordCeiling; 0 without long words
+    };
+
+    // Words shorter than this many UTF-16 units are never measured.
+    static constexpr std::size_t measuredWordLength = 8;
+    // No word asks for more than this many points.
+    static constexpr double wordCeiling = 220;
+
+    CellMeasurer();
+
+    // The width only, or the width and the longest word.
+    enum class Words { skip, measure };
+    Measure measure(const platform::AttributedString& text, Words words);
+
+private:
+    double longestWord(const platform::AttributedString& text,
+                       const std::vector<unsigned>& byteOffsets) const;
+
+    platform::GObjectPtr<PangoContext> context_;
+    platform::GObjectPtr<PangoLayout> layout_;
+};
+
+} // namespace quillmere
