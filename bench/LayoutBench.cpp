@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -54,6 +55,11 @@ std::vector<std::u16string_view> paragraphsOf(const std::u16string& text) {
         start = end + 1;
     }
     return paragraphs;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Pango alone: one layout per paragraph at the text width the layout manager gives it.
@@ -101,10 +107,11 @@ void BM_FullLayout1MB(benchmark::State& state) {
     PangoContextHandle context = makeTypesettingContext();
     auto storage =
         std::make_shared<TextStorage>(text, AttributeDictionary{{AttributeName::font, bodyFont()}});
-    double pango = 0;
-    double manager = 0;
+    std::vector<double> pango;
+    std::vector<double> manager;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        pango += pangoAlone(context.get(), utf8);
+        pango.push_back(pangoAlone(context.get(), utf8));
         auto layoutManager = std::make_shared<LayoutManager>();
         layoutManager->setBackgroundLayoutEnabled(false);
         auto container = std::make_shared<TextContainer>(Size{columnWidth, 1e9});
@@ -112,15 +119,17 @@ void BM_FullLayout1MB(benchmark::State& state) {
         storage->addLayoutManager(layoutManager);
         double begin = threadSeconds();
         layoutManager->ensureLayout(container.get());
-        manager += threadSeconds() - begin;
+        manager.push_back(threadSeconds() - begin);
         storage->removeLayoutManager(layoutManager);
-        state.SetIterationTime(0);
+        ratios.push_back(manager.back() / pango.back());
+        state.SetIterationTime(manager.back());
     }
-    state.counters["pango_s"] = pango / double(state.iterations());
-    state.counters["layout_s"] = manager / double(state.iterations());
-    state.counters["ratio"] = manager / pango;
+    // Medians: one pass disturbed by other work on the machine does not decide the figure.
+    state.counters["pango_s"] = median(pango);
+    state.counters["layout_s"] = median(manager);
+    state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_FullLayout1MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_FullLayout1MB)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 // Laid-out texts of each size, made once.
 LaidOutText& laidOut(std::size_t bytes) {
