@@ -46,9 +46,9 @@ snapshotParagraphStyle(std::shared_ptr<const ParagraphStyle> style);
 //
 // Normalisation: every integer type is stored as std::int64_t and every floating type as
 // double, so get<std::int64_t>() finds a value given as int; a paragraph style is stored as
-// std::shared_ptr<const ParagraphStyle> whatever pointer type it was given as; text given as
-// anything that converts to std::string_view is stored as std::string; an attachment of any
-// subclass is stored as std::shared_ptr<TextAttachment>.
+// std::shared_ptr<const ParagraphStyle> whether it was given by value or by any pointer type; text
+// given as anything that converts to std::string_view is stored as std::string; an attachment of
+// any subclass is stored as std::shared_ptr<TextAttachment>.
 class AttributeValue {
 public:
     AttributeValue() = default; // no value
@@ -130,6 +130,9 @@ private:
                            !std::is_same_v<T, std::nullptr_t>)
             holder_ = std::make_shared<Model<std::shared_ptr<TextAttachment>>>(
                 std::shared_ptr<TextAttachment>(std::forward<U>(value)));
+        else if constexpr (std::is_base_of_v<ParagraphStyle, T>)
+            holder_ = std::make_shared<Model<std::shared_ptr<const ParagraphStyle>>>(
+                std::make_shared<const ParagraphStyle>(value));
         else if constexpr (std::is_convertible_v<T, std::shared_ptr<const ParagraphStyle>> &&
                            !std::is_same_v<T, std::nullptr_t>)
             holder_ = std::make_shared<Model<std::shared_ptr<const ParagraphStyle>>>(

@@ -40,8 +40,9 @@ protected:
 //      through NotificationCenter::defaultCenter(),
 //   4. every layout manager's processEditing, in the order they were added.
 // editedMask, editedRange and changeInLength are readable during processing and reset after it.
-// Changes made during processing are recorded into the edits being processed rather than
-// processed again.
+// Changes made during processing by the delegate or a notification observer join the edits
+// being processed (the layout managers hear them with the rest) instead of being processed
+// again; a change a layout manager itself makes while it is told is not announced.
 class TextStorage : public MutableAttributedString {
 public:
     static constexpr std::string_view didProcessEditingNotification =

@@ -60,6 +60,9 @@ TEST(ParagraphStyle, TextKeepsASnapshotOfAMutableStyle) {
     ASSERT_TRUE(attributes.get(AttributeName::paragraphStyle).paragraphStyle());
     EXPECT_EQ(attributes.get(AttributeName::paragraphStyle).paragraphStyle()->headIndent(), 10);
 
+    // Given by value, it is stored the same way.
+    EXPECT_EQ(AttributeValue(*style).paragraphStyle()->headIndent(), 99);
+
     MutableParagraphStyle other;
     other.setParagraphStyle(*style);
     EXPECT_EQ(other.headIndent(), 99);
