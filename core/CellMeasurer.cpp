@@ -34,11 +34,57 @@ void insertAttachmentShape(PangoAttrList* list, const platform::TextAttachment& 
 CellMeasurer::CellMeasurer()
     : context_(platform::newPangoContext()), layout_(pango_layout_new(context_.get())) {}
 
+namespace {
+
+// Cells past this many are measured without remembering them.
+constexpr std::size_t cacheCapacity = 4096;
+
+// The font of a text that is one run of one font and holds no attachment; null otherwise.
+const platform::Font* singleRunFont(const platform::AttributedString& text) {
+    if (text.runs().count() != 1) {
+        return nullptr;
+    }
+    const auto& attributes = text.runs().attributesOf(0);
+    if (attributes.contains(platform::AttributeName::attachment)) {
+        return nullptr;
+    }
+    return attributes.get<platform::Font>(platform::AttributeName::font);
+}
+
+} // namespace
+
+const CellMeasurer::Measure* CellMeasurer::cached(const platform::AttributedString& text,
+                                                  Words words) const {
+    const platform::Font* font = singleRunFont(text);
+    if (font == nullptr) {
+        return nullptr;
+    }
+    auto [first, last] = cache_.equal_range(text.string());
+    for (auto entry = first; entry != last; ++entry) {
+        if (entry->second.words == words && entry->second.font == *font) {
+            return &entry->second.measure;
+        }
+    }
+    return nullptr;
+}
+
+void CellMeasurer::remember(const platform::AttributedString& text, Words words,
+                            const Measure& measure) {
+    const platform::Font* font = singleRunFont(text);
+    if (font == nullptr || cache_.size() >= cacheCapacity) {
+        return;
+    }
+    cache_.emplace(text.string(), CachedMeasure{*font, words, measure});
+}
+
 CellMeasurer::Measure CellMeasurer::measure(const platform::AttributedString& text, Words words) {
     platform::checkMainThread("CellMeasurer::measure");
     const std::u16string& string = text.string();
     if (string.empty()) {
         return {};
+    }
+    if (const Measure* known = cached(text, words)) {
+        return *known;
     }
     std::vector<unsigned> offsets = platform::utf8Offsets(string);
     platform::PangoAttrListPtr attributes(pango_attr_list_new());
@@ -70,6 +116,7 @@ CellMeasurer::Measure CellMeasurer::measure(const platform::AttributedString& te
     if (words == Words::measure) {
         result.longestWord = longestWord(text, offsets);
     }
+    remember(text, words, result);
     return result;
 }
 

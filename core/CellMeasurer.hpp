@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/graphics/Font.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/text/AttributedString.hpp"
 
 #include <pango/pango.h>
+
+#include <string>
+#include <unordered_map>
 
 namespace quillmere {
 
@@ -30,9 +34,20 @@ public:
     Measure measure(const platform::AttributedString& text, Words words);
 
 private:
+    // Measures of texts of one run: cells repeat ("yes", "no", numbers, the same words), and a
+    // single-run text measures alike wherever it appears.
+    struct CachedMeasure {
+        platform::Font font;
+        Words words;
+        Measure measure;
+    };
+    const Measure* cached(const platform::AttributedString& text, Words words) const;
+    void remember(const platform::AttributedString& text, Words words, const Measure& measure);
+
     double longestWord(const platform::AttributedString& text,
                        const std::vector<unsigned>& byteOffsets) const;
 
+    std::unordered_multimap<std::u16string, CachedMeasure> cache_; // by text; bounded
     platform::GObjectPtr<PangoContext> context_;
     platform::GObjectPtr<PangoLayout> layout_;
 };

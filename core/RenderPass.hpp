@@ -4,6 +4,7 @@
 // over RenderPass*.cpp by construct (driver, inlines, links, blocks, quotes, lists, code,
 // images, tables).
 
+#include "core/CellMeasurer.hpp"
 #include "core/FontVariants.hpp"
 #include "core/MarkdownRenderer.hpp"
 #include "core/ParsedMarkdown.hpp"
@@ -154,6 +155,7 @@ private:
     };
     std::vector<CachedRunAttributes> runAttributesCache_; // most recent last, bounded
     std::vector<CachedFont> fontCache_;
+    CellMeasurer measurer;      // measures table cells for the whole rendering
     platform::Font bodyFont_;   // the system font of theme.bodySize
     platform::Font numberFont_; // the same with digits of equal width, for list numbers
     platform::Font headingFont(int level);

@@ -107,7 +107,6 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
     auto bodyFont = systemFont(size);
     auto headerFont = systemFont(size, platform::FontWeight::semibold);
 
-    CellMeasurer measurer;
     std::vector<double> natural(columns, naturalFloor);
     std::vector<double> measuredMinimum(columns, 0);
     std::vector<std::vector<std::shared_ptr<MutableAttributedString>>> texts(rows.size());

@@ -159,3 +159,33 @@ TEST(RenderPassTables, TableEndingTheDocumentStaysInsideTheText) {
 
 } // namespace
 } // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+using namespace quillmere::testing;
+
+// Cells with the same text in different fonts measure differently, also when measures are
+// remembered between tables.
+TEST(RenderPassTables, SameTextInOtherFontsMeasuresAnew) {
+    auto rendered = renderMarkdown("| Wwwwwwwwwwwwwwww |\n|---|\n\n"
+                                   "| x |\n|---|\n| Wwwwwwwwwwwwwwww |\n\n"
+                                   "| x |\n|---|\n| **Wwwwwwwwwwwwwwww** |\n\n"
+                                   "| x |\n|---|\n| Wwwwwwwwwwwwwwww |\n");
+    ASSERT_EQ(rendered.tables.size(), 4u);
+    auto width = [&](int table) { return rendered.tables[table].table->naturalWidths[0]; };
+    auto semibold = std::ceil(
+        platform::measureText(u"Wwwwwwwwwwwwwwww",
+                              platform::Font::systemFont(14, platform::FontWeight::semibold))
+            .width);
+    auto regular =
+        std::ceil(platform::measureText(u"Wwwwwwwwwwwwwwww", platform::Font::systemFont(14)).width);
+    EXPECT_NEAR(width(0), semibold, 1);
+    EXPECT_NEAR(width(1), regular, 1);
+    EXPECT_NE(width(0), width(1));
+    EXPECT_NE(width(2), width(1));
+    EXPECT_EQ(width(3), width(1));
+}
+
+} // namespace
+} // namespace quillmere
