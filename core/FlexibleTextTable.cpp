@@ -28,10 +28,7 @@ FlexibleTextTable::FlexibleTextTable(const FlexibleTextTable& other, CopyTag)
 void FlexibleTextTable::addCell(const std::shared_ptr<platform::TextTableBlock>& cell) {
     if (!cell)
         return;
-    std::erase_if(cells_, [](const auto& weak) { return weak.expired(); });
-    bool known = std::any_of(cells_.begin(), cells_.end(),
-                             [&](const auto& weak) { return weak.lock() == cell; });
-    if (!known)
+    if (registered_.insert(cell).second)
         cells_.push_back(cell);
 }
 

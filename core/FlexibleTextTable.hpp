@@ -8,6 +8,7 @@
 #include "platform/text/TextTableBlock.hpp"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace quillmere {
@@ -57,7 +58,10 @@ private:
     struct CopyTag {};
     FlexibleTextTable(const FlexibleTextTable& other, CopyTag);
 
-    std::vector<std::weak_ptr<platform::TextTableBlock>> cells_; // no duplicates
+    std::vector<std::weak_ptr<platform::TextTableBlock>> cells_; // no duplicates, in order added
+    // The same cells keyed by control block, so that registering each of a large table's cells
+    // is logarithmic; an expired entry keeps its control block and never matches a new cell.
+    std::set<std::weak_ptr<platform::TextTableBlock>, std::owner_less<>> registered_;
 };
 
 } // namespace quillmere

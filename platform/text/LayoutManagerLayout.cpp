@@ -314,13 +314,22 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
     flow.y = record.top + record.advance;
 }
 
+// A table cell brings its own padding, and its content width is measured to hold its text
+// exactly: insetting the lines again by the container's padding would wrap a cell's longest
+// line a few points short of its measured width.
+static bool isInTableCell(const ParagraphStyle& style) {
+    const auto& blocks = style.textBlocks();
+    return !blocks.empty() && dynamic_cast<const TextTableBlock*>(blocks.back().get()) != nullptr;
+}
+
 LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style,
                                                 const Rect& fragment) const {
-    double padding = container()->lineFragmentPadding();
+    double padding = isInTableCell(style) ? 0 : container()->lineFragmentPadding();
     double first = style.firstLineHeadIndent();
     double head = style.headIndent();
     double tail = style.tailIndent();
     LineSettings settings;
+    settings.padding = padding;
     settings.left = padding + std::min(first, head);
     double right = tail > 0 ? padding + tail : fragment.width() - padding + tail;
     settings.width = std::max(0.0, right - settings.left);
@@ -331,7 +340,7 @@ LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style,
 void LayoutManagerPrivate::placeLines(ParagraphRecord& record, const ParagraphLayout& layout,
                                       const ParagraphStyle& style, const Rect& fragment,
                                       const LineSettings& settings) {
-    double padding = container()->lineFragmentPadding();
+    double padding = settings.padding;
     const auto& lines = layout.lines();
     record.lines.clear();
     record.lines.reserve(lines.size());

@@ -125,9 +125,10 @@ private:
 
 // Where a paragraph's Pango layout stands in its line fragment.
 struct LineSettings {
-    double left = 0;   // layout's left edge from the fragment's left edge (padding, indent)
-    double width = 0;  // width the lines may take
-    double indent = 0; // Pango indent: first line's extra, negative for a hanging indent
+    double left = 0;    // layout's left edge from the fragment's left edge (padding, indent)
+    double width = 0;   // width the lines may take
+    double indent = 0;  // Pango indent: first line's extra, negative for a hanging indent
+    double padding = 0; // line fragment padding on each side: the container's, 0 in a table cell
 };
 
 // What the typesetter needs to know of one paragraph.

@@ -69,5 +69,20 @@ TEST(RenderShowcase, LaysOutEveryConstructInBothAppearances) {
     }
 }
 
+// Cells are as wide as their measured text: in the reading column each short cell keeps its
+// text on one line (a header word must never break inside the word).
+TEST(RenderShowcase, TableCellsAtNaturalWidthStayOnOneLine) {
+    auto rendered = renderMarkdown("| Centre | Right |\n|:---:|---:|\n| centred | 123.45 |\n");
+    ASSERT_EQ(rendered.tables.size(), 1u);
+    ReadingSystem system(*rendered.attributedString);
+    system.layoutManager->ensureLayout(system.container.get());
+
+    int fragments = 0;
+    system.layoutManager->enumerateLineFragments(
+        rendered.tables.front().range, [&](platform::Rect, platform::Rect, platform::TextContainer*,
+                                           platform::Range, bool&) { ++fragments; });
+    EXPECT_EQ(fragments, 4); // two rows of two cells, one line each
+}
+
 } // namespace
 } // namespace quillmere

@@ -21,9 +21,11 @@ TEST_P(Utf8Offsets, MapBothWays) {
     for (std::size_t unit = 0; unit <= c.text.size(); ++unit)
         EXPECT_EQ(text.byteOffset(unit), c.bytesOfUnits[unit]) << "unit " << unit;
     // Every unit that starts a character maps back to itself.
-    for (std::size_t unit = 0; unit <= c.text.size(); ++unit)
-        if (unit == 0 || c.bytesOfUnits[unit] != c.bytesOfUnits[unit - 1])
+    for (std::size_t unit = 0; unit <= c.text.size(); ++unit) {
+        if (unit == 0 || c.bytesOfUnits[unit] != c.bytesOfUnits[unit - 1]) {
             EXPECT_EQ(text.utf16Offset(c.bytesOfUnits[unit]), unit) << "unit " << unit;
+        }
+    }
     EXPECT_EQ(text.byteOffset(c.text.size() + 5), text.bytes().size());
 }
 
