@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillmere {
 namespace {
@@ -18,8 +19,13 @@ std::u16string trimmed(const std::u16string& text) {
     return first < last ? std::u16string(first, last) : std::u16string();
 }
 
-// Whether the four units from `at` are all ASCII (the bulk of Markdown goes through here).
-bool isASCIIQuad(const char16_t* at) { return ((at[0] | at[1] | at[2] | at[3]) & 0xFF80) == 0; }
+// Whether the eight units from `at` are all ASCII (the bulk of Markdown goes through here).
+bool isASCIIOctet(const char16_t* at) {
+    std::uint64_t first = 0, second = 0;
+    std::memcpy(&first, at, sizeof first);
+    std::memcpy(&second, at + 4, sizeof second);
+    return ((first | second) & 0xFF80FF80FF80FF80u) == 0;
+}
 
 // UTF-8 of the body, sized exactly (the parse keeps it for the whole life of the document); an
 // unpaired surrogate becomes U+FFFD, as everywhere in the system.
@@ -27,9 +33,9 @@ std::string utf8Of(std::u16string_view text) {
     const std::size_t length = text.size();
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < length; ++i) {
-        if (i + 4 <= length && isASCIIQuad(text.data() + i)) {
-            bytes += 4;
-            i += 3;
+        if (i + 8 <= length && isASCIIOctet(text.data() + i)) {
+            bytes += 8;
+            i += 7;
             continue;
         }
         const char16_t unit = text[i];
@@ -46,10 +52,11 @@ std::string utf8Of(std::u16string_view text) {
     char* at = out.data();
     const auto put = [&at](std::uint32_t byte) { *at++ = static_cast<char>(byte); };
     for (std::size_t i = 0; i < length; ++i) {
-        if (i + 4 <= length && isASCIIQuad(text.data() + i)) {
-            for (int k = 0; k < 4; ++k)
-                put(text[i + k]);
-            i += 3;
+        if (i + 8 <= length && isASCIIOctet(text.data() + i)) {
+            for (int k = 0; k < 8; ++k)
+                at[k] = static_cast<char>(text[i + k]);
+            at += 8;
+            i += 7;
             continue;
         }
         std::uint32_t c = text[i];

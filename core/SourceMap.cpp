@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillmere {
 namespace {
@@ -15,6 +16,19 @@ inline std::int64_t utf16UnitsOfByte(unsigned char byte) {
     if (byte < 0xC0)
         return 0;
     return byte < 0xF0 ? 1 : 2;
+}
+
+// Whether the eight bytes from `at` are all ASCII and none ends a line: such runs make up most of
+// a text and need nothing but counting.
+inline bool isPlainASCIIWord(const unsigned char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    // (x - ones) & ~x & highs is nonzero exactly when some byte of x is zero.
+    const auto hasZeroByte = [](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
+    return (word & highs) == 0 && !hasZeroByte(word ^ (ones * '\n')) &&
+           !hasZeroByte(word ^ (ones * '\r'));
 }
 
 } // namespace
@@ -37,6 +51,11 @@ void SourceMap::build() {
     std::int64_t u = 0;
     bool ascii = true;
     for (std::int64_t i = 0; i < count; ++i) {
+        if (i + 8 <= count && isPlainASCIIWord(bytes + i)) {
+            u += 8;
+            i += 7;
+            continue;
+        }
         const unsigned char byte = bytes[i];
         if (byte < 0x80) {
             ++u;

@@ -204,6 +204,10 @@ std::shared_ptr<const SyntaxTree> SyntaxTreeBuilder::build(cmark_node* root) {
     cmark_node* node = root;
     enter(node);
     while (true) {
+        // The nodes lie scattered over the heap and the walk is bound by fetching them: ask for
+        // the ones visited next while this one is converted.
+        __builtin_prefetch(node->first_child);
+        __builtin_prefetch(node->next);
         const bool isContainer = !isLeaf(static_cast<cmark_node_type>(node->type));
         if (isContainer && node->first_child != nullptr) {
             node = node->first_child;
