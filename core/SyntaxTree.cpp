@@ -169,20 +169,16 @@ SyntaxTree::~SyntaxTree() {
         pool.give(block.data, block.size);
 }
 
-void* SyntaxTree::allocate(std::size_t bytes, std::size_t alignment) {
-    auto misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
-    std::size_t padding = misalignment ? alignment - misalignment : 0;
-    if (cursor_ == nullptr || padding + bytes > remaining_) {
-        const std::size_t grown =
-            blocks_.empty() ? firstBlockSize : std::min(largestBlockSize, 2 * blocks_.back().size);
-        std::size_t size = std::max(grown, bytes + alignment);
-        std::byte* data = BlockPool::shared().take(size);
-        blocks_.push_back({data, size});
-        cursor_ = data;
-        remaining_ = size;
-        misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
-        padding = misalignment ? alignment - misalignment : 0;
-    }
+void* SyntaxTree::allocateInNewBlock(std::size_t bytes, std::size_t alignment) {
+    const std::size_t grown =
+        blocks_.empty() ? firstBlockSize : std::min(largestBlockSize, 2 * blocks_.back().size);
+    std::size_t size = std::max(grown, bytes + alignment);
+    std::byte* data = BlockPool::shared().take(size);
+    blocks_.push_back({data, size});
+    cursor_ = data;
+    remaining_ = size;
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
+    const std::size_t padding = misalignment ? alignment - misalignment : 0;
     std::byte* result = cursor_ + padding;
     cursor_ = result + bytes;
     remaining_ -= padding + bytes;

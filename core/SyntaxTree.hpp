@@ -3,6 +3,7 @@
 #include "core/SyntaxNode.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,18 @@ private:
     SyntaxTree() = default;
 
     // Raw storage for nodes, child lists and strings; blocks never move once allocated.
-    void* allocate(std::size_t bytes, std::size_t alignment);
+    // The fast path is inline: it runs several times per node.
+    void* allocate(std::size_t bytes, std::size_t alignment) {
+        const auto misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
+        const std::size_t padding = misalignment ? alignment - misalignment : 0;
+        if (cursor_ == nullptr || padding + bytes > remaining_)
+            return allocateInNewBlock(bytes, alignment);
+        std::byte* result = cursor_ + padding;
+        cursor_ = result + bytes;
+        remaining_ -= padding + bytes;
+        return result;
+    }
+    void* allocateInNewBlock(std::size_t bytes, std::size_t alignment);
 
     struct Block {
         std::byte* data;
