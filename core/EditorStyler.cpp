@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace quillmere {
@@ -172,6 +174,39 @@ bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::T
     return true;
 }
 
+// Leading segments, at most `count`, that are the same block at the same place, wholly before the
+// edit. Both lists are thousands of segments long in a long text and this runs on every
+// keystroke, so segments are first compared a block of them at a time, byte for byte: equal
+// bytes mean equal fields, and before the edit the segments are usually equal in every field.
+std::size_t EditorStyler::unchangedPrefix(const std::vector<Segment>& next,
+                                          const std::vector<Segment>& applied, std::size_t count,
+                                          std::optional<Range> edited) {
+    static_assert(std::has_unique_object_representations_v<Segment>,
+                  "segments are compared byte for byte");
+    // The new segments lie in text order and touch, so those wholly before the edit lead them.
+    std::size_t limit = count;
+    if (edited) {
+        const auto beforeEdit = [editStart = edited->location](const Segment& segment) {
+            return segment.range.max() <= editStart;
+        };
+        limit = static_cast<std::size_t>(
+            std::partition_point(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(count),
+                                 beforeEdit) -
+            next.begin());
+    }
+    constexpr std::size_t block = 64; // segments per byte comparison
+    const Segment* now = next.data();
+    const Segment* before = applied.data();
+    std::size_t prefix = 0;
+    while (prefix + block <= limit &&
+           std::memcmp(now + prefix, before + prefix, block * sizeof(Segment)) == 0)
+        prefix += block;
+    while (prefix < limit && now[prefix].signature == before[prefix].signature &&
+           now[prefix].range == before[prefix].range)
+        ++prefix;
+    return prefix;
+}
+
 std::optional<EditorStyler::ChangedRun>
 EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Segment>& applied,
                          std::int64_t length, std::optional<Range> edited) {
@@ -180,16 +215,7 @@ EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Seg
     const std::int64_t editEnd = edited ? edited->max() : 0;
     const std::size_t common = std::min(next.size(), applied.size());
 
-    // Leading segments that are the same block at the same place, wholly before the edit.
-    std::size_t prefix = 0;
-    while (prefix < common) {
-        const Segment& now = next[prefix];
-        const Segment& before = applied[prefix];
-        if (now.signature != before.signature || now.range != before.range ||
-            (edited && now.range.max() > edited->location))
-            break;
-        ++prefix;
-    }
+    const std::size_t prefix = unchangedPrefix(next, applied, common, edited);
 
     // Trailing segments that are the same block moved by the change in length, after the edit.
     const std::int64_t oldEnd = applied.empty() ? 0 : applied.back().range.max();

@@ -97,6 +97,9 @@ private:
                                                 const std::vector<Segment>& applied,
                                                 std::int64_t length,
                                                 std::optional<platform::Range> edited);
+    static std::size_t unchangedPrefix(const std::vector<Segment>& next,
+                                       const std::vector<Segment>& applied, std::size_t count,
+                                       std::optional<platform::Range> edited);
     void applyToken(platform::MutableAttributedString& fragment, const SyntaxToken& token,
                     platform::Range range);
     void applyHeading(platform::MutableAttributedString& fragment, int level, std::int64_t location,
