@@ -101,9 +101,18 @@ void RenderPass::appendBlock(const AttributedString& content,
                              const std::shared_ptr<MutableParagraphStyle>& style) {
     style->setParagraphSpacingBefore(std::max(style->paragraphSpacingBefore(), pendingSpaceBefore));
     pendingSpaceBefore = 0;
+    useParagraphStyle(style);
 
-    auto start = out->length();
-    out->append(content);
+    // Each run goes in with the paragraph style already added: adding it afterwards over the
+    // block would split, copy and merge the runs a second time.
+    const std::u16string_view text = content.string();
+    const platform::AttributeRuns& runs = content.runs();
+    for (std::size_t i = 0; i < runs.count(); ++i) {
+        const platform::Range range = runs.rangeOf(i);
+        out->append(text.substr(static_cast<std::size_t>(range.location),
+                                static_cast<std::size_t>(range.length)),
+                    styledRunAttributes(runs.attributesOf(i)));
+    }
 
     AttributeDictionary lineEnd;
     if (content.length() == 0) {
@@ -114,10 +123,36 @@ void RenderPass::appendBlock(const AttributedString& content,
         lineEnd.remove(platform::AttributeName::attachment);
         lineEnd.remove(quillmereInlineBackground);
     }
-    out->append(u"\n", lineEnd);
-    out->addAttribute(platform::AttributeName::paragraphStyle,
-                      std::shared_ptr<const platform::ParagraphStyle>(style),
-                      platform::Range(start, out->length() - start));
+    out->append(u"\n", styledRunAttributes(lineEnd));
+}
+
+void RenderPass::useParagraphStyle(const std::shared_ptr<MutableParagraphStyle>& style) {
+    // The stored value is a snapshot of the style. Blocks in a row usually have equal styles:
+    // they then keep sharing one snapshot, and with it the styled dictionaries made so far.
+    platform::AttributeValue value{std::shared_ptr<const platform::ParagraphStyle>(style)};
+    if (value == paragraphStyle_) {
+        return;
+    }
+    paragraphStyle_ = std::move(value);
+    styledRuns_.clear();
+}
+
+const AttributeDictionary& RenderPass::styledRunAttributes(const AttributeDictionary& run) {
+    // Runs share a few dictionaries (see runAttributes), so a short list searched by identity
+    // finds nearly every one; a miss only costs a new dictionary, as it would without the list.
+    constexpr std::size_t capacity = 64;
+    for (const auto& [plain, styled] : styledRuns_) {
+        if (plain.isIdenticalTo(run)) {
+            return styled;
+        }
+    }
+    if (styledRuns_.size() == capacity) {
+        styledRuns_.clear();
+    }
+    // The list keeps the plain dictionary alive, so its identity cannot pass to another one.
+    styledRuns_.emplace_back(run,
+                             run.with(platform::AttributeName::paragraphStyle, paragraphStyle_));
+    return styledRuns_.back().second;
 }
 
 } // namespace quillmere

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -154,6 +155,15 @@ private:
         platform::Font font;
     };
     std::vector<CachedRunAttributes> runAttributesCache_; // most recent last, bounded
+
+    // The paragraph style of the block being appended, and the run dictionaries of the
+    // rendering's text made from run attributes by adding it (plain, styled), bounded.
+    void useParagraphStyle(const std::shared_ptr<platform::MutableParagraphStyle>& style);
+    const platform::AttributeDictionary&
+    styledRunAttributes(const platform::AttributeDictionary& run);
+    platform::AttributeValue paragraphStyle_;
+    std::vector<std::pair<platform::AttributeDictionary, platform::AttributeDictionary>>
+        styledRuns_;
     std::vector<CachedFont> fontCache_;
     CellMeasurer measurer;      // measures table cells for the whole rendering
     platform::Font bodyFont_;   // the system font of theme.bodySize
