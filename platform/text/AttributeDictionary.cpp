@@ -40,9 +40,15 @@ AttributeValue AttributeDictionary::get(std::string_view key) const {
     return value ? *value : AttributeValue();
 }
 
-std::vector<AttributeDictionary::Entry>& AttributeDictionary::mutableEntries() {
-    if (!entries_ || entries_.use_count() > 1)
-        entries_ = std::make_shared<const std::vector<Entry>>(entries_ ? *entries_ : noEntries());
+std::vector<AttributeDictionary::Entry>& AttributeDictionary::mutableEntries(std::size_t room) {
+    if (!entries_ || entries_.use_count() > 1) {
+        // Sized for the entries to be added, so that adding them to a copy (the common change:
+        // one more key on a shared dictionary) allocates the list once, not twice.
+        auto copy = std::make_shared<std::vector<Entry>>();
+        copy->reserve(size() + room);
+        copy->assign(begin(), end());
+        entries_ = std::move(copy);
+    }
     // Sole owner: the list is ours to change although it is shared as const.
     return const_cast<std::vector<Entry>&>(*entries_);
 }
@@ -52,7 +58,7 @@ void AttributeDictionary::set(std::string_view key, AttributeValue value) {
         remove(key);
         return;
     }
-    std::vector<Entry>& entries = mutableEntries();
+    std::vector<Entry>& entries = mutableEntries(contains(key) ? 0 : 1);
     auto it = lowerBound(entries, key);
     if (it != entries.end() && it->first == key)
         it->second = std::move(value);
@@ -63,7 +69,7 @@ void AttributeDictionary::set(std::string_view key, AttributeValue value) {
 void AttributeDictionary::remove(std::string_view key) {
     if (!find(key))
         return;
-    std::vector<Entry>& entries = mutableEntries();
+    std::vector<Entry>& entries = mutableEntries(0);
     entries.erase(lowerBound(entries, key));
     if (entries.empty())
         entries_.reset();

@@ -71,7 +71,8 @@ public:
     friend bool operator==(const AttributeDictionary& a, const AttributeDictionary& b);
 
 private:
-    std::vector<Entry>& mutableEntries();
+    // The entry list, copied first when shared, with room for room more entries in a copy.
+    std::vector<Entry>& mutableEntries(std::size_t room);
 
     std::shared_ptr<const std::vector<Entry>> entries_; // sorted by key, no empty values; null: {}
 };
