@@ -5,6 +5,7 @@
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/text/TextAttachment.hpp"
+#include "platform/text/TextMeasuring.hpp"
 
 #include <cmath>
 
@@ -13,21 +14,6 @@ namespace quillmere {
 namespace {
 
 constexpr char16_t attachmentCharacter = 0xFFFC;
-
-// Reserves an attachment's cell on the line, as the text system lays it out.
-void insertAttachmentShape(PangoAttrList* list, const platform::TextAttachment& attachment,
-                           unsigned startByte, unsigned endByte) {
-    const auto& cell = attachment.attachmentCell();
-    platform::Size size = cell ? cell->cellSize() : platform::Size{};
-    double bottom = cell ? -cell->cellBaselineOffset().y : 0;
-    PangoRectangle logical{0, static_cast<int>((bottom - size.height) * PANGO_SCALE),
-                           static_cast<int>(size.width * PANGO_SCALE),
-                           static_cast<int>(size.height * PANGO_SCALE)};
-    PangoAttribute* shape = pango_attr_shape_new(&logical, &logical);
-    shape->start_index = startByte;
-    shape->end_index = endByte;
-    pango_attr_list_change(list, shape);
-}
 
 } // namespace
 
@@ -101,8 +87,8 @@ CellMeasurer::Measure CellMeasurer::measure(const platform::AttributedString& te
             }
             for (std::int64_t i = range.location; i < range.max(); ++i) {
                 if (string[i] == attachmentCharacter) {
-                    insertAttachmentShape(attributes.get(), **attachment, offsets[i],
-                                          offsets[i + 1]);
+                    platform::insertAttachmentShape(attributes.get(), **attachment, offsets[i],
+                                                    offsets[i + 1]);
                 }
             }
         });

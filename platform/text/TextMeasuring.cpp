@@ -10,22 +10,6 @@ namespace {
 
 constexpr char16_t attachmentCharacter = 0xFFFC;
 
-// Reserves the attachment's cell on the line: a Pango shape as wide as the cell, standing
-// cellBaselineOffset().y points above the baseline (negative: reaching below it).
-void insertAttachmentShape(PangoAttrList* list, const TextAttachment& attachment,
-                           unsigned startByte, unsigned endByte) {
-    const auto& cell = attachment.attachmentCell();
-    const Size size = cell ? cell->cellSize() : Size{};
-    const double bottom = cell ? -cell->cellBaselineOffset().y : 0; // below the baseline
-    PangoRectangle logical{0, static_cast<int>((bottom - size.height) * PANGO_SCALE),
-                           static_cast<int>(size.width * PANGO_SCALE),
-                           static_cast<int>(size.height * PANGO_SCALE)};
-    PangoAttribute* shape = pango_attr_shape_new(&logical, &logical);
-    shape->start_index = startByte;
-    shape->end_index = endByte;
-    pango_attr_list_change(list, shape);
-}
-
 void insertRunAttributes(PangoAttrList* list, const std::u16string& text,
                          const std::vector<unsigned>& offsets, const AttributeDictionary& attrs,
                          Range range) {
@@ -42,6 +26,20 @@ void insertRunAttributes(PangoAttrList* list, const std::u16string& text,
 }
 
 } // namespace
+
+void insertAttachmentShape(PangoAttrList* list, const TextAttachment& attachment,
+                           unsigned startByte, unsigned endByte) {
+    const auto& cell = attachment.attachmentCell();
+    const Size size = cell ? cell->cellSize() : Size{};
+    const double bottom = cell ? -cell->cellBaselineOffset().y : 0; // below the baseline
+    PangoRectangle logical{0, static_cast<int>((bottom - size.height) * PANGO_SCALE),
+                           static_cast<int>(size.width * PANGO_SCALE),
+                           static_cast<int>(size.height * PANGO_SCALE)};
+    PangoAttribute* shape = pango_attr_shape_new(&logical, &logical);
+    shape->start_index = startByte;
+    shape->end_index = endByte;
+    pango_attr_list_change(list, shape);
+}
 
 Size measureText(const AttributedString& text) {
     const std::u16string& string = text.string();

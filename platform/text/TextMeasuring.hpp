@@ -4,6 +4,8 @@
 #include "platform/text/AttributeDictionary.hpp"
 #include "platform/text/AttributedString.hpp"
 
+#include <pango/pango.h>
+
 #include <string_view>
 
 namespace platform {
@@ -14,5 +16,12 @@ namespace platform {
 Size measureText(const AttributedString& text);
 // The same for a text that carries one set of attributes throughout.
 Size measureText(std::u16string_view text, const AttributeDictionary& attributes);
+
+class TextAttachment;
+
+// Reserves an attachment's cell on a Pango line between two UTF-8 offsets: a shape as wide as
+// the cell, standing cellBaselineOffset().y points above the baseline (negative: reaching below).
+void insertAttachmentShape(PangoAttrList* list, const TextAttachment& attachment,
+                           unsigned startByte, unsigned endByte);
 
 } // namespace platform
