@@ -1,5 +1,5 @@
-// Properties of the parse over real and hostile Markdown: the example files of the GFM
-// specification and cmark-gfm, parses on several threads at once, and pathological inputs.
+// Properties of the parse over real and hostile Markdown: the GitHub-flavoured Markdown example
+// files and cmark-gfm's own, parses on several threads at once, and pathological inputs.
 #include "core/ParsedMarkdown.hpp"
 #include "core/SyntaxTree.hpp"
 #include "platform/foundation/Unicode.hpp"
