@@ -8,11 +8,10 @@
 #include "core/ParsedMarkdown.hpp"
 #include "core/Theme.hpp"
 #include "platform/foundation/Unicode.hpp"
+#include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"
 
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <malloc.h>
 
 #include <cstdlib>
@@ -21,9 +20,11 @@
 
 namespace {
 
+using quillmere::bench::CmarkOutput;
 using quillmere::bench::corpus100KB;
 using quillmere::bench::corpus1MB;
 using quillmere::bench::generateMarkdownCorpusUTF16;
+using quillmere::bench::runCmarkBaseline;
 
 const std::u16string& corpus(std::size_t units) {
     static std::map<std::size_t, std::u16string> texts;
@@ -58,20 +59,8 @@ void renderPassOnly(benchmark::State& state) {
 void cmarkParseAndHTML(benchmark::State& state) {
     const std::string bytes =
         platform::utf8FromUTF16(corpus(static_cast<std::size_t>(state.range(0))));
-    cmark_gfm_core_extensions_ensure_registered();
-    for (auto _ : state) {
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_SOURCEPOS);
-        for (const char* name : {"table", "strikethrough", "tasklist"})
-            cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-        cmark_parser_feed(parser, bytes.data(), bytes.size());
-        cmark_node* document = cmark_parser_finish(parser);
-        char* html = cmark_render_html(document, CMARK_OPT_SOURCEPOS,
-                                       cmark_parser_get_syntax_extensions(parser));
-        benchmark::DoNotOptimize(html);
-        std::free(html);
-        cmark_node_free(document);
-        cmark_parser_free(parser);
-    }
+    for (auto _ : state)
+        runCmarkBaseline(bytes, CmarkOutput::html);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 

@@ -8,11 +8,10 @@
 #include "core/ParsedMarkdown.hpp"
 #include "core/TextStatistics.hpp"
 #include "platform/foundation/Unicode.hpp"
+#include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"
 
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <unicode/ubrk.h>
 
 #include <ctime>
@@ -21,7 +20,9 @@
 
 namespace {
 
+using quillmere::bench::CmarkOutput;
 using quillmere::bench::generateMarkdownCorpusUTF16;
+using quillmere::bench::runCmarkBaseline;
 
 const std::u16string& corpus(std::size_t units) {
     static std::map<std::size_t, std::u16string> texts;
@@ -43,17 +44,8 @@ void parsedMarkdown(benchmark::State& state) {
 void cmarkParse(benchmark::State& state) {
     const std::string bytes =
         platform::utf8FromUTF16(corpus(static_cast<std::size_t>(state.range(0))));
-    cmark_gfm_core_extensions_ensure_registered();
-    for (auto _ : state) {
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_SOURCEPOS);
-        for (const char* name : {"table", "strikethrough", "tasklist"})
-            cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-        cmark_parser_feed(parser, bytes.data(), bytes.size());
-        cmark_node* document = cmark_parser_finish(parser);
-        benchmark::DoNotOptimize(document);
-        cmark_node_free(document);
-        cmark_parser_free(parser);
-    }
+    for (auto _ : state)
+        runCmarkBaseline(bytes, CmarkOutput::tree);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
@@ -106,17 +98,6 @@ void alternate(benchmark::State& state, Prepare prepare, Measured measured, Base
     state.counters["baseline_ms"] = 1e3 * baselineSeconds / static_cast<double>(state.iterations());
 }
 
-void cmarkParseOnce(const std::string& bytes) {
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_SOURCEPOS);
-    for (const char* name : {"table", "strikethrough", "tasklist"})
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    cmark_parser_feed(parser, bytes.data(), bytes.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    benchmark::DoNotOptimize(document);
-    cmark_node_free(document);
-    cmark_parser_free(parser);
-}
-
 std::int64_t bareWordBreakPassOnce(const std::u16string& text) {
     UErrorCode status = U_ZERO_ERROR;
     UBreakIterator* iterator = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(text.data()),
@@ -132,7 +113,6 @@ std::int64_t bareWordBreakPassOnce(const std::u16string& text) {
 void parseRatio(benchmark::State& state) {
     const std::u16string& text = corpus(static_cast<std::size_t>(state.range(0)));
     const std::string bytes = platform::utf8FromUTF16(text);
-    cmark_gfm_core_extensions_ensure_registered();
     // The text is handed over as an editor hands over its own copy (moved in); its destruction
     // with the parse is timed.
     alternate(
@@ -141,7 +121,7 @@ void parseRatio(benchmark::State& state) {
             quillmere::ParsedMarkdown parsed(std::move(source));
             benchmark::DoNotOptimize(parsed.document().childCount());
         },
-        [&] { cmarkParseOnce(bytes); });
+        [&] { runCmarkBaseline(bytes, CmarkOutput::tree); });
 }
 
 // TextStatistics beside a bare ICU word-break pass over the same text, alternately.
