@@ -51,26 +51,31 @@ static void forEachLine(LayoutManagerPrivate& d, Range range, Visit&& visit) {
     }
 }
 
+// The part of a glyph range there is to draw, laid out and with its colours resolved for the
+// target's appearance; empty when there is no target, no storage or no text in the range.
+Range LayoutManagerPrivate::prepareDrawing(Range glyphRange) {
+    if (!target.cairo || !storage)
+        return {};
+    Range range = clampTo(glyphRange, textLength());
+    if (range.empty())
+        return {};
+    refreshAppearance(target.appearance);
+    layoutUpTo(range.max());
+    return range;
+}
+
 void LayoutManager::drawBackground(Range glyphRange, Point origin) {
-    if (!d_->target.cairo || !d_->storage)
-        return;
-    Range range = clampTo(glyphRange, d_->textLength());
+    Range range = d_->prepareDrawing(glyphRange);
     if (range.empty())
         return;
-    d_->refreshAppearance(d_->target.appearance);
-    d_->layoutUpTo(range.max());
     d_->drawBlockBackgrounds(range, origin);
     d_->drawBackgroundColors(range, origin);
 }
 
 void LayoutManager::drawGlyphs(Range glyphRange, Point origin) {
-    if (!d_->target.cairo || !d_->storage)
-        return;
-    Range range = clampTo(glyphRange, d_->textLength());
+    Range range = d_->prepareDrawing(glyphRange);
     if (range.empty())
         return;
-    d_->refreshAppearance(d_->target.appearance);
-    d_->layoutUpTo(range.max());
     d_->drawText(range, origin);
     d_->drawAttachments(range, origin);
 }

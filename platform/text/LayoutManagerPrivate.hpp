@@ -227,6 +227,7 @@ struct LayoutManagerPrivate {
     BlockRecord* blockInstance(const TextBlock& block, std::int64_t index, std::size_t* owner);
 
     // ---- Drawing (LayoutManagerDrawing.cpp) ----
+    Range prepareDrawing(Range glyphRange);
     void drawBlockBackgrounds(Range range, Point origin);
     void drawBackgroundColors(Range range, Point origin);
     void drawText(Range range, Point origin);
