@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace quillmere {
@@ -49,11 +47,15 @@ Range clampedRange(Range range, std::int64_t length) {
 EditorStyler::EditorStyler(Theme theme) : theme_(std::move(theme)) {}
 
 AttributeDictionary EditorStyler::baseAttributes() {
-    return AttributeDictionary{
-        {AttributeName::font, theme_.bodyFont()},
-        {AttributeName::foregroundColor, theme_.text},
-        {AttributeName::paragraphStyle, indentStyle(0)},
-    };
+    // Made once: every styled fragment starts from it, and copies share its entries, so text
+    // styled at different times compares equal at the cost of a pointer comparison.
+    if (!baseAttributes_)
+        baseAttributes_ = AttributeDictionary{
+            {AttributeName::font, theme_.bodyFont()},
+            {AttributeName::foregroundColor, theme_.text},
+            {AttributeName::paragraphStyle, indentStyle(0)},
+        };
+    return *baseAttributes_;
 }
 
 // MARK: - Caches
@@ -152,7 +154,7 @@ bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::T
     if (snapshot.utf16Length() != storage.length())
         return false;
     const std::vector<Segment>& next = snapshot.segments();
-    const std::optional<ChangedRun> changed = changedRun(next, applied, storage.length(), edited);
+    const std::optional<ChangedRun> changed = changedRun(next, applied, edited);
     if (!changed)
         return true;
 
@@ -174,61 +176,62 @@ bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::T
     return true;
 }
 
-// Leading segments, at most `count`, that are the same block at the same place, wholly before the
-// edit. Both lists are thousands of segments long in a long text and this runs on every
-// keystroke, so segments are first compared a block of them at a time, byte for byte: equal
-// bytes mean equal fields, and before the edit the segments are usually equal in every field.
-std::size_t EditorStyler::unchangedPrefix(const std::vector<Segment>& next,
-                                          const std::vector<Segment>& applied, std::size_t count,
-                                          std::optional<Range> edited) {
-    static_assert(std::has_unique_object_representations_v<Segment>,
-                  "segments are compared byte for byte");
-    // The new segments lie in text order and touch, so those wholly before the edit lead them.
-    std::size_t limit = count;
-    if (edited) {
-        const auto beforeEdit = [editStart = edited->location](const Segment& segment) {
-            return segment.range.max() <= editStart;
-        };
-        limit = static_cast<std::size_t>(
-            std::partition_point(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(count),
-                                 beforeEdit) -
-            next.begin());
+namespace {
+
+// How many indices from 0 up, of [0, count), `holds` is true for, where it is true up to some
+// index and false from there on. The last index is tried first: usually all of them hold.
+template <typename Predicate> std::size_t holdingCount(std::size_t count, Predicate holds) {
+    if (count == 0 || holds(count - 1))
+        return count;
+    std::size_t low = 0;
+    std::size_t high = count - 1;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (holds(middle))
+            low = middle + 1;
+        else
+            high = middle;
     }
-    constexpr std::size_t block = 64; // segments per byte comparison
-    const Segment* now = next.data();
-    const Segment* before = applied.data();
-    std::size_t prefix = 0;
-    while (prefix + block <= limit &&
-           std::memcmp(now + prefix, before + prefix, block * sizeof(Segment)) == 0)
-        prefix += block;
-    while (prefix < limit && now[prefix].signature == before[prefix].signature &&
-           now[prefix].range == before[prefix].range)
-        ++prefix;
-    return prefix;
+    return low;
 }
 
+} // namespace
+
+// Both lists are thousands of segments long in a long text and this runs on every keystroke, so
+// the unchanged segments at either end are found from the segments' chained hashes, without
+// reading every segment: equal chained hashes at one index mean equal segments from there to that
+// end of both lists. Usually they end where the edit starts and resume after it.
 std::optional<EditorStyler::ChangedRun>
 EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Segment>& applied,
-                         std::int64_t length, std::optional<Range> edited) {
+                         std::optional<Range> edited) {
     if (next.empty())
         return std::nullopt;
-    const std::int64_t editEnd = edited ? edited->max() : 0;
     const std::size_t common = std::min(next.size(), applied.size());
+    const auto segmentsEnd = next.begin() + static_cast<std::ptrdiff_t>(common);
 
-    const std::size_t prefix = unchangedPrefix(next, applied, common, edited);
+    // Leading segments that are the same blocks at the same places, wholly before the edit.
+    auto beforeEdit = segmentsEnd;
+    if (edited)
+        beforeEdit = std::partition_point(next.begin(), segmentsEnd, [&](const Segment& now) {
+            return now.range.max() <= edited->location;
+        });
+    const auto prefixLimit = static_cast<std::size_t>(beforeEdit - next.begin());
+    const std::size_t prefix = holdingCount(prefixLimit, [&](std::size_t index) {
+        return next[index].leading == applied[index].leading;
+    });
 
-    // Trailing segments that are the same block moved by the change in length, after the edit.
-    const std::int64_t oldEnd = applied.empty() ? 0 : applied.back().range.max();
-    const std::int64_t delta = length - oldEnd;
-    std::size_t suffix = 0;
-    while (suffix < common - prefix) {
-        const Segment& before = applied[applied.size() - 1 - suffix];
-        const Segment& now = next[next.size() - 1 - suffix];
-        if (now.signature != before.signature || now.range.length != before.range.length ||
-            before.range.location + delta != now.range.location || now.range.location < editEnd)
-            break;
-        ++suffix;
-    }
+    // Trailing segments that are the same blocks moved by the change in length, wholly after the
+    // edit, counted by their distance from the end; the tail never reaches into the prefix.
+    const std::int64_t editEnd = edited ? edited->max() : 0;
+    const auto afterEdit =
+        std::partition_point(next.begin() + static_cast<std::ptrdiff_t>(prefix), next.end(),
+                             [&](const Segment& now) { return now.range.location < editEnd; });
+    const std::size_t suffixLimit =
+        std::min(static_cast<std::size_t>(next.end() - afterEdit), common - prefix);
+    const std::size_t suffix = holdingCount(suffixLimit, [&](std::size_t distance) {
+        return next[next.size() - 1 - distance].trailing ==
+               applied[applied.size() - 1 - distance].trailing;
+    });
     if (prefix + suffix >= next.size())
         return std::nullopt;
     return ChangedRun{prefix, next.size() - 1 - suffix};

@@ -95,11 +95,7 @@ private:
     // The run of new segments to style again, or nothing when every segment is as applied.
     static std::optional<ChangedRun> changedRun(const std::vector<Segment>& next,
                                                 const std::vector<Segment>& applied,
-                                                std::int64_t length,
                                                 std::optional<platform::Range> edited);
-    static std::size_t unchangedPrefix(const std::vector<Segment>& next,
-                                       const std::vector<Segment>& applied, std::size_t count,
-                                       std::optional<platform::Range> edited);
     void applyToken(platform::MutableAttributedString& fragment, const SyntaxToken& token,
                     platform::Range range);
     void applyHeading(platform::MutableAttributedString& fragment, int level, std::int64_t location,
@@ -118,8 +114,9 @@ private:
     std::unordered_map<double, std::shared_ptr<const platform::ParagraphStyle>> indentStyles_;
     // Measured widths (points, whole) of list and quote prefixes, by prefix text with its tabs.
     std::unordered_map<std::u16string, double> prefixWidths_;
-    std::optional<double> tabInterval_;                         // points; made on first use
-    std::shared_ptr<const platform::ParagraphStyle> codeStyle_; // null until first use
+    std::optional<platform::AttributeDictionary> baseAttributes_; // made on first use
+    std::optional<double> tabInterval_;                           // points; made on first use
+    std::shared_ptr<const platform::ParagraphStyle> codeStyle_;   // null until first use
     // Heading styles by key: the level, negated for a heading that starts the text.
     std::unordered_map<int, std::shared_ptr<const platform::ParagraphStyle>> headingStyles_;
 };

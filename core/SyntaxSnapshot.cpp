@@ -64,6 +64,28 @@ void SyntaxSnapshot::cutSegments(std::u16string_view text,
         const Range range{start, end - start};
         segments_.push_back({range, indices, signature(text, range, indices)});
     }
+    chainSegments();
+}
+
+namespace {
+
+// The hash of a segment's signature and length, chained onto the hash of its neighbours.
+std::uint64_t chained(std::uint64_t neighbours, const SyntaxSnapshot::Segment& segment) {
+    platform::Hasher hasher(neighbours);
+    hasher.combineWord(static_cast<std::int64_t>(segment.signature));
+    hasher.combineWord(segment.range.length);
+    return hasher.finalize();
+}
+
+} // namespace
+
+void SyntaxSnapshot::chainSegments() {
+    std::uint64_t leading = 0;
+    for (Segment& segment : segments_)
+        leading = segment.leading = chained(leading, segment);
+    std::uint64_t trailing = 0;
+    for (auto segment = segments_.rbegin(); segment != segments_.rend(); ++segment)
+        trailing = segment->trailing = chained(trailing, *segment);
 }
 
 // Fed in a fixed order and widths: one byte for "starts the text", then per UTF-16 unit a byte 1

@@ -37,6 +37,14 @@ public:
         // Hash of the segment's text, of whether it starts the text, and of its tokens relative
         // to range.location; equal signatures mean equal styling wherever the segment lies.
         std::uint64_t signature = 0;
+        // Hash of the signatures and lengths of this segment and every one before it. Segments
+        // start at 0 and touch, so equal leading hashes at one index of two lists mean equal
+        // segments at equal places up to that index: a list can be compared with another in
+        // a binary search, without reading every segment.
+        std::uint64_t leading = 0;
+        // The same of this segment and every one after it: equal trailing hashes at equal
+        // distances from the ends mean the same segments, shifted by the change in length.
+        std::uint64_t trailing = 0;
     };
 
     // Parses the whole text (front matter split off, body parsed, source map built) and builds
@@ -65,6 +73,7 @@ private:
     };
 
     void cutSegments(std::u16string_view text, const std::vector<Boundary>& boundaries);
+    void chainSegments();
     std::uint64_t signature(std::u16string_view text, platform::Range range,
                             TokenIndices indices) const;
 

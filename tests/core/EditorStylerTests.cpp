@@ -415,6 +415,20 @@ TEST(EditorStylerApplyTest, EditedRangeForcesRestyleOfUnchangedSignature) {
     EXPECT_FALSE(storage.attributes(8).contains("Probe"));
 }
 
+TEST(EditorStylerApplyTest, EditAtTheEndRestylesAnEarlierBlockItChanges) {
+    // A link reference definition typed at the end turns a bracketed word at the start into a
+    // link: the first segment changes although the edit lies far after it.
+    EditorStyler styler(Theme::standard());
+    CountingStorage storage(u"See [foo] here.\n\n" + longText(50), styler.baseAttributes());
+    std::vector<EditorStyler::Segment> applied;
+    styleFully(styler, storage, applied);
+    const AttributeDictionary before = storage.attributes(5);
+
+    editAndApply(styler, storage, applied, Range{storage.length(), 0}, u"[foo]: /url\n");
+    EXPECT_FALSE(storage.attributes(5) == before);
+    expectStyledLikeWholeText(styler, storage);
+}
+
 TEST(EditorStylerApplyTest, SnapshotOfAnotherLengthIsRefused) {
     EditorStyler styler(Theme::standard());
     const std::u16string text = u"# Title\n\nSome *text*.\n";

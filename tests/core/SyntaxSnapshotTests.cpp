@@ -109,6 +109,14 @@ TEST(SyntaxSnapshot, AnEditChangesOnlyItsSegmentsSignature) {
     EXPECT_NE(a[1].signature, b[1].signature);
     EXPECT_EQ(a[2].signature, b[2].signature);
     EXPECT_EQ(a[2].range, (Range{b[2].range.location + 1, b[2].range.length}));
+    // The chained hashes tell where the lists part: from the start up to the edited segment,
+    // and from the end back to it.
+    EXPECT_EQ(a[0].leading, b[0].leading);
+    EXPECT_NE(a[1].leading, b[1].leading);
+    EXPECT_NE(a[2].leading, b[2].leading);
+    EXPECT_EQ(a[2].trailing, b[2].trailing);
+    EXPECT_NE(a[1].trailing, b[1].trailing);
+    EXPECT_NE(a[0].trailing, b[0].trailing);
 }
 
 // A segment's signature covers its text, its tokens relative to its start, and whether it
