@@ -129,11 +129,13 @@ void RenderPass::appendBlock(const AttributedString& content,
 void RenderPass::useParagraphStyle(const std::shared_ptr<MutableParagraphStyle>& style) {
     // The stored value is a snapshot of the style. Blocks in a row usually have equal styles:
     // they then keep sharing one snapshot, and with it the styled dictionaries made so far.
-    platform::AttributeValue value{std::shared_ptr<const platform::ParagraphStyle>(style)};
-    if (value == paragraphStyle_) {
+    // The comparison comes first, so that such a block costs no snapshot.
+    auto current = paragraphStyle_.paragraphStyle();
+    if (current && *current == *style) {
         return;
     }
-    paragraphStyle_ = std::move(value);
+    paragraphStyle_ =
+        platform::AttributeValue{std::shared_ptr<const platform::ParagraphStyle>(style)};
     styledRuns_.clear();
 }
 

@@ -88,6 +88,8 @@ public:
                     const TextBlocks& blocks, const platform::Color& color, int depth,
                     double indent, double spacingAfter);
     static bool isLoose(const std::vector<const SyntaxNode*>& items);
+    // Points, unrounded, of a list number label in the body font.
+    double numberLabelWidth(const std::u16string& label);
 
     // Code blocks and thematic breaks.
     void renderCodeBlock(std::u16string_view code, const TextBlocks& blocks,
@@ -154,7 +156,10 @@ private:
         platform::FontWeight weight;
         platform::Font font;
     };
-    std::vector<CachedRunAttributes> runAttributesCache_; // most recent last, bounded
+    // The attributes of a style without a link, made and remembered on a miss.
+    platform::AttributeDictionary unlinkedRunAttributes(const InlineStyle& style, RunKind kind);
+    std::vector<CachedRunAttributes> runAttributesCache_;      // styles without links; newest last
+    std::optional<CachedRunAttributes> lastLinkRunAttributes_; // the latest style with a link
 
     // The paragraph style of the block being appended, and the run dictionaries of the
     // rendering's text made from run attributes by adding it (plain, styled), bounded.
@@ -170,6 +175,7 @@ private:
     platform::Font numberFont_; // the same with digits of equal width, for list numbers
     platform::Font headingFont(int level);
     std::vector<std::pair<int, platform::Font>> headingFonts_;
+    std::map<std::u16string, double> numberLabelWidths_; // see numberLabelWidth
 
 public:
     Theme theme;

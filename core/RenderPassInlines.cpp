@@ -28,14 +28,39 @@ void appendText(MutableAttributedString& into, std::u16string_view text,
 
 } // namespace
 
+namespace {
+
+// Whether two styles look alike, their links aside.
+bool hasSameLook(const RenderPass::InlineStyle& a, const RenderPass::InlineStyle& b) {
+    return a.strikethrough == b.strikethrough && a.font.isIdenticalTo(b.font) && a.color == b.color;
+}
+
+} // namespace
+
 AttributeDictionary RenderPass::runAttributes(const InlineStyle& style, RunKind kind) {
+    if (!style.link) {
+        return unlinkedRunAttributes(style, kind);
+    }
+    // Link targets are mostly distinct: kept with the other styles they would push those out
+    // and never be found again. Only the latest is kept, for the further runs of its link.
+    const auto& last = lastLinkRunAttributes_;
+    if (last && last->kind == kind && hasSameLook(last->style, style) &&
+        last->style.link == style.link) {
+        return last->attributes;
+    }
+    const InlineStyle unlinked{style.font, style.color, style.strikethrough, std::nullopt};
+    AttributeDictionary attributes =
+        unlinkedRunAttributes(unlinked, kind).with(platform::AttributeName::link, *style.link);
+    lastLinkRunAttributes_ = CachedRunAttributes{style, kind, attributes};
+    return attributes;
+}
+
+AttributeDictionary RenderPass::unlinkedRunAttributes(const InlineStyle& style, RunKind kind) {
     // Few distinct styles occur in a document; a short list searched from its newest entry
     // finds nearly every one at once.
     constexpr std::size_t capacity = 32;
     for (auto entry = runAttributesCache_.rbegin(); entry != runAttributesCache_.rend(); ++entry) {
-        if (entry->kind == kind && entry->style.strikethrough == style.strikethrough &&
-            entry->style.font.isIdenticalTo(style.font) && entry->style.color == style.color &&
-            entry->style.link == style.link) {
+        if (entry->kind == kind && hasSameLook(entry->style, style)) {
             return entry->attributes;
         }
     }

@@ -76,8 +76,7 @@ void RenderPass::renderList(const std::vector<const SyntaxNode*>& items, bool or
     metrics.bodyFont = bodyFont();
     double markerWidth = 14;
     if (ordered) {
-        std::u16string widest = numberLabel(start + (items.size() - 1));
-        markerWidth = std::ceil(platform::measureText(widest, metrics.bodyFont).width) + 4;
+        markerWidth = std::ceil(numberLabelWidth(numberLabel(start + (items.size() - 1)))) + 4;
     }
     metrics.indent = indent;
     metrics.itemSpacing = isLoose(items) ? theme.blockSpacing : 5;
@@ -92,6 +91,15 @@ void RenderPass::renderList(const std::vector<const SyntaxNode*>& items, bool or
         renderListItem(*items[i], label, ordered, metrics, blocks, color, depth,
                        isLast ? spacingAfter : metrics.itemSpacing);
     }
+}
+
+double RenderPass::numberLabelWidth(const std::u16string& label) {
+    // Most ordered lists are short, so the same few labels are measured again and again.
+    auto [entry, isNew] = numberLabelWidths_.try_emplace(label, 0.0);
+    if (isNew) {
+        entry->second = platform::measureText(label, bodyFont()).width;
+    }
+    return entry->second;
 }
 
 void RenderPass::renderListItem(const SyntaxNode& item, const std::u16string& label, bool ordered,

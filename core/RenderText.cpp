@@ -40,6 +40,42 @@ std::u16string mapCase(std::u16string_view text, CaseMapping mapping) {
     return result;
 }
 
+// A new character break iterator, without text. Opening one loads and unpacks ICU's rules
+// (tens of thousands of instructions, more than most texts cost to walk); a clone of one opened
+// iterator shares them.
+UBreakIterator* newCharacterIterator() {
+    struct Prototype {
+        UBreakIterator* iterator = nullptr;
+        Prototype() {
+            UErrorCode status = U_ZERO_ERROR;
+            iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+            if (U_FAILURE(status)) {
+                iterator = nullptr;
+            }
+        }
+        ~Prototype() { ubrk_close(iterator); }
+        Prototype(const Prototype&) = delete;
+        Prototype& operator=(const Prototype&) = delete;
+    };
+    // One per thread: ICU iterators must not be shared between threads, clones included.
+    thread_local const Prototype prototype;
+    if (prototype.iterator == nullptr) {
+        return nullptr;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* clone = ubrk_clone(prototype.iterator, &status);
+    return U_SUCCESS(status) ? clone : nullptr;
+}
+
+bool isASCIIWithoutCarriageReturn(std::u16string_view text) {
+    for (char16_t unit : text) {
+        if (unit >= 0x80 || unit == u'\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::u16string lowercased(std::u16string_view text) { return mapCase(text, CaseMapping::lower); }
@@ -82,13 +118,23 @@ CharacterBoundaries::CharacterBoundaries(std::u16string_view text) : text_(text)
     if (text.empty()) {
         return;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* iterator =
-        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.data()),
-                  static_cast<int32_t>(text.size()), &status);
-    if (U_SUCCESS(status)) {
-        iterator_ = iterator;
+    // No rule joins two ASCII characters into one except CR LF.
+    if (isASCIIWithoutCarriageReturn(text)) {
+        isEveryUnitACharacter_ = true;
+        return;
     }
+    UBreakIterator* iterator = newCharacterIterator();
+    if (iterator == nullptr) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator, reinterpret_cast<const UChar*>(text.data()),
+                 static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        ubrk_close(iterator);
+        return;
+    }
+    iterator_ = iterator;
 }
 
 CharacterBoundaries::~CharacterBoundaries() {
@@ -100,6 +146,9 @@ CharacterBoundaries::~CharacterBoundaries() {
 std::size_t CharacterBoundaries::next(std::size_t offset) const {
     if (offset >= text_.size()) {
         return text_.size();
+    }
+    if (isEveryUnitACharacter_) {
+        return offset + 1;
     }
     if (iterator_ == nullptr) {
         // Without ICU's iterator, fall back to code points so that progress is still made.

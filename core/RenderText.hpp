@@ -48,7 +48,9 @@ public:
 
 private:
     std::u16string_view text_;
-    void* iterator_ = nullptr; // ICU UBreakIterator, owned; null for the empty text
+    // ASCII without CR: every unit is a character of its own, and no iterator is needed.
+    bool isEveryUnitACharacter_ = false;
+    void* iterator_ = nullptr; // ICU UBreakIterator, owned; null for the empty and ASCII texts
 };
 
 template <typename Fn> void forEachCharacter(std::u16string_view text, Fn&& fn) {
