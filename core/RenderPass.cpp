@@ -126,6 +126,12 @@ void RenderPass::appendBlock(const AttributedString& content,
     out->append(u"\n", styledRunAttributes(lineEnd));
 }
 
+MutableAttributedString& RenderPass::emptiedBlockText() {
+    // Emptying keeps the string's and the runs' storage for the next block.
+    blockText_.deleteCharacters(platform::Range(0, blockText_.length()));
+    return blockText_;
+}
+
 void RenderPass::useParagraphStyle(const std::shared_ptr<MutableParagraphStyle>& style) {
     // The stored value is a snapshot of the style. Blocks in a row usually have equal styles:
     // they then keep sharing one snapshot, and with it the styled dictionaries made so far.

@@ -65,6 +65,10 @@ public:
                       const platform::Color& color, int depth, double indent, double spacingAfter);
     void appendBlock(const platform::AttributedString& content,
                      const std::shared_ptr<platform::MutableParagraphStyle>& style);
+    // The string a paragraph, heading or list line is built in, emptied. There is one for the
+    // whole pass: each block is appended to out before the next one is built, and reusing the
+    // string spares allocating and growing a new one for every block.
+    platform::MutableAttributedString& emptiedBlockText();
 
     // Blocks: dispatch, paragraphs, headings, HTML blocks.
     void renderBlock(const SyntaxNode& node, const TextBlocks& blocks, const platform::Color& color,
@@ -108,6 +112,8 @@ public:
     // Inlines.
     std::shared_ptr<platform::MutableAttributedString> renderInlines(const SyntaxNode& node,
                                                                      const InlineStyle& style);
+    void renderInlines(const SyntaxNode& node, const InlineStyle& style,
+                       platform::MutableAttributedString& into);
     void renderInline(const SyntaxNode& node, const InlineStyle& style,
                       platform::MutableAttributedString& into);
     std::u16string consumeSkippedPrefix(std::u16string_view text);
@@ -127,7 +133,7 @@ private:
                           platform::MutableAttributedString& into);
     void renderLink(const SyntaxNode& node, const InlineStyle& style,
                     platform::MutableAttributedString& into);
-    void renderListItem(const SyntaxNode& item, const std::u16string& label, bool ordered,
+    void renderListItem(const SyntaxNode& item, const std::u16string& label,
                         const struct ListMetrics& metrics, const TextBlocks& blocks,
                         const platform::Color& color, int depth, double spacingAfter);
     platform::Font bodyFont() const { return bodyFont_; }
@@ -170,8 +176,9 @@ private:
     std::vector<std::pair<platform::AttributeDictionary, platform::AttributeDictionary>>
         styledRuns_;
     std::vector<CachedFont> fontCache_;
-    CellMeasurer measurer;      // measures table cells for the whole rendering
-    platform::Font bodyFont_;   // the system font of theme.bodySize
+    platform::MutableAttributedString blockText_; // see emptiedBlockText
+    CellMeasurer measurer;                        // measures table cells for the whole rendering
+    platform::Font bodyFont_;                     // the system font of theme.bodySize
     platform::Font numberFont_; // the same with digits of equal width, for list numbers
     platform::Font headingFont(int level);
     std::vector<std::pair<int, platform::Font>> headingFonts_;

@@ -7,6 +7,7 @@ namespace quillmere {
 
 using platform::AttributeDictionary;
 using platform::AttributedString;
+using platform::MutableAttributedString;
 using Kind = SyntaxNode::Kind;
 
 std::vector<const SyntaxNode*> childBlocks(const SyntaxNode& node) {
@@ -126,8 +127,9 @@ void RenderPass::renderBlock(const SyntaxNode& node, const TextBlocks& blocks,
 void RenderPass::renderParagraph(const SyntaxNode& node, const TextBlocks& blocks,
                                  const platform::Color& color, double indent, double spacingAfter) {
     InlineStyle style{bodyFont(), color, false, std::nullopt};
-    auto content = renderInlines(node, style);
-    appendBlock(*content, makeParagraphStyle(theme.lineSpacing, indent, spacingAfter, blocks));
+    MutableAttributedString& content = emptiedBlockText();
+    renderInlines(node, style, content);
+    appendBlock(content, makeParagraphStyle(theme.lineSpacing, indent, spacingAfter, blocks));
 }
 
 void RenderPass::renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
@@ -135,7 +137,8 @@ void RenderPass::renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
     int level = node.headingLevel();
     InlineStyle style{headingFont(level), level == 6 ? theme.secondaryText : color, false,
                       std::nullopt};
-    auto content = renderInlines(node, style);
+    MutableAttributedString& content = emptiedBlockText();
+    renderInlines(node, style, content);
 
     double spacingBefore = out->length() == 0 ? 0 : (level <= 2 ? 12 : 6);
     double after = spacingAfter == 0 ? 0 : std::max(0.0, theme.blockSpacing - 3);
@@ -143,7 +146,7 @@ void RenderPass::renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
     paragraphStyle->setParagraphSpacingBefore(spacingBefore);
 
     auto start = out->length();
-    appendBlock(*content, paragraphStyle);
+    appendBlock(content, paragraphStyle);
 
     std::u16string title = renderText::trimmed(ParsedMarkdown::plainText(node));
     if (title.empty()) {

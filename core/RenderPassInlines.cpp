@@ -143,10 +143,15 @@ void RenderPass::renderFlattenedInlines(const SyntaxNode& node, const InlineStyl
 std::shared_ptr<MutableAttributedString> RenderPass::renderInlines(const SyntaxNode& node,
                                                                    const InlineStyle& style) {
     auto result = std::make_shared<MutableAttributedString>();
-    for (const SyntaxNode* child : node.children()) {
-        renderInline(*child, style, *result);
-    }
+    renderInlines(node, style, *result);
     return result;
+}
+
+void RenderPass::renderInlines(const SyntaxNode& node, const InlineStyle& style,
+                               MutableAttributedString& into) {
+    for (const SyntaxNode* child : node.children()) {
+        renderInline(*child, style, into);
+    }
 }
 
 void RenderPass::renderInline(const SyntaxNode& node, const InlineStyle& style,

@@ -22,6 +22,9 @@ struct ListMetrics {
     double contentIndent = 0; // left-aligned tab where the item's text begins
     double checkboxSide = 0;
     std::u16string bullet;
+    // Shared by every item, so that the items' lines share their dictionaries.
+    AttributeDictionary bodyAttributes;   // the tabs around the marker
+    AttributeDictionary markerAttributes; // the bullet or number
 };
 
 namespace {
@@ -84,11 +87,15 @@ void RenderPass::renderList(const std::vector<const SyntaxNode*>& items, bool or
     metrics.contentIndent = metrics.markerEnd + 8;
     metrics.checkboxSide = roundedPoints(theme.bodySize * 0.93);
     metrics.bullet = bulletForDepth(depth);
+    metrics.bodyAttributes.set(platform::AttributeName::font, metrics.bodyFont);
+    metrics.markerAttributes.set(platform::AttributeName::font,
+                                 ordered ? numberFont_ : metrics.bodyFont);
+    metrics.markerAttributes.set(platform::AttributeName::foregroundColor, theme.secondaryText);
 
     for (std::size_t i = 0; i < items.size(); ++i) {
         bool isLast = i + 1 == items.size();
         std::u16string label = ordered ? numberLabel(start + i) : metrics.bullet;
-        renderListItem(*items[i], label, ordered, metrics, blocks, color, depth,
+        renderListItem(*items[i], label, metrics, blocks, color, depth,
                        isLast ? spacingAfter : metrics.itemSpacing);
     }
 }
@@ -102,17 +109,15 @@ double RenderPass::numberLabelWidth(const std::u16string& label) {
     return entry->second;
 }
 
-void RenderPass::renderListItem(const SyntaxNode& item, const std::u16string& label, bool ordered,
+void RenderPass::renderListItem(const SyntaxNode& item, const std::u16string& label,
                                 const ListMetrics& metrics, const TextBlocks& blocks,
                                 const platform::Color& color, int depth, double spacingAfter) {
     auto children = childBlocks(item);
     auto task = item.taskState();
     bool isTicked = task == SyntaxNode::TaskState::ticked;
 
-    AttributeDictionary bodyAttributes;
-    bodyAttributes.set(platform::AttributeName::font, metrics.bodyFont);
-    MutableAttributedString line;
-    line.append(u"\t", bodyAttributes);
+    MutableAttributedString& line = emptiedBlockText();
+    line.append(u"\t", metrics.bodyAttributes);
 
     if (task != SyntaxNode::TaskState::none) {
         auto cell = std::make_shared<CheckboxAttachmentCell>(isTicked, metrics.checkboxSide,
@@ -121,19 +126,15 @@ void RenderPass::renderListItem(const SyntaxNode& item, const std::u16string& la
         attachment->setAttachmentCell(cell);
         line.append(platform::attributedStringWithAttachment(attachment));
     } else {
-        AttributeDictionary markerAttributes;
-        markerAttributes.set(platform::AttributeName::font,
-                             ordered ? numberFont_ : metrics.bodyFont);
-        markerAttributes.set(platform::AttributeName::foregroundColor, theme.secondaryText);
-        line.append(label, markerAttributes);
+        line.append(label, metrics.markerAttributes);
     }
-    line.append(u"\t", bodyAttributes);
+    line.append(u"\t", metrics.bodyAttributes);
 
     double leadSpacing = 0;
     if (!children.empty() && isParagraph(children.front())) {
         InlineStyle style{metrics.bodyFont, isTicked ? theme.secondaryText : color, false,
                           std::nullopt};
-        line.append(*renderInlines(*children.front(), style));
+        renderInlines(*children.front(), style, line);
         children.erase(children.begin());
         leadSpacing = metrics.itemSpacing;
     }

@@ -2,6 +2,7 @@
 
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -33,6 +34,12 @@ std::string utf8FromUTF16(std::u16string_view text) {
 }
 
 std::u16string utf16FromUTF8(std::string_view bytes) {
+    // ASCII, most of nearly every text, maps byte for byte; only other text needs the converter.
+    const bool isASCII = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) < 0x80;
+    });
+    if (isASCII)
+        return std::u16string(bytes.begin(), bytes.end());
     requireICULength(bytes.size());
     // Never more UTF-16 units than bytes.
     std::u16string out(bytes.size(), u'\0');
