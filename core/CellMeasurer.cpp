@@ -1,6 +1,7 @@
 #include "core/CellMeasurer.hpp"
 
 #include "core/RenderText.hpp"
+#include "core/ShapedLine.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
@@ -8,6 +9,9 @@
 #include "platform/text/TextMeasuring.hpp"
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace quillmere {
 
@@ -37,7 +41,67 @@ const platform::Font* singleRunFont(const platform::AttributedString& text) {
     return attributes.get<platform::Font>(platform::AttributeName::font);
 }
 
+// Whether a layout would give the text one line and draw no attachment in it: no line breaks,
+// no tabs (a layout moves to tab stops), no other control characters (taken as they come) and no
+// attachment runs (a layout reserves their shapes).
+bool isOneLineWithoutAttachments(const platform::AttributedString& text) {
+    for (char16_t unit : text.string()) {
+        if (unit < 0x20 || unit == 0x85 || unit == 0x2028 || unit == 0x2029) {
+            return false;
+        }
+    }
+    const platform::AttributeRuns& runs = text.runs();
+    for (std::size_t i = 0; i < runs.count(); ++i) {
+        if (runs.attributesOf(i).contains(platform::AttributeName::attachment)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// For each UTF-16 offset of the text and its end, whether a user-perceived character starts there.
+std::vector<bool> characterStarts(std::u16string_view string) {
+    std::vector<bool> starts(string.size() + 1, false);
+    renderText::forEachCharacter(string,
+                                 [&](std::size_t start, std::size_t) { starts[start] = true; });
+    starts[string.size()] = true;
+    return starts;
+}
+
+// Offset of the character after the one at offset (a surrogate pair is one character).
+std::size_t nextCharacter(std::u16string_view string, std::size_t offset) {
+    const bool isPair = string[offset] >= 0xD800 && string[offset] <= 0xDBFF &&
+                        offset + 1 < string.size() && string[offset + 1] >= 0xDC00 &&
+                        string[offset + 1] <= 0xDFFF;
+    return offset + (isPair ? 2 : 1);
+}
+
 } // namespace
+
+platform::PangoAttrListPtr CellMeasurer::pangoAttributes(const platform::AttributedString& text,
+                                                         const std::vector<unsigned>& byteOffsets) {
+    const std::u16string& string = text.string();
+    platform::PangoAttrListPtr attributes(pango_attr_list_new());
+    text.enumerateAttributes(
+        platform::Range(0, text.length()),
+        [&](const platform::AttributeDictionary& runAttributes, platform::Range range, bool&) {
+            const auto* font = runAttributes.get<platform::Font>(platform::AttributeName::font);
+            platform::insertFontAttributes(attributes.get(), font ? *font : platform::Font(),
+                                           byteOffsets[range.location], byteOffsets[range.max()]);
+            const auto* attachment = runAttributes.get<std::shared_ptr<platform::TextAttachment>>(
+                platform::AttributeName::attachment);
+            if (!attachment || !*attachment) {
+                return;
+            }
+            for (std::int64_t i = range.location; i < range.max(); ++i) {
+                if (string[i] == attachmentCharacter) {
+                    platform::insertAttachmentShape(attributes.get(), **attachment, byteOffsets[i],
+                                                    byteOffsets[i + 1]);
+                }
+            }
+        });
+    return attributes;
+}
 
 const CellMeasurer::Measure* CellMeasurer::cached(const platform::AttributedString& text,
                                                   Words words) const {
@@ -72,73 +136,119 @@ CellMeasurer::Measure CellMeasurer::measure(const platform::AttributedString& te
     if (const Measure* known = cached(text, words)) {
         return *known;
     }
-    std::vector<unsigned> offsets = platform::utf8Offsets(string);
-    platform::PangoAttrListPtr attributes(pango_attr_list_new());
-    text.enumerateAttributes(
-        platform::Range(0, text.length()),
-        [&](const platform::AttributeDictionary& runAttributes, platform::Range range, bool&) {
-            const auto* font = runAttributes.get<platform::Font>(platform::AttributeName::font);
-            platform::insertFontAttributes(attributes.get(), font ? *font : platform::Font(),
-                                           offsets[range.location], offsets[range.max()]);
-            const auto* attachment = runAttributes.get<std::shared_ptr<platform::TextAttachment>>(
-                platform::AttributeName::attachment);
-            if (!attachment || !*attachment) {
-                return;
+    const std::vector<unsigned> offsets = platform::utf8Offsets(string);
+    const std::string utf8 = platform::utf8FromUTF16(string);
+    const platform::PangoAttrListPtr attributes = pangoAttributes(text, offsets);
+    std::optional<Measure> result;
+    if (isOneLineWithoutAttachments(text)) {
+        result = measureShaped(text, words, utf8, offsets, attributes.get());
+    }
+    if (!result) {
+        result = measureLaidOut(text, words, utf8, offsets, attributes.get());
+    }
+    remember(text, words, *result);
+    return *result;
+}
+
+std::optional<CellMeasurer::Measure>
+CellMeasurer::measureShaped(const platform::AttributedString& text, Words words,
+                            const std::string& utf8, const std::vector<unsigned>& byteOffsets,
+                            PangoAttrList* attributes) const {
+    const ShapedLine line(context_.get(), utf8, attributes);
+    if (!line.isLeftToRight()) {
+        return std::nullopt;
+    }
+    Measure result;
+    result.width = static_cast<double>(line.width()) / PANGO_SCALE;
+    if (words == Words::measure) {
+        // A layout moves sides to the nearest boundaries of user-perceived characters: a word must
+        // begin and end with whole ones to keep the sides of its shaped characters.
+        const std::u16string& string = text.string();
+        const std::vector<bool> startsCharacter = characterStarts(string);
+        auto edges = [&](std::size_t first, std::size_t last) -> std::optional<WordEdges> {
+            if (!startsCharacter[first] || !startsCharacter[last] ||
+                !startsCharacter[nextCharacter(string, last)]) {
+                return std::nullopt;
             }
-            for (std::int64_t i = range.location; i < range.max(); ++i) {
-                if (string[i] == attachmentCharacter) {
-                    platform::insertAttachmentShape(attributes.get(), **attachment, offsets[i],
-                                                    offsets[i + 1]);
-                }
+            auto left = line.edge(byteOffsets[first], byteOffsets[nextCharacter(string, first)],
+                                  ShapedLine::Side::leading);
+            auto right = line.edge(byteOffsets[last], byteOffsets[nextCharacter(string, last)],
+                                   ShapedLine::Side::trailing);
+            if (!left || !right) {
+                return std::nullopt;
             }
-        });
-    std::string utf8 = platform::utf8FromUTF16(string);
-    pango_layout_set_attributes(layout_.get(), attributes.get());
+            return WordEdges{*left, *right};
+        };
+        auto longest = longestWord(string, edges);
+        if (!longest) {
+            return std::nullopt;
+        }
+        result.longestWord = *longest;
+    }
+    return result;
+}
+
+CellMeasurer::Measure CellMeasurer::measureLaidOut(const platform::AttributedString& text,
+                                                   Words words, const std::string& utf8,
+                                                   const std::vector<unsigned>& byteOffsets,
+                                                   PangoAttrList* attributes) {
+    pango_layout_set_attributes(layout_.get(), attributes);
     pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
     PangoRectangle logical{};
     pango_layout_get_extents(layout_.get(), nullptr, &logical);
     Measure result;
     result.width = static_cast<double>(logical.width) / PANGO_SCALE;
     if (words == Words::measure) {
-        result.longestWord = longestWord(text, offsets);
+        auto edges = [&](std::size_t first, std::size_t last) -> std::optional<WordEdges> {
+            // The word's extent from the left edge of its first character to the right edge of its
+            // last, as the whole text was laid out.
+            PangoRectangle firstRect{};
+            PangoRectangle lastRect{};
+            pango_layout_index_to_pos(layout_.get(), static_cast<int>(byteOffsets[first]),
+                                      &firstRect);
+            pango_layout_index_to_pos(layout_.get(), static_cast<int>(byteOffsets[last]),
+                                      &lastRect);
+            return WordEdges{std::min(firstRect.x, firstRect.x + firstRect.width),
+                             std::max(lastRect.x, lastRect.x + lastRect.width)};
+        };
+        result.longestWord = longestWord(text.string(), edges).value_or(0);
     }
-    remember(text, words, result);
     return result;
 }
 
-double CellMeasurer::longestWord(const platform::AttributedString& text,
-                                 const std::vector<unsigned>& byteOffsets) const {
-    const std::u16string& string = text.string();
+template <class EdgesOfWord>
+std::optional<double> CellMeasurer::longestWord(std::u16string_view string,
+                                                EdgesOfWord&& edgesOfWord) {
     double widest = 0;
     std::size_t start = 0;
     auto measureWord = [&](std::size_t end) {
         if (end - start < measuredWordLength) {
-            return;
+            return true;
         }
-        // The word's extent from the left edge of its first character to the right edge of
-        // its last, as the whole text was shaped.
-        PangoRectangle first{};
-        PangoRectangle last{};
-        pango_layout_index_to_pos(layout_.get(), static_cast<int>(byteOffsets[start]), &first);
         std::size_t lastUnit = end - 1;
-        if (lastUnit > start && lastUnit >= 1 && string[lastUnit] >= 0xDC00 &&
-            string[lastUnit] <= 0xDFFF) {
+        if (lastUnit > start && string[lastUnit] >= 0xDC00 && string[lastUnit] <= 0xDFFF) {
             --lastUnit; // the start of the last character's surrogate pair
         }
-        pango_layout_index_to_pos(layout_.get(), static_cast<int>(byteOffsets[lastUnit]), &last);
-        double left = std::min(first.x, first.x + first.width);
-        double right = std::max(last.x, last.x + last.width);
-        widest = std::max(widest, std::ceil((right - left) / PANGO_SCALE));
+        auto edges = edgesOfWord(start, lastUnit);
+        if (!edges) {
+            return false;
+        }
+        widest = std::max(widest, std::ceil(double(edges->right - edges->left) / PANGO_SCALE));
+        return true;
     };
     for (std::size_t i = 0; i < string.size(); ++i) {
         char16_t unit = string[i];
         bool isSurrogate = unit >= 0xD800 && unit <= 0xDFFF;
         if (!isSurrogate && renderText::isWhitespaceOrNewlineUnit(unit)) {
-            measureWord(i);
+            if (!measureWord(i)) {
+                return std::nullopt;
+            }
             start = i + 1;
         }
     }
-    measureWord(string.size());
+    if (!measureWord(string.size())) {
+        return std::nullopt;
+    }
     return std::min(widest, wordCeiling);
 }
 

@@ -6,8 +6,11 @@
 
 #include <pango/pango.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quillmere {
 
@@ -44,8 +47,28 @@ private:
     const Measure* cached(const platform::AttributedString& text, Words words) const;
     void remember(const platform::AttributedString& text, Words words, const Measure& measure);
 
-    double longestWord(const platform::AttributedString& text,
-                       const std::vector<unsigned>& byteOffsets) const;
+    // The attributes a Pango layout takes for the text: fonts and attachment shapes.
+    static platform::PangoAttrListPtr pangoAttributes(const platform::AttributedString& text,
+                                                      const std::vector<unsigned>& byteOffsets);
+    // Shaped without a layout, for texts of one line; nothing when the text needs a layout
+    // after all (it runs right to left, or a word begins or ends inside a cluster).
+    std::optional<Measure> measureShaped(const platform::AttributedString& text, Words words,
+                                         const std::string& utf8,
+                                         const std::vector<unsigned>& byteOffsets,
+                                         PangoAttrList* attributes) const;
+    Measure measureLaidOut(const platform::AttributedString& text, Words words,
+                           const std::string& utf8, const std::vector<unsigned>& byteOffsets,
+                           PangoAttrList* attributes);
+
+    // Pango units from the start of the line.
+    struct WordEdges {
+        int left = 0;
+        int right = 0;
+    };
+    // The width of the widest long word, from the edges edgesOfWord(first, last) gives for
+    // the UTF-16 offsets of a word's first and last characters; nothing when it gives nothing.
+    template <class EdgesOfWord>
+    static std::optional<double> longestWord(std::u16string_view string, EdgesOfWord&& edgesOfWord);
 
     std::unordered_multimap<std::u16string, CachedMeasure> cache_; // by text; bounded
     platform::GObjectPtr<PangoContext> context_;
