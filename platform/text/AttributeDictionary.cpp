@@ -6,16 +6,12 @@ namespace platform {
 
 namespace {
 
-const std::vector<AttributeDictionary::Entry>& noEntries() {
-    static const std::vector<AttributeDictionary::Entry> entries;
-    return entries;
-}
+using Entry = AttributeDictionary::Entry;
 
-template <class Entries> auto lowerBound(Entries& entries, std::string_view key) {
-    return std::lower_bound(entries.begin(), entries.end(), key,
-                            [](const AttributeDictionary::Entry& entry, std::string_view k) {
-                                return std::string_view(entry.first) < k;
-                            });
+const Entry* lowerBound(const Entry* first, const Entry* last, std::string_view key) {
+    return std::lower_bound(first, last, key, [](const Entry& entry, std::string_view k) {
+        return std::string_view(entry.first) < k;
+    });
 }
 
 } // namespace
@@ -26,11 +22,18 @@ AttributeDictionary::AttributeDictionary(
         set(key, value);
 }
 
+std::shared_ptr<Entry[]> AttributeDictionary::makeEntries(std::size_t count) {
+    return std::make_shared<Entry[]>(count);
+}
+
+void AttributeDictionary::adopt(std::shared_ptr<Entry[]> entries, std::size_t count) {
+    size_ = count;
+    entries_ = count > 0 ? std::move(entries) : nullptr;
+}
+
 const AttributeValue* AttributeDictionary::find(std::string_view key) const {
-    if (!entries_)
-        return nullptr;
-    auto it = lowerBound(*entries_, key);
-    if (it == entries_->end() || it->first != key)
+    const Entry* it = lowerBound(begin(), end(), key);
+    if (it == end() || it->first != key)
         return nullptr;
     return &it->second;
 }
@@ -40,50 +43,64 @@ AttributeValue AttributeDictionary::get(std::string_view key) const {
     return value ? *value : AttributeValue();
 }
 
-std::vector<AttributeDictionary::Entry>& AttributeDictionary::mutableEntries(std::size_t room) {
-    if (!entries_ || entries_.use_count() > 1) {
-        // Sized for the entries to be added, so that adding them to a copy (the common change:
-        // one more key on a shared dictionary) allocates the list once, not twice.
-        auto copy = std::make_shared<std::vector<Entry>>();
-        copy->reserve(size() + room);
-        copy->assign(begin(), end());
-        entries_ = std::move(copy);
-    }
-    // Sole owner: the list is ours to change although it is shared as const.
-    return const_cast<std::vector<Entry>&>(*entries_);
-}
-
 void AttributeDictionary::set(std::string_view key, AttributeValue value) {
     if (!value.hasValue()) {
         remove(key);
         return;
     }
-    std::vector<Entry>& entries = mutableEntries(contains(key) ? 0 : 1);
-    auto it = lowerBound(entries, key);
-    if (it != entries.end() && it->first == key)
-        it->second = std::move(value);
-    else
-        entries.insert(it, Entry(std::string(key), std::move(value)));
+    const Entry* at = lowerBound(begin(), end(), key);
+    const auto index = static_cast<std::size_t>(at - begin());
+    if (at != end() && at->first == key) {
+        if (entries_.use_count() == 1) {
+            // Sole owner: the array is ours to change although it is shared as const.
+            const_cast<Entry*>(at)->second = std::move(value);
+            return;
+        }
+        auto entries = makeEntries(size_);
+        std::copy(begin(), end(), entries.get());
+        entries[index].second = std::move(value);
+        adopt(std::move(entries), size_);
+        return;
+    }
+    // One more entry: copied once into an array of the new size.
+    auto entries = makeEntries(size_ + 1);
+    std::copy(begin(), at, entries.get());
+    entries[index] = Entry(std::string(key), std::move(value));
+    std::copy(at, end(), entries.get() + index + 1);
+    adopt(std::move(entries), size_ + 1);
 }
 
 void AttributeDictionary::remove(std::string_view key) {
-    if (!find(key))
+    const Entry* at = lowerBound(begin(), end(), key);
+    if (at == end() || at->first != key)
         return;
-    std::vector<Entry>& entries = mutableEntries(0);
-    entries.erase(lowerBound(entries, key));
-    if (entries.empty())
-        entries_.reset();
+    auto entries = makeEntries(size_ - 1);
+    std::copy(at + 1, end(), std::copy(begin(), at, entries.get()));
+    adopt(std::move(entries), size_ - 1);
 }
 
 void AttributeDictionary::merge(const AttributeDictionary& other) {
     if (other.empty())
         return;
     if (empty()) {
-        entries_ = other.entries_;
+        *this = other;
         return;
     }
-    for (const Entry& entry : other)
-        set(entry.first, entry.second);
+    // Both are sorted: one pass, other's value winning under a key both have.
+    auto entries = makeEntries(size_ + other.size_);
+    Entry* out = entries.get();
+    const Entry* mine = begin();
+    const Entry* theirs = other.begin();
+    while (mine != end() || theirs != other.end()) {
+        if (theirs == other.end() || (mine != end() && mine->first < theirs->first)) {
+            *out++ = *mine++;
+        } else {
+            if (mine != end() && mine->first == theirs->first)
+                ++mine;
+            *out++ = *theirs++;
+        }
+    }
+    adopt(std::move(entries), static_cast<std::size_t>(out - entries.get()));
 }
 
 AttributeDictionary AttributeDictionary::with(std::string_view key, AttributeValue value) const {
@@ -102,14 +119,6 @@ AttributeDictionary AttributeDictionary::merged(const AttributeDictionary& other
     AttributeDictionary copy = *this;
     copy.merge(other);
     return copy;
-}
-
-std::vector<AttributeDictionary::Entry>::const_iterator AttributeDictionary::begin() const {
-    return entries_ ? entries_->begin() : noEntries().begin();
-}
-
-std::vector<AttributeDictionary::Entry>::const_iterator AttributeDictionary::end() const {
-    return entries_ ? entries_->end() : noEntries().end();
 }
 
 bool operator==(const AttributeDictionary& a, const AttributeDictionary& b) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -25,9 +24,10 @@ inline constexpr std::string_view underlineStyle = "underlineStyle";         // 
 } // namespace AttributeName
 
 // The attributes of a run of text: a map from key to value, kept sorted by key. A dictionary is
-// a value; copies share one immutable entry list (copy on write), so the runs of a long text
-// that carry the same attributes cost one pointer each. Two dictionaries are equal when they
-// hold the same keys with equal values.
+// a value; copies share one immutable entry array (copy on write), so the runs of a long text
+// that carry the same attributes cost one pointer each. The array is allocated in one piece
+// with its reference count: a text makes and frees many dictionaries. Two dictionaries are
+// equal when they hold the same keys with equal values.
 class AttributeDictionary {
 public:
     using Entry = std::pair<std::string, AttributeValue>;
@@ -35,8 +35,8 @@ public:
     AttributeDictionary() = default;
     AttributeDictionary(std::initializer_list<std::pair<std::string_view, AttributeValue>> entries);
 
-    bool empty() const { return !entries_ || entries_->empty(); }
-    std::size_t size() const { return entries_ ? entries_->size() : 0; }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
 
     // The value under key, or an empty value.
     AttributeValue get(std::string_view key) const;
@@ -60,8 +60,8 @@ public:
     AttributeDictionary without(std::string_view key) const;
     AttributeDictionary merged(const AttributeDictionary& other) const;
 
-    std::vector<Entry>::const_iterator begin() const;
-    std::vector<Entry>::const_iterator end() const;
+    const Entry* begin() const { return entries_.get(); }
+    const Entry* end() const { return entries_.get() + size_; }
 
     // Whether both share one entry list: a cheap test that implies equality.
     bool isIdenticalTo(const AttributeDictionary& other) const {
@@ -71,10 +71,12 @@ public:
     friend bool operator==(const AttributeDictionary& a, const AttributeDictionary& b);
 
 private:
-    // The entry list, copied first when shared, with room for room more entries in a copy.
-    std::vector<Entry>& mutableEntries(std::size_t room);
+    // A new array of count entries, default-constructed, for a changed dictionary.
+    static std::shared_ptr<Entry[]> makeEntries(std::size_t count);
+    void adopt(std::shared_ptr<Entry[]> entries, std::size_t count);
 
-    std::shared_ptr<const std::vector<Entry>> entries_; // sorted by key, no empty values; null: {}
+    std::shared_ptr<const Entry[]> entries_; // sorted by key, no empty values; null when empty
+    std::size_t size_ = 0;                   // entries in entries_
 };
 
 } // namespace platform

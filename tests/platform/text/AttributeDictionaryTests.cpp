@@ -56,3 +56,43 @@ TEST(AttributeDictionary, AttachmentStringCarriesTheAttachment) {
     const TextAttachmentCell& cell = *attachment->attachmentCell();
     EXPECT_EQ(cell.cellFrame(nullptr, Rect(0, 0, 100, 20), {}, 0), Rect());
 }
+
+TEST(AttributeDictionary, MergeKeepsKeysInOrderAndTakesTheOtherValues) {
+    // The keys of each dictionary, in iteration order, with their integer values.
+    auto entries = [](const AttributeDictionary& dictionary) {
+        std::string text;
+        for (const auto& [key, value] : dictionary)
+            text += key + "=" + std::to_string(*value.integer()) + " ";
+        return text;
+    };
+    struct Case {
+        AttributeDictionary a, b;
+        std::string merged;
+    };
+    const Case cases[] = {
+        {{{"b", 1}, {"d", 2}}, {{"a", 3}, {"c", 4}, {"e", 5}}, "a=3 b=1 c=4 d=2 e=5 "},
+        {{{"a", 1}, {"b", 2}}, {{"b", 7}}, "a=1 b=7 "},
+        {{{"a", 1}}, {{"a", 2}, {"z", 3}}, "a=2 z=3 "},
+        {{}, {{"a", 1}}, "a=1 "},
+        {{{"a", 1}}, {}, "a=1 "},
+    };
+    for (const Case& c : cases) {
+        const AttributeDictionary merged = c.a.merged(c.b);
+        EXPECT_EQ(entries(merged), c.merged);
+        EXPECT_EQ(merged, c.b.merged(c.a).merged(c.b)); // equality does not depend on history
+    }
+}
+
+TEST(AttributeDictionary, SettingAKeyChangesOnlyThatCopy) {
+    AttributeDictionary sole{{"a", 1}};
+    sole.set("a", 2); // the only owner: changed in place
+    EXPECT_EQ(*sole.get<std::int64_t>("a"), 2);
+    const AttributeDictionary shared = sole;
+    sole.set("a", 3);
+    EXPECT_EQ(*shared.get<std::int64_t>("a"), 2);
+    EXPECT_EQ(*sole.get<std::int64_t>("a"), 3);
+    sole.remove("a");
+    EXPECT_TRUE(sole.empty());
+    EXPECT_EQ(sole.begin(), sole.end());
+    EXPECT_EQ(shared.size(), 1u);
+}
