@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -119,8 +120,7 @@ public:
     std::u16string consumeSkippedPrefix(std::u16string_view text);
 
     // Links and images.
-    std::optional<platform::URL>
-    resolveLink(const std::optional<std::u16string>& destination) const;
+    std::optional<platform::URL> resolveLink(const std::optional<std::u16string>& destination);
     void renderImage(const SyntaxNode& node, const InlineStyle& style,
                      platform::MutableAttributedString& into);
 
@@ -176,6 +176,9 @@ private:
     std::vector<std::pair<platform::AttributeDictionary, platform::AttributeDictionary>>
         styledRuns_;
     std::vector<CachedFont> fontCache_;
+    // The link a non-empty destination resolves to, uncached, and the results so far.
+    std::optional<platform::URL> resolvedLink(const std::u16string& destination) const;
+    std::unordered_map<std::u16string, std::optional<platform::URL>> resolvedLinks_;
     platform::MutableAttributedString blockText_; // see emptiedBlockText
     CellMeasurer measurer;                        // measures table cells for the whole rendering
     platform::Font bodyFont_;                     // the system font of theme.bodySize

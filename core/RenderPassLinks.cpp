@@ -68,11 +68,20 @@ std::optional<std::u16string> MarkdownRenderer::anchorSlug(const platform::URL& 
 }
 
 std::optional<platform::URL>
-RenderPass::resolveLink(const std::optional<std::u16string>& destination) const {
+RenderPass::resolveLink(const std::optional<std::u16string>& destination) {
     if (!destination || destination->empty()) {
         return std::nullopt;
     }
-    std::string text = platform::utf8FromUTF16(*destination);
+    // Documents link to the same places again and again, and resolving parses a URL.
+    auto [entry, isNew] = resolvedLinks_.try_emplace(*destination);
+    if (isNew) {
+        entry->second = resolvedLink(*destination);
+    }
+    return entry->second;
+}
+
+std::optional<platform::URL> RenderPass::resolvedLink(const std::u16string& destination) const {
+    std::string text = platform::utf8FromUTF16(destination);
     if (text.front() == '#') {
         std::string identifier = text.substr(1);
         auto decoded = platform::percentDecoded(identifier);
