@@ -14,16 +14,15 @@ using platform::MutableParagraphStyle;
 
 double roundedPoints(double value) { return std::round(value); }
 
-std::shared_ptr<MutableParagraphStyle> makeParagraphStyle(double lineSpacing, double indent,
-                                                          double spacingAfter,
-                                                          const TextBlocks& textBlocks) {
-    auto style = std::make_shared<MutableParagraphStyle>();
-    style->setLineSpacing(lineSpacing);
-    style->setFirstLineHeadIndent(indent);
-    style->setHeadIndent(indent);
-    style->setParagraphSpacingBefore(0);
-    style->setParagraphSpacing(spacingAfter);
-    style->setTextBlocks(textBlocks);
+MutableParagraphStyle makeParagraphStyle(double lineSpacing, double indent, double spacingAfter,
+                                         TextBlocks textBlocks) {
+    MutableParagraphStyle style;
+    style.setLineSpacing(lineSpacing);
+    style.setFirstLineHeadIndent(indent);
+    style.setHeadIndent(indent);
+    style.setParagraphSpacingBefore(0);
+    style.setParagraphSpacing(spacingAfter);
+    style.setTextBlocks(std::move(textBlocks));
     return style;
 }
 
@@ -97,11 +96,10 @@ void RenderPass::renderBlocks(const std::vector<const SyntaxNode*>& nodes, const
     }
 }
 
-void RenderPass::appendBlock(const AttributedString& content,
-                             const std::shared_ptr<MutableParagraphStyle>& style) {
-    style->setParagraphSpacingBefore(std::max(style->paragraphSpacingBefore(), pendingSpaceBefore));
+void RenderPass::appendBlock(const AttributedString& content, MutableParagraphStyle&& style) {
+    style.setParagraphSpacingBefore(std::max(style.paragraphSpacingBefore(), pendingSpaceBefore));
     pendingSpaceBefore = 0;
-    useParagraphStyle(style);
+    useParagraphStyle(std::move(style));
 
     // Each run goes in with the paragraph style already added: adding it afterwards over the
     // block would split, copy and merge the runs a second time.
@@ -132,16 +130,17 @@ MutableAttributedString& RenderPass::emptiedBlockText() {
     return blockText_;
 }
 
-void RenderPass::useParagraphStyle(const std::shared_ptr<MutableParagraphStyle>& style) {
-    // The stored value is a snapshot of the style. Blocks in a row usually have equal styles:
-    // they then keep sharing one snapshot, and with it the styled dictionaries made so far.
-    // The comparison comes first, so that such a block costs no snapshot.
+void RenderPass::useParagraphStyle(MutableParagraphStyle&& style) {
+    // Blocks in a row usually have equal styles: they then keep sharing one immutable style,
+    // and with it the styled dictionaries made so far.
     auto current = paragraphStyle_.paragraphStyle();
-    if (current && *current == *style) {
+    if (current && *current == style) {
         return;
     }
-    paragraphStyle_ =
-        platform::AttributeValue{std::shared_ptr<const platform::ParagraphStyle>(style)};
+    // Moved into an immutable style, which the text keeps as it is, where a mutable one would
+    // be copied into a snapshot.
+    paragraphStyle_ = platform::AttributeValue{std::shared_ptr<const platform::ParagraphStyle>(
+        std::make_shared<const platform::ParagraphStyle>(std::move(style)))};
     styledRuns_.clear();
 }
 

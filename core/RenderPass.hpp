@@ -64,8 +64,9 @@ public:
     RenderedMarkdown renderDocument(const ParsedMarkdown& parsed);
     void renderBlocks(const std::vector<const SyntaxNode*>& nodes, const TextBlocks& blocks,
                       const platform::Color& color, int depth, double indent, double spacingAfter);
+    // Appends content as one paragraph in the style, which it takes over.
     void appendBlock(const platform::AttributedString& content,
-                     const std::shared_ptr<platform::MutableParagraphStyle>& style);
+                     platform::MutableParagraphStyle&& style);
     // The string a paragraph, heading or list line is built in, emptied. There is one for the
     // whole pass: each block is appended to out before the next one is built, and reusing the
     // string spares allocating and growing a new one for every block.
@@ -169,7 +170,7 @@ private:
 
     // The paragraph style of the block being appended, and the run dictionaries of the
     // rendering's text made from run attributes by adding it (plain, styled), bounded.
-    void useParagraphStyle(const std::shared_ptr<platform::MutableParagraphStyle>& style);
+    void useParagraphStyle(platform::MutableParagraphStyle&& style);
     const platform::AttributeDictionary&
     styledRunAttributes(const platform::AttributeDictionary& run);
     platform::AttributeValue paragraphStyle_;
@@ -216,10 +217,8 @@ private:
 };
 
 // A new paragraph style with every property of a new style except these.
-std::shared_ptr<platform::MutableParagraphStyle> makeParagraphStyle(double lineSpacing,
-                                                                    double indent,
-                                                                    double spacingAfter,
-                                                                    const TextBlocks& textBlocks);
+platform::MutableParagraphStyle makeParagraphStyle(double lineSpacing, double indent,
+                                                   double spacingAfter, TextBlocks textBlocks);
 
 // Rounds halves away from zero, as every font size derived by a factor is.
 double roundedPoints(double value);

@@ -143,10 +143,10 @@ void RenderPass::renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
     double spacingBefore = out->length() == 0 ? 0 : (level <= 2 ? 12 : 6);
     double after = spacingAfter == 0 ? 0 : std::max(0.0, theme.blockSpacing - 3);
     auto paragraphStyle = makeParagraphStyle(2, indent, after, blocks);
-    paragraphStyle->setParagraphSpacingBefore(spacingBefore);
+    paragraphStyle.setParagraphSpacingBefore(spacingBefore);
 
     auto start = out->length();
-    appendBlock(content, paragraphStyle);
+    appendBlock(content, std::move(paragraphStyle));
 
     std::u16string title = renderText::trimmed(ParsedMarkdown::plainText(node));
     if (title.empty()) {

@@ -141,11 +141,10 @@ void RenderPass::renderListItem(const SyntaxNode& item, const std::u16string& la
 
     double lineSpacingAfter = children.empty() ? spacingAfter : leadSpacing;
     auto style = makeParagraphStyle(theme.lineSpacing, metrics.indent, lineSpacingAfter, blocks);
-    style->setHeadIndent(metrics.contentIndent);
-    style->setTabStops(
-        {platform::TextTab{platform::TextTabAlignment::right, metrics.markerEnd},
-         platform::TextTab{platform::TextTabAlignment::left, metrics.contentIndent}});
-    appendBlock(line, style);
+    style.setHeadIndent(metrics.contentIndent);
+    style.setTabStops({platform::TextTab{platform::TextTabAlignment::right, metrics.markerEnd},
+                       platform::TextTab{platform::TextTabAlignment::left, metrics.contentIndent}});
+    appendBlock(line, std::move(style));
 
     renderBlocks(children, blocks, color, depth + 1, metrics.contentIndent, spacingAfter);
 }

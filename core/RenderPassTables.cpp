@@ -161,9 +161,9 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
 
             TextBlocks cellBlocks = blocks;
             cellBlocks.push_back(cell);
-            auto style = makeParagraphStyle(2, 0, 0, cellBlocks);
-            style->setAlignment(paragraphAlignment(node, i));
-            appendBlock(*texts[r][i], style);
+            auto style = makeParagraphStyle(2, 0, 0, std::move(cellBlocks));
+            style.setAlignment(paragraphAlignment(node, i));
+            appendBlock(*texts[r][i], std::move(style));
         }
     }
     pendingSpaceBefore = spacingAfter;

@@ -30,6 +30,10 @@ public:
     virtual ~ParagraphStyle() = default;
     ParagraphStyle(const ParagraphStyle&) = default;
     ParagraphStyle& operator=(const ParagraphStyle&) = default;
+    // Moving takes the tab stops and text blocks without copying them: a style built in a
+    // MutableParagraphStyle can become an immutable one for free.
+    ParagraphStyle(ParagraphStyle&&) = default;
+    ParagraphStyle& operator=(ParagraphStyle&&) = default;
 
     // The shared default style (a new style's settings).
     static std::shared_ptr<const ParagraphStyle> defaultStyle();
