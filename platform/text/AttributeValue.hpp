@@ -64,8 +64,11 @@ public:
     // The value when it holds a T (after normalisation), else nullptr. The pointer lives as long
     // as any copy of this value.
     template <class T> const T* get() const {
-        auto* model = dynamic_cast<const Model<T>*>(holder_.get());
-        return model ? &model->value : nullptr;
+        // Models are final, so a value holds a T exactly when its model is a Model<T>: comparing
+        // types says so faster than a dynamic_cast, and text reads attributes all the time.
+        if (!holder_ || typeid(*holder_) != typeid(Model<T>))
+            return nullptr;
+        return &static_cast<const Model<T>*>(holder_.get())->value;
     }
     template <class T> bool is() const { return get<T>() != nullptr; }
 
@@ -105,9 +108,9 @@ private:
         explicit Model(T v) : value(std::move(v)) {}
         const std::type_info& type() const override { return typeid(T); }
         bool equals(const Holder& other) const override {
-            auto* o = dynamic_cast<const Model<T>*>(&other);
-            if (!o)
+            if (typeid(other) != typeid(Model))
                 return false;
+            auto* o = static_cast<const Model*>(&other);
             if constexpr (std::is_same_v<T, std::shared_ptr<const ParagraphStyle>>)
                 return detail::paragraphStylesEqual(value, o->value);
             else
