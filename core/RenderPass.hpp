@@ -119,6 +119,9 @@ public:
     void renderInline(const SyntaxNode& node, const InlineStyle& style,
                       platform::MutableAttributedString& into);
     std::u16string consumeSkippedPrefix(std::u16string_view text);
+    // The literal of a node as UTF-16, valid until the next call: converted into one buffer for
+    // every node, since text nodes are most of a document and each would otherwise allocate.
+    std::u16string_view literalTextOf(const SyntaxNode& node);
 
     // Links and images.
     std::optional<platform::URL> resolveLink(const std::optional<std::u16string>& destination);
@@ -181,6 +184,7 @@ private:
     std::optional<platform::URL> resolvedLink(const std::u16string& destination) const;
     std::unordered_map<std::u16string, std::optional<platform::URL>> resolvedLinks_;
     platform::MutableAttributedString blockText_; // see emptiedBlockText
+    std::u16string literalBuffer_;                // see literalTextOf
     CellMeasurer measurer;                        // measures table cells for the whole rendering
     platform::Font bodyFont_;                     // the system font of theme.bodySize
     platform::Font numberFont_; // the same with digits of equal width, for list numbers

@@ -1,6 +1,7 @@
 #include "core/QuillmereLayoutManager.hpp"
 #include "core/RenderPass.hpp"
 #include "core/RenderText.hpp"
+#include "platform/foundation/Unicode.hpp"
 
 #include <unicode/uchar.h>
 
@@ -160,9 +161,9 @@ void RenderPass::renderInline(const SyntaxNode& node, const InlineStyle& style,
     case Kind::text:
         if (skipCharacters == 0 && !trimLeadingWhitespace) {
             // Nothing to skip (every run outside a callout's first line): no second copy.
-            appendText(into, node.literalText(), runAttributes(style));
+            appendText(into, literalTextOf(node), runAttributes(style));
         } else {
-            appendText(into, consumeSkippedPrefix(node.literalText()), runAttributes(style));
+            appendText(into, consumeSkippedPrefix(literalTextOf(node)), runAttributes(style));
         }
         return;
     case Kind::softBreak:
@@ -216,7 +217,7 @@ void RenderPass::renderInline(const SyntaxNode& node, const InlineStyle& style,
 
 void RenderPass::renderInlineCode(const SyntaxNode& node, const InlineStyle& style,
                                   MutableAttributedString& into) {
-    appendText(into, node.literalText(), runAttributes(style, RunKind::code));
+    appendText(into, literalTextOf(node), runAttributes(style, RunKind::code));
 }
 
 void RenderPass::renderLink(const SyntaxNode& node, const InlineStyle& style,
@@ -241,6 +242,11 @@ void RenderPass::renderInlineHTML(const SyntaxNode& node, const InlineStyle& sty
         return;
     }
     appendText(into, raw, runAttributes(style, RunKind::html));
+}
+
+std::u16string_view RenderPass::literalTextOf(const SyntaxNode& node) {
+    platform::utf16FromUTF8(node.literal(), literalBuffer_);
+    return literalBuffer_;
 }
 
 std::u16string RenderPass::consumeSkippedPrefix(std::u16string_view text) {

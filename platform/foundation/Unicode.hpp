@@ -11,5 +11,8 @@ std::string utf8FromUTF16(std::u16string_view text);
 
 // UTF-16 of UTF-8 bytes; an ill-formed sequence becomes U+FFFD.
 std::u16string utf16FromUTF8(std::string_view bytes);
+// The same into a string that is replaced, reusing its storage: for converting many short texts
+// one after another without allocating for each.
+void utf16FromUTF8(std::string_view bytes, std::u16string& into);
 
 } // namespace platform

@@ -21,8 +21,12 @@ TEST(Unicode, UTF16FromUTF8) {
          u"a\uFFFDb"},           // a byte that starts nothing is replaced
         {"ab\xC3", u"ab\uFFFD"}, // so is a sequence cut short
     };
-    for (const auto& c : cases)
+    std::u16string reused = u"left over from before";
+    for (const auto& c : cases) {
         EXPECT_EQ(utf16FromUTF8(c.bytes), c.text) << c.bytes;
+        utf16FromUTF8(c.bytes, reused); // replaced, whatever it held
+        EXPECT_EQ(reused, c.text) << c.bytes;
+    }
 }
 
 } // namespace
