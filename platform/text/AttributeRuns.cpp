@@ -138,6 +138,11 @@ void AttributeRuns::append(std::int64_t length, const AttributeDictionary& attri
     length_ += length;
 }
 
+void AttributeRuns::reserve(std::size_t count) {
+    starts_.reserve(count);
+    attributes_.reserve(count);
+}
+
 bool AttributeRuns::isValid() const {
     if (starts_.size() != attributes_.size())
         return false;

@@ -80,6 +80,8 @@ public:
 
     // Appends length units carrying attributes at the end.
     void append(std::int64_t length, const AttributeDictionary& attributes);
+    // Room for count runs without growing the arrays again.
+    void reserve(std::size_t count);
 
     // Checks the invariants; for tests.
     bool isValid() const;

@@ -1,5 +1,6 @@
 #include "platform/text/MutableAttributedString.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace platform {
@@ -56,6 +57,11 @@ void MutableAttributedString::append(std::u16string_view string,
     runs_.append(static_cast<std::int64_t>(string.size()), attributes);
     edited(TextStorageEditActions::editedCharacters | TextStorageEditActions::editedAttributes,
            range, static_cast<std::int64_t>(string.size()));
+}
+
+void MutableAttributedString::reserve(std::int64_t length, std::size_t runCount) {
+    string_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)));
+    runs_.reserve(runCount);
 }
 
 void MutableAttributedString::deleteCharacters(Range range) {

@@ -46,6 +46,9 @@ public:
     void append(const AttributedString& string);
     // Appends text carrying exactly the given attributes.
     void append(std::u16string_view string, const AttributeDictionary& attributes);
+    // Room for length UTF-16 units in runCount runs, so that a long text built by appending is
+    // not copied again each time it outgrows its storage. Changes nothing else.
+    void reserve(std::int64_t length, std::size_t runCount);
     void deleteCharacters(Range range);
     // Replaces the whole contents (one replacement of everything).
     void setAttributedString(const AttributedString& string);
