@@ -27,6 +27,8 @@
 
 namespace quillmere {
 
+class SymbolAttachmentCell;
+
 using TextBlocks = std::vector<std::shared_ptr<platform::TextBlock>>;
 
 class RenderPass {
@@ -127,6 +129,8 @@ public:
     std::optional<platform::URL> resolveLink(const std::optional<std::u16string>& destination);
     void renderImage(const SyntaxNode& node, const InlineStyle& style,
                      platform::MutableAttributedString& into);
+    // The cell of the placeholder of a picture that cannot be shown, at a point size.
+    std::shared_ptr<SymbolAttachmentCell> missingPictureCell(double pointSize);
 
 private:
     void renderChildren(const SyntaxNode& node, const InlineStyle& style,
@@ -185,8 +189,9 @@ private:
     std::unordered_map<std::u16string, std::optional<platform::URL>> resolvedLinks_;
     platform::MutableAttributedString blockText_; // see emptiedBlockText
     std::u16string literalBuffer_;                // see literalTextOf
-    CellMeasurer measurer;                        // measures table cells for the whole rendering
-    platform::Font bodyFont_;                     // the system font of theme.bodySize
+    std::vector<std::pair<double, std::shared_ptr<SymbolAttachmentCell>>> missingPictureCells_;
+    CellMeasurer measurer;      // measures table cells for the whole rendering
+    platform::Font bodyFont_;   // the system font of theme.bodySize
     platform::Font numberFont_; // the same with digits of equal width, for list numbers
     platform::Font headingFont(int level);
     std::vector<std::pair<int, platform::Font>> headingFonts_;

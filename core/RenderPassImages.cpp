@@ -21,6 +21,19 @@ AttributedString attachmentString(std::shared_ptr<platform::TextAttachmentCell> 
 
 } // namespace
 
+std::shared_ptr<SymbolAttachmentCell> RenderPass::missingPictureCell(double pointSize) {
+    // A cell only draws, so every placeholder of one size can show the same one (each still has
+    // an attachment of its own), and making the symbol's picture is not repeated.
+    for (const auto& [size, cell] : missingPictureCells_) {
+        if (size == pointSize) {
+            return cell;
+        }
+    }
+    auto cell = std::make_shared<SymbolAttachmentCell>("photo", theme.secondaryText, pointSize);
+    missingPictureCells_.emplace_back(pointSize, cell);
+    return cell;
+}
+
 void RenderPass::renderImage(const SyntaxNode& node, const InlineStyle& style,
                              MutableAttributedString& into) {
     auto source = destinationText(node);
@@ -40,8 +53,7 @@ void RenderPass::renderImage(const SyntaxNode& node, const InlineStyle& style,
     }
 
     platform::checkMainThread("RenderPass::renderImage");
-    into.append(attachmentString(std::make_shared<SymbolAttachmentCell>(
-        "photo", theme.secondaryText, style.font.pointSize() * 0.9)));
+    into.append(attachmentString(missingPictureCell(style.font.pointSize() * 0.9)));
 
     std::u16string label = renderText::trimmed(ParsedMarkdown::plainText(node));
     if (label.empty() && source) {
