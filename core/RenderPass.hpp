@@ -126,7 +126,9 @@ public:
     std::u16string_view literalTextOf(const SyntaxNode& node);
 
     // Links and images.
-    std::optional<platform::URL> resolveLink(const std::optional<std::u16string>& destination);
+    // The URL a destination leads to; the reference lives as long as the pass.
+    const std::optional<platform::URL>&
+    resolveLink(const std::optional<std::u16string>& destination);
     void renderImage(const SyntaxNode& node, const InlineStyle& style,
                      platform::MutableAttributedString& into);
     // The cell of the placeholder of a picture that cannot be shown, at a point size.

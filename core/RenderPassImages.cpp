@@ -37,7 +37,7 @@ std::shared_ptr<SymbolAttachmentCell> RenderPass::missingPictureCell(double poin
 void RenderPass::renderImage(const SyntaxNode& node, const InlineStyle& style,
                              MutableAttributedString& into) {
     auto source = destinationText(node);
-    auto url = resolveLink(source);
+    const auto& url = resolveLink(source);
     if (url && imageLoader) {
         auto picture = imageLoader(*url);
         if (picture && picture->size().width > 0) {

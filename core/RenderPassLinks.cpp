@@ -67,10 +67,11 @@ std::optional<std::u16string> MarkdownRenderer::anchorSlug(const platform::URL& 
     return platform::utf16FromUTF8(*fragment);
 }
 
-std::optional<platform::URL>
+const std::optional<platform::URL>&
 RenderPass::resolveLink(const std::optional<std::u16string>& destination) {
+    static const std::optional<platform::URL> none;
     if (!destination || destination->empty()) {
-        return std::nullopt;
+        return none;
     }
     // Documents link to the same places again and again, and resolving parses a URL.
     auto [entry, isNew] = resolvedLinks_.try_emplace(*destination);

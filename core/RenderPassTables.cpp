@@ -159,7 +159,9 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
             }
             table->addCell(cell);
 
-            TextBlocks cellBlocks = blocks;
+            TextBlocks cellBlocks;
+            cellBlocks.reserve(blocks.size() + 1); // a copy has no room for the cell
+            cellBlocks.assign(blocks.begin(), blocks.end());
             cellBlocks.push_back(cell);
             auto style = makeParagraphStyle(2, 0, 0, std::move(cellBlocks));
             style.setAlignment(paragraphAlignment(node, i));
