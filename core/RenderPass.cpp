@@ -67,9 +67,9 @@ platform::Font RenderPass::monospacedFont(double size, platform::FontWeight weig
 
 RenderedMarkdown RenderPass::renderDocument(const ParsedMarkdown& parsed) {
     platform::checkMainThread("RenderPass::renderDocument");
-    // The rendered text is about as long as its source, markup dropped and list markers added,
-    // and changes attributes every dozen units or so where markup is dense: room for that much
-    // spares copying the text and its runs again and again as they grow.
+    // The rendered text is rarely longer than its source (markup is dropped, list markers are
+    // added), and where markup is dense its attributes change every dozen units or so. Room for
+    // that up front spares copying the text and its runs again and again as they grow.
     const auto sourceLength = static_cast<std::int64_t>(parsed.source().size());
     out->reserve(sourceLength, static_cast<std::size_t>(sourceLength / 16));
     if (parsed.frontMatter()) {

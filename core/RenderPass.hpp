@@ -191,7 +191,8 @@ private:
     std::unordered_map<std::u16string, std::optional<platform::URL>> resolvedLinks_;
     platform::MutableAttributedString blockText_; // see emptiedBlockText
     std::u16string literalBuffer_;                // see literalTextOf
-    std::vector<std::pair<double, std::shared_ptr<SymbolAttachmentCell>>> missingPictureCells_;
+    std::vector<std::pair<double, std::shared_ptr<SymbolAttachmentCell>>>
+        missingPictureCells_;   // by point size; see missingPictureCell
     CellMeasurer measurer;      // measures table cells for the whole rendering
     platform::Font bodyFont_;   // the system font of theme.bodySize
     platform::Font numberFont_; // the same with digits of equal width, for list numbers

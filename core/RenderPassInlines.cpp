@@ -27,10 +27,6 @@ void appendText(MutableAttributedString& into, std::u16string_view text,
     }
 }
 
-} // namespace
-
-namespace {
-
 // Whether two styles look alike, their links aside.
 bool hasSameLook(const RenderPass::InlineStyle& a, const RenderPass::InlineStyle& b) {
     return a.strikethrough == b.strikethrough && a.font.isIdenticalTo(b.font) && a.color == b.color;
