@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <cassert>
+#include <optional>
 
 namespace quillmere::renderText {
 
@@ -13,9 +14,29 @@ namespace {
 
 enum class CaseMapping { lower, upper };
 
+// ASCII letters map to ASCII letters in every locale's case mapping, the root one included, and
+// headings, slugs and tags are mostly ASCII: those need no trip through ICU.
+std::optional<std::u16string> mappedASCIICase(std::u16string_view text, CaseMapping mapping) {
+    std::u16string result(text);
+    for (char16_t& unit : result) {
+        if (unit >= 0x80) {
+            return std::nullopt;
+        }
+        if (mapping == CaseMapping::lower && unit >= u'A' && unit <= u'Z') {
+            unit = static_cast<char16_t>(unit - u'A' + u'a');
+        } else if (mapping == CaseMapping::upper && unit >= u'a' && unit <= u'z') {
+            unit = static_cast<char16_t>(unit - u'a' + u'A');
+        }
+    }
+    return result;
+}
+
 std::u16string mapCase(std::u16string_view text, CaseMapping mapping) {
     if (text.empty()) {
         return {};
+    }
+    if (auto ascii = mappedASCIICase(text, mapping)) {
+        return std::move(*ascii);
     }
     auto convert = [&](char16_t* destination, int32_t capacity, UErrorCode* status) {
         const auto* source = reinterpret_cast<const UChar*>(text.data());

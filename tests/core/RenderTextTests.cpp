@@ -54,5 +54,22 @@ TEST(RenderText, BoundariesOfSeveralTextsLiveSideBySide) {
     EXPECT_EQ(emoji.next(2), 4u);
 }
 
+TEST(RenderText, CaseMappingInTheRootLocale) {
+    struct Case {
+        std::u16string text, lower, upper;
+    };
+    const Case cases[] = {
+        {u"", u"", u""},
+        {u"Hello, World 42!", u"hello, world 42!", u"HELLO, WORLD 42!"},
+        {u"[!Note] @x`", u"[!note] @x`", u"[!NOTE] @X`"}, // ASCII punctuation stays
+        {u"Stra\u00DFe \u00C4rger", u"stra\u00DFe \u00E4rger", u"STRASSE \u00C4RGER"},
+        {u"I\u0130", u"ii\u0307", u"I\u0130"}, // no Turkish rules in the root locale
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(renderText::lowercased(c.text), c.lower);
+        EXPECT_EQ(renderText::uppercased(c.text), c.upper);
+    }
+}
+
 } // namespace
 } // namespace quillmere
