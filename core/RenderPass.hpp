@@ -69,9 +69,9 @@ public:
     // Appends content as one paragraph in the style, which it takes over.
     void appendBlock(const platform::AttributedString& content,
                      platform::MutableParagraphStyle&& style);
-    // The string a paragraph, heading or list line is built in, emptied. There is one for the
-    // whole pass: each block is appended to out before the next one is built, and reusing the
-    // string spares allocating and growing a new one for every block.
+    // The string a paragraph, heading, list line or code line is built in, emptied. There is one
+    // for the whole pass: each block is appended to out before the next one is built, and reusing
+    // the string spares allocating and growing a new one for every block.
     platform::MutableAttributedString& emptiedBlockText();
 
     // Blocks: dispatch, paragraphs, headings, HTML blocks.

@@ -36,8 +36,9 @@ void RenderPass::renderCodeBlock(std::u16string_view code, const TextBlocks& blo
         std::size_t end = code.find(u'\n', start);
         std::u16string_view line = code.substr(
             start, end == std::u16string_view::npos ? code.size() - start : end - start);
-        appendBlock(AttributedString(std::u16string(line), attributes),
-                    makeParagraphStyle(3, 0, 0, inner));
+        platform::MutableAttributedString& text = emptiedBlockText();
+        text.append(line, attributes);
+        appendBlock(text, makeParagraphStyle(3, 0, 0, inner));
         if (end == std::u16string_view::npos) {
             break;
         }
