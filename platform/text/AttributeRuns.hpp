@@ -10,11 +10,11 @@
 namespace platform {
 
 // The attribute runs of a text of length() UTF-16 units: consecutive non-empty runs that cover
-// the text exactly, each with its dictionary. Runs are kept as two parallel arrays (start
-// offsets and dictionaries) so that finding the run of an offset is a binary search and an
-// insert or delete inside a run only moves the start offsets after it, one add each; no run is
-// split or merged then. Neighbouring runs with equal dictionaries are merged wherever an edit
-// touches them, so runs are usually maximal.
+// the text exactly, each with its dictionary. Runs are kept in one array of (start offset,
+// dictionary) pairs (a short text's runs cost one allocation), so that finding the run of an
+// offset is a binary search and an insert or delete inside a run only moves the start offsets
+// after it, one add each; no run is split or merged then. Neighbouring runs with equal
+// dictionaries are merged wherever an edit touches them, so runs are usually maximal.
 class AttributeRuns {
 public:
     AttributeRuns() = default;
@@ -22,27 +22,25 @@ public:
     AttributeRuns& operator=(const AttributeRuns&) = default;
     // A moved-from run list is empty, matching the moved-from (empty) string beside it.
     AttributeRuns(AttributeRuns&& other) noexcept
-        : starts_(std::move(other.starts_)), attributes_(std::move(other.attributes_)),
-          length_(std::exchange(other.length_, 0)) {
-        other.starts_.clear();
-        other.attributes_.clear();
+        : runs_(std::move(other.runs_)), length_(std::exchange(other.length_, 0)) {
+        other.runs_.clear();
     }
     AttributeRuns& operator=(AttributeRuns&& other) noexcept {
-        starts_ = std::move(other.starts_);
-        attributes_ = std::move(other.attributes_);
+        runs_ = std::move(other.runs_);
         length_ = std::exchange(other.length_, 0);
-        other.starts_.clear();
-        other.attributes_.clear();
+        other.runs_.clear();
         return *this;
     }
 
     std::int64_t length() const { return length_; }
-    std::size_t count() const { return starts_.size(); }
+    std::size_t count() const { return runs_.size(); }
 
     // Index of the run holding offset (0 <= offset < length()).
     std::size_t indexAt(std::int64_t offset) const;
     Range rangeOf(std::size_t index) const;
-    const AttributeDictionary& attributesOf(std::size_t index) const { return attributes_[index]; }
+    const AttributeDictionary& attributesOf(std::size_t index) const {
+        return runs_[index].attributes;
+    }
 
     // The attributes that text inserted over range (replacing it) takes: those of its first
     // character, else of the character before, else of the character after, else none.
@@ -66,14 +64,14 @@ public:
         std::size_t memoCount = 0;
         for (std::size_t i = first; i < last; ++i) {
             std::size_t m = 0;
-            while (m < memoCount && !memo[m].first.isIdenticalTo(attributes_[i]))
+            AttributeDictionary& attributes = runs_[i].attributes;
+            while (m < memoCount && !memo[m].first.isIdenticalTo(attributes))
                 ++m;
             if (m == memoCount) {
                 m = memoCount < memoSize ? memoCount++ : (i % memoSize);
-                memo[m] = {attributes_[i],
-                           change(static_cast<const AttributeDictionary&>(attributes_[i]))};
+                memo[m] = {attributes, change(static_cast<const AttributeDictionary&>(attributes))};
             }
-            attributes_[i] = memo[m].second;
+            attributes = memo[m].second;
         }
         mergeRuns(first == 0 ? 0 : first - 1, last + 1);
     }
@@ -94,9 +92,13 @@ private:
     void mergeRuns(std::size_t begin, std::size_t end);
     void shiftStarts(std::size_t from, std::int64_t delta);
 
-    std::vector<std::int64_t> starts_;            // strictly increasing; starts_[0] == 0
-    std::vector<AttributeDictionary> attributes_; // parallel to starts_
-    std::int64_t length_ = 0;                     // UTF-16 units covered
+    struct Run {
+        std::int64_t start; // UTF-16 offset of the run's first unit
+        AttributeDictionary attributes;
+    };
+
+    std::vector<Run> runs_;   // starts strictly increasing, the first 0
+    std::int64_t length_ = 0; // UTF-16 units covered
 };
 
 } // namespace platform
