@@ -114,8 +114,7 @@ public:
     static double longestWordWidth(const platform::AttributedString& text);
 
     // Inlines.
-    std::shared_ptr<platform::MutableAttributedString> renderInlines(const SyntaxNode& node,
-                                                                     const InlineStyle& style);
+    // Appends the rendered children of node.
     void renderInlines(const SyntaxNode& node, const InlineStyle& style,
                        platform::MutableAttributedString& into);
     void renderInline(const SyntaxNode& node, const InlineStyle& style,

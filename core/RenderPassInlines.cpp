@@ -137,13 +137,6 @@ void RenderPass::renderFlattenedInlines(const SyntaxNode& node, const InlineStyl
     }
 }
 
-std::shared_ptr<MutableAttributedString> RenderPass::renderInlines(const SyntaxNode& node,
-                                                                   const InlineStyle& style) {
-    auto result = std::make_shared<MutableAttributedString>();
-    renderInlines(node, style, *result);
-    return result;
-}
-
 void RenderPass::renderInlines(const SyntaxNode& node, const InlineStyle& style,
                                MutableAttributedString& into) {
     for (const SyntaxNode* child : node.children()) {

@@ -109,24 +109,26 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
 
     std::vector<double> natural(columns, naturalFloor);
     std::vector<double> measuredMinimum(columns, 0);
-    std::vector<std::vector<std::shared_ptr<MutableAttributedString>>> texts(rows.size());
+    // The cells' texts, row by row, kept until the column widths are known.
+    std::vector<MutableAttributedString> texts(rows.size() * columns);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         InlineStyle style{r == 0 ? headerFont : bodyFont, color, false, std::nullopt};
         for (std::size_t i = 0; i < columns; ++i) {
-            auto text = i < rows[r].size() ? renderInlines(*rows[r][i], style)
-                                           : std::make_shared<MutableAttributedString>();
+            MutableAttributedString& text = texts[r * columns + i];
+            if (i < rows[r].size()) {
+                renderInlines(*rows[r][i], style, text);
+            }
             // Only a cell wider than the threshold needs its words: measuring them in the same
             // shaping costs nearly nothing, so they are asked for whenever the text is long.
             bool mayNeedWords =
-                text->length() >= static_cast<std::int64_t>(CellMeasurer::measuredWordLength);
-            auto measured = measurer.measure(*text, mayNeedWords ? CellMeasurer::Words::measure
-                                                                 : CellMeasurer::Words::skip);
+                text.length() >= static_cast<std::int64_t>(CellMeasurer::measuredWordLength);
+            auto measured = measurer.measure(text, mayNeedWords ? CellMeasurer::Words::measure
+                                                                : CellMeasurer::Words::skip);
             double width = std::ceil(measured.width);
             natural[i] = std::max(natural[i], std::min(naturalCeiling, width));
             if (width > measuredThreshold) {
                 measuredMinimum[i] = std::max(measuredMinimum[i], measured.longestWord);
             }
-            texts[r].push_back(std::move(text));
         }
     }
 
@@ -165,7 +167,7 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
             cellBlocks.push_back(cell);
             auto style = makeParagraphStyle(2, 0, 0, std::move(cellBlocks));
             style.setAlignment(paragraphAlignment(node, i));
-            appendBlock(*texts[r][i], std::move(style));
+            appendBlock(texts[r * columns + i], std::move(style));
         }
     }
     pendingSpaceBefore = spacingAfter;
