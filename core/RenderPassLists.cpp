@@ -15,6 +15,9 @@ using Kind = SyntaxNode::Kind;
 
 // Values fixed for a whole list before its first item (points).
 struct ListMetrics {
+    // Made with its font: a default font would be looked up in the font registry first.
+    explicit ListMetrics(platform::Font font) : bodyFont(std::move(font)) {}
+
     platform::Font bodyFont;
     double indent = 0;        // head indent of the list's first lines
     double itemSpacing = 0;   // between items: blockSpacing when loose, else 5
@@ -75,8 +78,7 @@ void RenderPass::renderList(const std::vector<const SyntaxNode*>& items, bool or
     if (items.empty()) {
         return;
     }
-    ListMetrics metrics;
-    metrics.bodyFont = bodyFont();
+    ListMetrics metrics(bodyFont());
     double markerWidth = 14;
     if (ordered) {
         markerWidth = std::ceil(numberLabelWidth(numberLabel(start + (items.size() - 1)))) + 4;
