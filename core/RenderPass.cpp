@@ -71,7 +71,7 @@ RenderedMarkdown RenderPass::renderDocument(const ParsedMarkdown& parsed) {
     // added), and where markup is dense its attributes change every dozen units or so. Room for
     // that up front spares copying the text and its runs again and again as they grow.
     const auto sourceLength = static_cast<std::int64_t>(parsed.source().size());
-    out->reserve(sourceLength, static_cast<std::size_t>(sourceLength / 16));
+    out->reserve(sourceLength, static_cast<std::size_t>(sourceLength / 12));
     if (parsed.frontMatter()) {
         renderCodeBlock(parsed.frontMatter()->yaml(), {}, theme.secondaryText, 0,
                         theme.blockSpacing + 4);
