@@ -154,9 +154,11 @@ bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::T
     if (snapshot.utf16Length() != storage.length())
         return false;
     const std::vector<Segment>& next = snapshot.segments();
-    const std::optional<ChangedRun> changed = changedRun(next, applied, edited);
+    const std::optional<ChangedRun> changed =
+        changedRun(next, applied, edited, lastChangedSegment_);
     if (!changed)
         return true;
+    lastChangedSegment_ = changed->first;
 
     const Segment& first = next[changed->first];
     const Segment& last = next[changed->last];
@@ -195,6 +197,35 @@ template <typename Predicate> std::size_t holdingCount(std::size_t count, Predic
     return low;
 }
 
+// std::partition_point for a predicate that holds up to some entry of [first, last) and fails
+// from there on, started from a guess near that entry: entries are read at doubling distances
+// from the guess and the search narrows between the last two, so the cost grows with how far off
+// the guess was, not with the length of the range, and the entries read lie close together.
+template <typename Iterator, typename Predicate>
+Iterator partitionPointNear(Iterator first, Iterator last, Iterator guess, Predicate holds) {
+    std::ptrdiff_t step = 1;
+    if (guess != last && holds(*guess)) {
+        Iterator low = guess + 1; // every entry before low holds
+        while (step <= last - low) {
+            const Iterator probe = low + (step - 1);
+            if (!holds(*probe))
+                return std::partition_point(low, probe, holds);
+            low = probe + 1;
+            step *= 2;
+        }
+        return std::partition_point(low, last, holds);
+    }
+    Iterator high = guess; // no entry from high on holds
+    while (step <= high - first) {
+        const Iterator probe = high - step;
+        if (holds(*probe))
+            return std::partition_point(probe + 1, high, holds);
+        high = probe;
+        step *= 2;
+    }
+    return std::partition_point(first, high, holds);
+}
+
 } // namespace
 
 // Both lists are thousands of segments long in a long text and this runs on every keystroke, so
@@ -203,7 +234,7 @@ template <typename Predicate> std::size_t holdingCount(std::size_t count, Predic
 // end of both lists. Usually they end where the edit starts and resume after it.
 std::optional<EditorStyler::ChangedRun>
 EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Segment>& applied,
-                         std::optional<Range> edited) {
+                         std::optional<Range> edited, std::size_t near) {
     if (next.empty())
         return std::nullopt;
     const std::size_t common = std::min(next.size(), applied.size());
@@ -212,9 +243,10 @@ EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Seg
     // Leading segments that are the same blocks at the same places, wholly before the edit.
     auto beforeEdit = segmentsEnd;
     if (edited)
-        beforeEdit = std::partition_point(next.begin(), segmentsEnd, [&](const Segment& now) {
-            return now.range.max() <= edited->location;
-        });
+        beforeEdit = partitionPointNear(
+            next.begin(), segmentsEnd,
+            next.begin() + static_cast<std::ptrdiff_t>(std::min(near, common)),
+            [&](const Segment& now) { return now.range.max() <= edited->location; });
     const auto prefixLimit = static_cast<std::size_t>(beforeEdit - next.begin());
     const std::size_t prefix = holdingCount(prefixLimit, [&](std::size_t index) {
         return next[index].leading == applied[index].leading;
@@ -223,9 +255,9 @@ EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Seg
     // Trailing segments that are the same blocks moved by the change in length, wholly after the
     // edit, counted by their distance from the end; the tail never reaches into the prefix.
     const std::int64_t editEnd = edited ? edited->max() : 0;
-    const auto afterEdit =
-        std::partition_point(next.begin() + static_cast<std::ptrdiff_t>(prefix), next.end(),
-                             [&](const Segment& now) { return now.range.location < editEnd; });
+    const auto afterEdit = partitionPointNear(
+        next.begin() + static_cast<std::ptrdiff_t>(prefix), next.end(), beforeEdit,
+        [&](const Segment& now) { return now.range.location < editEnd; });
     const std::size_t suffixLimit =
         std::min(static_cast<std::size_t>(next.end() - afterEdit), common - prefix);
     const std::size_t suffix = holdingCount(suffixLimit, [&](std::size_t distance) {

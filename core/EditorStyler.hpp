@@ -93,9 +93,11 @@ private:
                            const std::vector<Segment>& applied,
                            std::optional<platform::Range> edited);
     // The run of new segments to style again, or nothing when every segment is as applied.
+    // `near` is the index of a segment near the edit, where the search for it starts.
     static std::optional<ChangedRun> changedRun(const std::vector<Segment>& next,
                                                 const std::vector<Segment>& applied,
-                                                std::optional<platform::Range> edited);
+                                                std::optional<platform::Range> edited,
+                                                std::size_t near);
     void applyToken(platform::MutableAttributedString& fragment, const SyntaxToken& token,
                     platform::Range range);
     void applyHeading(platform::MutableAttributedString& fragment, int level, std::int64_t location,
@@ -115,8 +117,11 @@ private:
     // Measured widths (points, whole) of list and quote prefixes, by prefix text with its tabs.
     std::unordered_map<std::u16string, double> prefixWidths_;
     std::optional<platform::AttributeDictionary> baseAttributes_; // made on first use
-    std::optional<double> tabInterval_;                           // points; made on first use
-    std::shared_ptr<const platform::ParagraphStyle> codeStyle_;   // null until first use
+    // Index of the first segment the last apply styled again: typing goes on where it was, so
+    // the next edit is usually in that segment or near it.
+    std::size_t lastChangedSegment_ = 0;
+    std::optional<double> tabInterval_;                         // points; made on first use
+    std::shared_ptr<const platform::ParagraphStyle> codeStyle_; // null until first use
     // Heading styles by key: the level, negated for a heading that starts the text.
     std::unordered_map<int, std::shared_ptr<const platform::ParagraphStyle>> headingStyles_;
 };
