@@ -12,13 +12,6 @@ namespace {
 
 using namespace quillmere::testing;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 // Whole renderings of rich documents, dumped run by run and compared with the dumps kept
 // beside them. Set QM_UPDATE_GOLDEN=1 to write new dumps (then read the difference).
 class RenderGolden : public ::testing::TestWithParam<const char*> {};

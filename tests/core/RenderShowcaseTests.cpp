@@ -17,13 +17,6 @@ namespace {
 
 using namespace quillmere::testing;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 // A reading column as the reading view sets it up: 820 points visible, a 720-point column.
 struct ReadingSystem {
     std::shared_ptr<platform::TextStorage> storage;

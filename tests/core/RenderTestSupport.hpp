@@ -12,11 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace quillmere::testing {
+
+// The bytes of a file, or nothing when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
 
 inline std::u16string u16(std::string_view utf8) { return platform::utf16FromUTF8(utf8); }
 inline std::string u8(std::u16string_view text) { return platform::utf8FromUTF16(text); }
