@@ -4,6 +4,12 @@
 //     should cost at most twice the parse alone;
 //   BM_Apply/1048576 against BM_Apply/12000: the main thread's share of a keystroke (apply) in
 //     a 1 MB text should cost at most twice what it costs in a 12000-unit text.
+// BM_ApplyAfterLongEdit/12000 shows how much of that difference is apply's own: apply runs the
+// same instructions at both sizes, but the untimed steps before it differ. In the 1 MB text they
+// copy a snapshot of megabytes and edit a storage that moves a megabyte of text and every run
+// after the edit, which pushes the styler's code and data out of the core's caches, where the
+// same steps in 12000 units leave them warm. This case times the 12000-unit apply after those
+// steps are also taken on another, 1 MB, text.
 // Texts come from the shared corpus generator; the edit is made in the same paragraph in both
 // sizes, so that the two sizes style the same thing and differ only in how much text and how many
 // segments lie around it. Every case alternates between inserting one letter
@@ -130,15 +136,37 @@ void BM_ParseSnapshotApply(benchmark::State& state) {
     }
 }
 
-// Only apply is timed: the snapshots of both texts are made once beforehand, and each step
-// hands apply a copy to take over, as the editor hands over each new snapshot.
-void BM_Apply(benchmark::State& state) {
+// A text's snapshots without and with the letter, made once: each step hands apply a copy to
+// take over, as the editor hands over each new snapshot.
+struct Snapshots {
+    explicit Snapshots(const Editing& editing)
+        : withoutLetter(editing.original), withLetter(editing.edited) {}
+
+    // A copy of the snapshot of the text after edit(step).
+    SyntaxSnapshot after(std::size_t step) const {
+        return step % 2 == 0 ? withLetter : withoutLetter;
+    }
+
+    SyntaxSnapshot withoutLetter;
+    SyntaxSnapshot withLetter;
+};
+
+// Only apply is timed. `other`, when given, is another text whose snapshot is copied and whose
+// storage is edited before each step, untimed.
+void timeApply(benchmark::State& state, Editing* other) {
     Editing editing(documentOfSize(static_cast<std::size_t>(state.range(0))));
-    const SyntaxSnapshot withLetter(editing.edited);
-    const SyntaxSnapshot withoutLetter(editing.original);
+    const Snapshots snapshots(editing);
+    std::optional<Snapshots> otherSnapshots;
+    if (other)
+        otherSnapshots.emplace(*other);
     std::size_t step = 0;
     for (auto _ : state) {
-        SyntaxSnapshot snapshot = step % 2 == 0 ? withLetter : withoutLetter;
+        if (other) {
+            const SyntaxSnapshot copied = otherSnapshots->after(step);
+            benchmark::DoNotOptimize(copied);
+            other->edit(step);
+        }
+        SyntaxSnapshot snapshot = snapshots.after(step);
         const Range changed = editing.edit(step++);
         const auto start = Clock::now();
         editing.applied =
@@ -147,8 +175,16 @@ void BM_Apply(benchmark::State& state) {
     }
 }
 
+void BM_Apply(benchmark::State& state) { timeApply(state, nullptr); }
+
+void BM_ApplyAfterLongEdit(benchmark::State& state) {
+    Editing other(documentOfSize(1 << 20));
+    timeApply(state, &other);
+}
+
 } // namespace
 
 BENCHMARK(BM_Parse)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseSnapshotApply)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Apply)->Arg(12000)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyAfterLongEdit)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
