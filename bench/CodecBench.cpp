@@ -1,8 +1,8 @@
 // Decoding a file and mapping its lines, each beside the plainest work on the same bytes:
 //   decode:    TextFileCodec::decode vs ICU's strict UTF-8 to UTF-16 conversion alone
 //   sourcemap: building a SourceMap vs one pass counting line feeds and lead bytes
-#include "core/SourceMap.hpp"
-#include "core/TextFileCodec.hpp"
+#include "core/document/SourceMap.hpp"
+#include "core/document/TextFileCodec.hpp"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>

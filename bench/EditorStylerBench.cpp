@@ -17,10 +17,10 @@
 // region is counted (manual time).
 #include "support/CorpusGenerator.hpp"
 
-#include "core/EditorStyler.hpp"
-#include "core/ParsedMarkdown.hpp"
-#include "core/SyntaxSnapshot.hpp"
-#include "core/Theme.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/editor/EditorStyler.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
+#include "core/render/Theme.hpp"
 #include "platform/text/TextStorage.hpp"
 
 #include <benchmark/benchmark.h>

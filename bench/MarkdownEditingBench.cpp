@@ -1,6 +1,6 @@
 // Each editing command on one line of a 1 KB and of a 10 MB text: the commands read only the
 // lines around the selection, so both sizes should cost the same.
-#include "core/MarkdownEditing.hpp"
+#include "core/editor/MarkdownEditing.hpp"
 
 #include <benchmark/benchmark.h>
 

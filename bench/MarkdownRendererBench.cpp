@@ -4,9 +4,9 @@
 //               bytes with the same extensions, everything freed in both
 //   memory:     heap held by one rendered attributed string of the corpus (malloc statistics
 //               before and after, with the rendering kept alive), reported as counters
-#include "core/MarkdownRenderer.hpp"
-#include "core/ParsedMarkdown.hpp"
-#include "core/Theme.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"

@@ -5,8 +5,8 @@
 //   statistics: TextStatistics vs one bare ICU word-break pass over the same text
 // parseRatio and statisticsRatio run each pair alternately and report the ratio of their thread
 // CPU times, the figure to read on a busy machine.
-#include "core/ParsedMarkdown.hpp"
-#include "core/TextStatistics.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/document/TextStatistics.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"

@@ -1,8 +1,8 @@
 // The editor's analysis of a text: the snapshot (parse, tokenizer walk, segments and signatures)
 // against the parse alone, on the same 1 MB text in one run. The snapshot should cost at most
 // half again as much as the parse it stands on.
-#include "core/ParsedMarkdown.hpp"
-#include "core/SyntaxSnapshot.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
 #include "support/CorpusGenerator.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "core/AttributeExtension.hpp"
+#include "core/document/AttributeExtension.hpp"
 
 // The nested inline parse needs what every cmark-gfm extension of the same release uses: the
 // node's content buffer and positions, the parser's reference map and options.

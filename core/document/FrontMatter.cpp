@@ -1,4 +1,4 @@
-#include "core/FrontMatter.hpp"
+#include "core/document/FrontMatter.hpp"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>

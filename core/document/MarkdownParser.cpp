@@ -1,6 +1,6 @@
-#include "core/MarkdownParser.hpp"
+#include "core/document/MarkdownParser.hpp"
 
-#include "core/AttributeExtension.hpp"
+#include "core/document/AttributeExtension.hpp"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>

@@ -1,4 +1,4 @@
-#include "core/ParsedMarkdown.hpp"
+#include "core/document/ParsedMarkdown.hpp"
 
 #include "platform/foundation/Unicode.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FrontMatter.hpp"
-#include "core/SourceMap.hpp"
-#include "core/SyntaxTree.hpp"
+#include "core/document/FrontMatter.hpp"
+#include "core/document/SourceMap.hpp"
+#include "core/document/SyntaxTree.hpp"
 #include "platform/foundation/Range.hpp"
 
 #include <memory>

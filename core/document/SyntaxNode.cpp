@@ -1,4 +1,4 @@
-#include "core/SyntaxNode.hpp"
+#include "core/document/SyntaxNode.hpp"
 
 #include "platform/foundation/Unicode.hpp"
 

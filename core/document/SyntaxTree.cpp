@@ -1,7 +1,7 @@
-#include "core/SyntaxTree.hpp"
+#include "core/document/SyntaxTree.hpp"
 
-#include "core/MarkdownParser.hpp"
-#include "core/SourceMap.hpp"
+#include "core/document/MarkdownParser.hpp"
+#include "core/document/SourceMap.hpp"
 
 #include <cmark-gfm-core-extensions.h>
 // The conversion reads literals, positions and list details straight from the nodes: the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SyntaxNode.hpp"
+#include "core/document/SyntaxNode.hpp"
 
 #include <cstddef>
 #include <cstdint>

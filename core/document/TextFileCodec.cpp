@@ -1,4 +1,4 @@
-#include "core/TextFileCodec.hpp"
+#include "core/document/TextFileCodec.hpp"
 
 #include "platform/foundation/StringEncodingDetector.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TextFileFormat.hpp"
+#include "core/document/TextFileFormat.hpp"
 
 #include <span>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/TextFileFormat.hpp"
+#include "core/document/TextFileFormat.hpp"
 
 namespace quillmere {
 

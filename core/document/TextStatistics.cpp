@@ -1,4 +1,4 @@
-#include "core/TextStatistics.hpp"
+#include "core/document/TextStatistics.hpp"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>

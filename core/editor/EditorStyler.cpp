@@ -1,7 +1,7 @@
-#include "core/EditorStyler.hpp"
+#include "core/editor/EditorStyler.hpp"
 
-#include "core/MarkdownEditing.hpp"
-#include "core/QuillmereLayoutManager.hpp"
+#include "core/editor/MarkdownEditing.hpp"
+#include "core/layout/QuillmereLayoutManager.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/TextLines.hpp"
 #include "platform/graphics/Font.hpp"

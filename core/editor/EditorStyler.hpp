@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FontVariants.hpp"
-#include "core/SyntaxSnapshot.hpp"
-#include "core/Theme.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
+#include "core/render/FontVariants.hpp"
+#include "core/render/Theme.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/text/AttributeDictionary.hpp"
 #include "platform/text/MutableAttributedString.hpp"

@@ -1,7 +1,7 @@
-#include "core/SyntaxSnapshot.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
 
-#include "core/ParsedMarkdown.hpp"
-#include "core/SyntaxTokenizer.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/editor/SyntaxTokenizer.hpp"
 #include "platform/foundation/Hasher.hpp"
 #include "platform/foundation/TextLines.hpp"
 

@@ -1,7 +1,7 @@
-#include "core/SyntaxTokenizer.hpp"
+#include "core/editor/SyntaxTokenizer.hpp"
 
-#include "core/ParsedMarkdown.hpp"
-#include "core/SyntaxSnapshot.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
 #include "platform/foundation/TextLines.hpp"
 
 #include <algorithm>

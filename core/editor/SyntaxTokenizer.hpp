@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SyntaxToken.hpp"
+#include "core/editor/SyntaxToken.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/foundation/TextLines.hpp"
 

@@ -1,6 +1,6 @@
-#include "core/ColumnTextBlock.hpp"
+#include "core/layout/ColumnTextBlock.hpp"
 
-#include "core/ColumnTextContainer.hpp"
+#include "core/layout/ColumnTextContainer.hpp"
 #include "platform/graphics/Drawing.hpp"
 
 namespace quillmere {

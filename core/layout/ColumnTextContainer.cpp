@@ -1,4 +1,4 @@
-#include "core/ColumnTextContainer.hpp"
+#include "core/layout/ColumnTextContainer.hpp"
 
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/ParagraphStyle.hpp"

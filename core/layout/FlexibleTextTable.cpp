@@ -1,6 +1,6 @@
-#include "core/FlexibleTextTable.hpp"
+#include "core/layout/FlexibleTextTable.hpp"
 
-#include "core/ColumnTextContainer.hpp"
+#include "core/layout/ColumnTextContainer.hpp"
 
 #include <algorithm>
 #include <cmath>

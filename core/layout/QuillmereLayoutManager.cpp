@@ -1,4 +1,4 @@
-#include "core/QuillmereLayoutManager.hpp"
+#include "core/layout/QuillmereLayoutManager.hpp"
 
 #include "platform/graphics/Drawing.hpp"
 #include "platform/graphics/Font.hpp"

@@ -1,6 +1,6 @@
-#include "core/Attachments.hpp"
+#include "core/render/Attachments.hpp"
 
-#include "core/RenderPass.hpp"
+#include "core/render/RenderPass.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/graphics/Drawing.hpp"
 #include "platform/text/TextContainer.hpp"

@@ -1,7 +1,7 @@
-#include "core/CellMeasurer.hpp"
+#include "core/render/CellMeasurer.hpp"
 
-#include "core/RenderText.hpp"
-#include "core/ShapedLine.hpp"
+#include "core/render/RenderText.hpp"
+#include "core/render/ShapedLine.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"

@@ -1,4 +1,4 @@
-#include "core/FontVariants.hpp"
+#include "core/render/FontVariants.hpp"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "core/MarkdownRenderer.hpp"
+#include "core/render/MarkdownRenderer.hpp"
 
-#include "core/RenderPass.hpp"
+#include "core/render/RenderPass.hpp"
 #include "platform/foundation/MainThread.hpp"
 
 namespace quillmere {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ParsedMarkdown.hpp"
-#include "core/Theme.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/render/Theme.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/graphics/Image.hpp"

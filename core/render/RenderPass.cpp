@@ -1,6 +1,6 @@
-#include "core/RenderPass.hpp"
+#include "core/render/RenderPass.hpp"
 
-#include "core/QuillmereLayoutManager.hpp"
+#include "core/layout/QuillmereLayoutManager.hpp"
 #include "platform/foundation/MainThread.hpp"
 
 #include <cmath>

@@ -4,12 +4,12 @@
 // over RenderPass*.cpp by construct (driver, inlines, links, blocks, quotes, lists, code,
 // images, tables).
 
-#include "core/CellMeasurer.hpp"
-#include "core/FontVariants.hpp"
-#include "core/MarkdownRenderer.hpp"
-#include "core/ParsedMarkdown.hpp"
-#include "core/SyntaxNode.hpp"
-#include "core/Theme.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/document/SyntaxNode.hpp"
+#include "core/render/CellMeasurer.hpp"
+#include "core/render/FontVariants.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/graphics/Color.hpp"
 #include "platform/graphics/Font.hpp"

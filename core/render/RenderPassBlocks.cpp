@@ -1,5 +1,5 @@
-#include "core/RenderPass.hpp"
-#include "core/RenderText.hpp"
+#include "core/render/RenderPass.hpp"
+#include "core/render/RenderText.hpp"
 
 #include "platform/foundation/Unicode.hpp"
 

@@ -1,5 +1,5 @@
-#include "core/ColumnTextBlock.hpp"
-#include "core/RenderPass.hpp"
+#include "core/layout/ColumnTextBlock.hpp"
+#include "core/render/RenderPass.hpp"
 
 namespace quillmere {
 

@@ -1,6 +1,6 @@
-#include "core/QuillmereLayoutManager.hpp"
-#include "core/RenderPass.hpp"
-#include "core/RenderText.hpp"
+#include "core/layout/QuillmereLayoutManager.hpp"
+#include "core/render/RenderPass.hpp"
+#include "core/render/RenderText.hpp"
 #include "platform/foundation/Unicode.hpp"
 
 #include <unicode/uchar.h>

@@ -1,5 +1,5 @@
-#include "core/Attachments.hpp"
-#include "core/RenderPass.hpp"
+#include "core/render/Attachments.hpp"
+#include "core/render/RenderPass.hpp"
 
 #include "platform/foundation/MainThread.hpp"
 #include "platform/text/TextAttachment.hpp"

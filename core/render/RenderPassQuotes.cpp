@@ -1,6 +1,6 @@
-#include "core/ColumnTextBlock.hpp"
-#include "core/RenderPass.hpp"
-#include "core/RenderText.hpp"
+#include "core/layout/ColumnTextBlock.hpp"
+#include "core/render/RenderPass.hpp"
+#include "core/render/RenderText.hpp"
 
 #include "platform/foundation/Unicode.hpp"
 

@@ -1,7 +1,7 @@
-#include "core/CellMeasurer.hpp"
-#include "core/FlexibleTextTable.hpp"
-#include "core/RenderPass.hpp"
-#include "core/RenderText.hpp"
+#include "core/layout/FlexibleTextTable.hpp"
+#include "core/render/CellMeasurer.hpp"
+#include "core/render/RenderPass.hpp"
+#include "core/render/RenderText.hpp"
 
 #include "platform/foundation/MainThread.hpp"
 #include "platform/text/TextMeasuring.hpp"

@@ -1,4 +1,4 @@
-#include "core/RenderText.hpp"
+#include "core/render/RenderText.hpp"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>

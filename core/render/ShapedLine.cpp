@@ -1,4 +1,4 @@
-#include "core/ShapedLine.hpp"
+#include "core/render/ShapedLine.hpp"
 
 namespace quillmere {
 

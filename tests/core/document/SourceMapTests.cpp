@@ -1,4 +1,4 @@
-#include "core/SourceMap.hpp"
+#include "core/document/SourceMap.hpp"
 
 #include <gtest/gtest.h>
 

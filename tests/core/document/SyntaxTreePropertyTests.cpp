@@ -1,7 +1,7 @@
 // Properties of the parse over real and hostile Markdown: the GitHub-flavoured Markdown example
 // files and cmark-gfm's own, parses on several threads at once, and pathological inputs.
-#include "core/ParsedMarkdown.hpp"
-#include "core/SyntaxTree.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/document/SyntaxTree.hpp"
 #include "platform/foundation/Unicode.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/SyntaxTree.hpp"
+#include "core/document/SyntaxTree.hpp"
 
 #include <gtest/gtest.h>
 

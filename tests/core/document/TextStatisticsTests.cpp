@@ -1,4 +1,4 @@
-#include "core/TextStatistics.hpp"
+#include "core/document/TextStatistics.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/MarkdownEditing.hpp"
+#include "core/editor/MarkdownEditing.hpp"
 
 #include "platform/foundation/Unicode.hpp"
 

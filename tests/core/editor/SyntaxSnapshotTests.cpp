@@ -1,6 +1,6 @@
-#include "core/SyntaxSnapshot.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
 
-#include "core/ParsedMarkdown.hpp"
+#include "core/document/ParsedMarkdown.hpp"
 #include "platform/foundation/Unicode.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/ColumnTextBlock.hpp"
-#include "core/ColumnTextContainer.hpp"
+#include "core/layout/ColumnTextBlock.hpp"
+#include "core/layout/ColumnTextContainer.hpp"
 
 #include "platform/graphics/Font.hpp"
 #include "platform/text/LayoutManager.hpp"

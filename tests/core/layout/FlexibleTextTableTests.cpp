@@ -1,5 +1,5 @@
-#include "core/ColumnTextContainer.hpp"
-#include "core/FlexibleTextTable.hpp"
+#include "core/layout/ColumnTextContainer.hpp"
+#include "core/layout/FlexibleTextTable.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.hpp"
 
-#include "core/Attachments.hpp"
+#include "core/render/Attachments.hpp"
 #include "platform/graphics/Image.hpp"
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextContainer.hpp"

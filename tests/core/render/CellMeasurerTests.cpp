@@ -1,4 +1,4 @@
-#include "core/CellMeasurer.hpp"
+#include "core/render/CellMeasurer.hpp"
 
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.hpp"
 
-#include "core/MarkdownRenderer.hpp"
+#include "core/render/MarkdownRenderer.hpp"
 
 #include <gtest/gtest.h>
 

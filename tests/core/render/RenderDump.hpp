@@ -4,10 +4,10 @@
 // text blocks, then its attribute runs with fonts, colours and the other attributes. Text
 // blocks are numbered by first appearance, so identity (one panel for many lines) shows.
 
-#include "core/Attachments.hpp"
-#include "core/ColumnTextBlock.hpp"
-#include "core/FlexibleTextTable.hpp"
-#include "core/MarkdownRenderer.hpp"
+#include "core/layout/ColumnTextBlock.hpp"
+#include "core/layout/FlexibleTextTable.hpp"
+#include "core/render/Attachments.hpp"
+#include "core/render/MarkdownRenderer.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextTableBlock.hpp"

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.hpp"
 
-#include "core/ColumnTextBlock.hpp"
+#include "core/layout/ColumnTextBlock.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "RenderTestSupport.hpp"
 
-#include "core/FlexibleTextTable.hpp"
-#include "core/RenderPass.hpp"
+#include "core/layout/FlexibleTextTable.hpp"
+#include "core/render/RenderPass.hpp"
 #include "platform/text/TextTableBlock.hpp"
 
 #include <cmath>

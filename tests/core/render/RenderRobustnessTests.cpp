@@ -1,6 +1,6 @@
 #include "RenderTestSupport.hpp"
 
-#include "core/RenderPass.hpp"
+#include "core/render/RenderPass.hpp"
 
 #include <chrono>
 #include <random>

@@ -1,7 +1,7 @@
 #include "RenderTestSupport.hpp"
 
-#include "core/ColumnTextContainer.hpp"
-#include "core/QuillmereLayoutManager.hpp"
+#include "core/layout/ColumnTextContainer.hpp"
+#include "core/layout/QuillmereLayoutManager.hpp"
 #include "platform/text/LayoutSnapshot.hpp"
 #include "platform/text/TextStorage.hpp"
 

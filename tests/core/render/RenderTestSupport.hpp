@@ -3,8 +3,8 @@
 // Helpers shared by the renderer's test suites: render Markdown given as UTF-8 and read the
 // characters, attributes and paragraph styles of the result.
 
-#include "core/MarkdownRenderer.hpp"
-#include "core/Theme.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/text/MutableAttributedString.hpp"

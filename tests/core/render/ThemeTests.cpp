@@ -1,4 +1,4 @@
-#include "core/Theme.hpp"
+#include "core/render/Theme.hpp"
 
 #include <gtest/gtest.h>
 
