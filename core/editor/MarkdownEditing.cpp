@@ -26,11 +26,67 @@ std::u16string_view slice(std::u16string_view text, Range range) {
                        static_cast<std::size_t>(range.length));
 }
 
-// The selection moved into the text, so that a stale selection cannot read out of bounds.
+bool isHighSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xD800; }
+bool isLowSurrogate(char16_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// Whether a position between these two units would cut one character in two: a surrogate pair or
+// a CR LF, which the text system treats as one line break.
+bool isInsideCharacter(char16_t before, char16_t after) {
+    return (isHighSurrogate(before) && isLowSurrogate(after)) ||
+           (before == u'\r' && after == u'\n');
+}
+
+// A selection over whole characters: the start moves back and the end forwards out of a
+// surrogate pair or a CR LF, and a caret moves back. `unitAt(i)` reads unit i of a text of
+// `size` units.
+template <typename UnitAt>
+Range wholeCharacters(std::int64_t size, Range selection, UnitAt&& unitAt) {
+    const auto cuts = [&](std::int64_t position) {
+        return position > 0 && position < size &&
+               isInsideCharacter(unitAt(position - 1), unitAt(position));
+    };
+    std::int64_t location = std::clamp<std::int64_t>(selection.location, 0, size);
+    std::int64_t end = std::clamp<std::int64_t>(
+        location + std::max<std::int64_t>(selection.length, 0), location, size);
+    const bool isCaret = end == location;
+    if (cuts(location))
+        --location;
+    if (isCaret)
+        end = location;
+    else if (cuts(end))
+        ++end;
+    return {location, end - location};
+}
+
+// The selection moved into the text and onto whole characters, so that a stale selection cannot
+// read out of bounds and no command inserts markers into the middle of a character.
 Range clampedSelection(std::u16string_view text, Range selection) {
-    const auto size = static_cast<std::int64_t>(text.size());
-    const std::int64_t location = std::clamp<std::int64_t>(selection.location, 0, size);
-    return {location, std::clamp<std::int64_t>(selection.length, 0, size - location)};
+    return wholeCharacters(static_cast<std::int64_t>(text.size()), selection,
+                           [text](std::int64_t i) { return text[static_cast<std::size_t>(i)]; });
+}
+
+// The edit with its selection on whole characters of the changed text. A command that removes
+// units can join what it leaves on either side: a lone CR before a line whose spaces or markers
+// go away meets the LF after them and becomes one CR LF, and the computed caret would then sit
+// between the two.
+Edit onWholeCharacters(std::u16string_view text, Edit edit) {
+    const std::int64_t start = edit.range.location;
+    const auto inserted = static_cast<std::int64_t>(edit.replacement.size());
+    const std::int64_t size = static_cast<std::int64_t>(text.size()) - edit.range.length + inserted;
+    edit.selection = wholeCharacters(size, edit.selection, [&](std::int64_t i) {
+        if (i < start)
+            return text[static_cast<std::size_t>(i)];
+        if (i < start + inserted)
+            return edit.replacement[static_cast<std::size_t>(i - start)];
+        return text[static_cast<std::size_t>(i - inserted + edit.range.length)];
+    });
+    return edit;
+}
+
+std::optional<Edit> onWholeCharacters(std::u16string_view text, std::optional<Edit> edit) {
+    if (!edit)
+        return edit;
+    return onWholeCharacters(text, std::move(*edit));
 }
 
 // The line of a position: its start and its content (the line without the CR and LF units at its
@@ -159,15 +215,21 @@ std::u16string MarkdownEditing::listPrefixText(std::u16string_view line) {
     return std::u16string(line.substr(0, static_cast<std::size_t>(prefix.length)));
 }
 
-std::optional<MarkdownEditing::Edit> MarkdownEditing::newline(std::u16string_view text,
-                                                              Range selection, Block block) {
+namespace {
+
+// The commands as their rules compute them; the public operations put the resulting selection on
+// whole characters.
+
+std::optional<Edit> newlineEdit(std::u16string_view text, Range selection,
+                                MarkdownEditing::Block block) {
+    using ListPrefix = MarkdownEditing::ListPrefix;
     selection = clampedSelection(text, selection);
     const Line line = lineAt(text, selection.location);
     const std::int64_t column = selection.location - line.start;
-    if (block == Block::code)
+    if (block == MarkdownEditing::Block::code)
         return newlineInCode(line, column, selection);
 
-    const ListPrefix prefix = parseListPrefix(line.content);
+    const ListPrefix prefix = MarkdownEditing::parseListPrefix(line.content);
     if (column < prefix.length)
         return std::nullopt;
     const bool holdsOnlyPrefix = length(line.content) == prefix.length;
@@ -187,19 +249,26 @@ std::optional<MarkdownEditing::Edit> MarkdownEditing::newline(std::u16string_vie
     return Edit{selection, std::move(replacement), Range{caret, 0}};
 }
 
-std::optional<MarkdownEditing::Edit>
-MarkdownEditing::indent(std::u16string_view text, Range selection, IndentDirection direction) {
+std::optional<Edit> indentEdit(std::u16string_view text, Range selection,
+                               MarkdownEditing::IndentDirection direction) {
+    constexpr std::u16string_view indentUnit = MarkdownEditing::indentUnit;
     selection = clampedSelection(text, selection);
-    const bool outdent = direction == IndentDirection::outdent;
+    const bool outdent = direction == MarkdownEditing::IndentDirection::outdent;
     if (selection.length == 0 && !outdent &&
-        !parseListPrefix(lineAt(text, selection.location).content).hasMarker())
+        !MarkdownEditing::parseListPrefix(lineAt(text, selection.location).content).hasMarker())
         return std::nullopt;
 
     const Range lines = platform::lineRange(text, selection);
     std::u16string replacement;
     replacement.reserve(static_cast<std::size_t>(lines.length) + indentUnit.size());
+    // Both ends of the selection move with the characters they stand before: past an indent
+    // inserted at or before them, back over removed blanks before them, and to the place of
+    // removed blanks they stood among. (Shifting an end by every removal on its line would carry
+    // an end among the leading blanks back into the line above, even into a character.)
+    const std::int64_t end = selection.max();
     std::int64_t total = 0;
-    std::optional<std::int64_t> first;
+    std::int64_t locationShift = 0;
+    std::int64_t endShift = 0;
     platform::enumerateLines(text, lines, [&](Range, Range enclosing) {
         std::u16string_view piece = slice(text, enclosing);
         std::int64_t delta = 0;
@@ -219,20 +288,24 @@ MarkdownEditing::indent(std::u16string_view text, Range selection, IndentDirecti
         }
         replacement += outdent ? piece.substr(static_cast<std::size_t>(-delta)) : piece;
         total += delta;
-        if (!first)
-            first = delta;
+        const auto shift = [&](std::int64_t position) -> std::int64_t {
+            if (delta >= 0)
+                return position >= enclosing.location ? delta : 0;
+            return -std::clamp<std::int64_t>(position - enclosing.location, 0, -delta);
+        };
+        locationShift += shift(selection.location);
+        endShift += shift(end);
     });
     if (total == 0)
         return std::nullopt;
 
-    const std::int64_t start = std::max(lines.location, selection.location + first.value_or(0));
+    const std::int64_t start = selection.location + locationShift;
     const std::int64_t selected =
-        selection.length == 0 ? 0 : std::max<std::int64_t>(0, selection.max() + total - start);
+        selection.length == 0 ? 0 : std::max<std::int64_t>(0, end + endShift - start);
     return Edit{lines, std::move(replacement), Range{start, selected}};
 }
 
-MarkdownEditing::Edit MarkdownEditing::toggleWrap(std::u16string_view text, Range selection,
-                                                  std::u16string_view marker) {
+Edit toggleWrapEdit(std::u16string_view text, Range selection, std::u16string_view marker) {
     selection = clampedSelection(text, selection);
     const std::int64_t loc = selection.location;
     const std::int64_t len = selection.length;
@@ -266,7 +339,7 @@ MarkdownEditing::Edit MarkdownEditing::toggleWrap(std::u16string_view text, Rang
     return Edit{selection, std::move(wrapped), Range{loc + m, len}};
 }
 
-MarkdownEditing::Edit MarkdownEditing::insertLink(std::u16string_view text, Range selection) {
+Edit insertLinkEdit(std::u16string_view text, Range selection) {
     selection = clampedSelection(text, selection);
     const std::u16string_view selected = slice(text, selection);
     const std::int64_t loc = selection.location;
@@ -278,8 +351,7 @@ MarkdownEditing::Edit MarkdownEditing::insertLink(std::u16string_view text, Rang
                 Range{loc + selection.length + 3, 3}};
 }
 
-MarkdownEditing::Edit MarkdownEditing::setHeading(int level, std::u16string_view text,
-                                                  Range selection) {
+Edit setHeadingEdit(int level, std::u16string_view text, Range selection) {
     selection = clampedSelection(text, selection);
     const Line line = lineAt(text, selection.location);
     const std::u16string_view content = line.content;
@@ -308,6 +380,32 @@ MarkdownEditing::Edit MarkdownEditing::setHeading(int level, std::u16string_view
     const std::int64_t caret = std::clamp(selection.location + newLength - length(content),
                                           line.start, line.start + newLength);
     return Edit{Range{line.start, length(content)}, std::move(newLine), Range{caret, 0}};
+}
+
+} // namespace
+
+std::optional<MarkdownEditing::Edit> MarkdownEditing::newline(std::u16string_view text,
+                                                              Range selection, Block block) {
+    return onWholeCharacters(text, newlineEdit(text, selection, block));
+}
+
+std::optional<MarkdownEditing::Edit>
+MarkdownEditing::indent(std::u16string_view text, Range selection, IndentDirection direction) {
+    return onWholeCharacters(text, indentEdit(text, selection, direction));
+}
+
+MarkdownEditing::Edit MarkdownEditing::toggleWrap(std::u16string_view text, Range selection,
+                                                  std::u16string_view marker) {
+    return onWholeCharacters(text, toggleWrapEdit(text, selection, marker));
+}
+
+MarkdownEditing::Edit MarkdownEditing::insertLink(std::u16string_view text, Range selection) {
+    return onWholeCharacters(text, insertLinkEdit(text, selection));
+}
+
+MarkdownEditing::Edit MarkdownEditing::setHeading(int level, std::u16string_view text,
+                                                  Range selection) {
+    return onWholeCharacters(text, setHeadingEdit(level, text, selection));
 }
 
 } // namespace quillmere

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -153,6 +155,7 @@ TEST(MarkdownEditing, Newline) {
         {u">‸", Block::text, "‸"},
         {u"> > ‸", Block::text, "‸"},
         {u"x\r\n- ‸\r\ny", Block::text, "x\r\n‸\r\ny"},
+        {u"- a\r- ‸\nb", Block::text, "- a‸\r\nb"}, // the emptied line joins CR and LF
         {u"   ‸", Block::text, "no edit"},
         {u"plain‸", Block::text, "no edit"},
         {u"-‸ item", Block::text, "no edit"}, // caret inside the prefix
@@ -202,6 +205,14 @@ TEST(MarkdownEditing, Indent) {
         {u"«    a\n  b»", out, "«a\nb»"},
         {u"  «a\n    b\nc»", out, "«a\nb\nc»"},
         {u"a\n  b‸\nc", out, "a\nb‸\nc"},
+        // An end among the removed spaces of its line goes to where they were, not back by all
+        // of them into the line above.
+        {u"«x😀\n  »  y", out, "«x😀\n»y"},
+        {u"«ab\r\n   » y", out, "«ab\r\n»y"},
+        {u"«a\n    b\n  »  c", out, "«a\nb\n»c"},
+        // Blanks removed after a lone CR join it and the LF into one line break; the caret
+        // stays before the pair.
+        {u"a\r    ‸\nb", out, "a‸\r\nb"},
     };
     for (const auto& c : cases) {
         const Marked m = unmark(c.before);
@@ -239,6 +250,8 @@ TEST(MarkdownEditing, ToggleWrap) {
         {u"«*a»", u"*", "*«*a»*"},
         {u"«a*»", u"*", "*«a*»*"},
         {u"‸", u"", "‸"},
+        {u"\r*‸*\n", u"*", "‸\r\n"}, // the removed stars join CR and LF
+        {u"\r«*\n*»", u"*", "«\r\n»"},
     };
     for (const auto& c : cases) {
         const Marked m = unmark(c.before);
@@ -285,6 +298,7 @@ TEST(MarkdownEditing, SetHeading) {
         {0, u"‸## Title", "‸Title"}, // the caret stays on its line
         {1, u"a\r\n## T‸\r\nb", "a\r\n# T‸\r\nb"},
         {2, u"p«ar\nt»wo", "## p‸ar\ntwo"}, // uses the location only,
+        {1, u"a\r#‸\nb", "a‸\r\nb"},        // the emptied line joins CR and LF
     };
     for (const auto& c : cases) {
         const Marked m = unmark(c.before);
@@ -354,5 +368,124 @@ TEST(MarkdownEditing, RandomEditsKeepSelectionInsideText) {
         const auto newLength =
             size - edit->range.length + static_cast<std::int64_t>(edit->replacement.size());
         ASSERT_TRUE(inside(edit->selection, newLength)) << "round " << round;
+    }
+}
+
+namespace {
+
+// Small texts from pieces that the commands react to, with surrogate pairs, lone surrogates and
+// every kind of line break beside them, so that removals and insertions meet them often.
+std::u16string randomText(std::mt19937& random) {
+    static const std::u16string pieces[] = {u"a",
+                                            u" ",
+                                            u"    ",
+                                            u"\t",
+                                            u"\n",
+                                            u"\r",
+                                            u"\r\n",
+                                            u"\U0001F600",
+                                            u"*",
+                                            u"**",
+                                            u"~~",
+                                            u"`",
+                                            u"#",
+                                            u"## ",
+                                            u"- ",
+                                            u"> ",
+                                            u"1. ",
+                                            u"[x] ",
+                                            u"é",
+                                            u"\u2028",
+                                            u"\u2029",
+                                            std::u16string(1, u'\xD83D'),
+                                            std::u16string(1, u'\xDE00'),
+                                            u"http://x"};
+    std::u16string text;
+    const int count = std::uniform_int_distribution<int>(0, 12)(random);
+    for (int i = 0; i < count; ++i)
+        text += pieces[random() % std::size(pieces)];
+    return text;
+}
+
+// Line breaks and surrogates spelled out, so that a failure shows where the selection stood.
+std::string visible(std::u16string_view text) {
+    std::string out;
+    for (char16_t unit : text) {
+        if (unit >= 0x20 && unit < 0x7F) {
+            out += static_cast<char>(unit);
+        } else {
+            char buffer[12];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(unit));
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+bool cutsCharacter(std::u16string_view text, std::int64_t position) {
+    if (position <= 0 || position >= static_cast<std::int64_t>(text.size()))
+        return false;
+    const char16_t before = text[position - 1];
+    const char16_t after = text[position];
+    return ((before & 0xFC00) == 0xD800 && (after & 0xFC00) == 0xDC00) ||
+           (before == u'\r' && after == u'\n');
+}
+
+std::int64_t unpairedSurrogates(std::u16string_view text) {
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool high = (text[i] & 0xFC00) == 0xD800;
+        const bool low = (text[i] & 0xFC00) == 0xDC00;
+        if (high && i + 1 < text.size() && (text[i + 1] & 0xFC00) == 0xDC00)
+            ++i;
+        else if (high || low)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// Every command, on any text and any selection (even one that cuts a character), leaves the
+// selection inside the changed text with both ends between whole characters, never inside a
+// surrogate pair or a CR LF, and never cuts a character of the text itself.
+TEST(MarkdownEditing, EditsKeepSelectionOnWholeCharacters) {
+    std::mt19937 random(2103);
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string text = randomText(random);
+        const auto size = static_cast<std::int64_t>(text.size());
+        const std::int64_t location = std::uniform_int_distribution<std::int64_t>(0, size)(random);
+        const std::int64_t length =
+            round % 3 == 0
+                ? 0
+                : std::uniform_int_distribution<std::int64_t>(0, size - location)(random);
+        const Range selection{location, length};
+        const std::optional<Edit> edits[] = {
+            MarkdownEditing::newline(text, selection, Block::text),
+            MarkdownEditing::newline(text, selection, Block::code),
+            MarkdownEditing::indent(text, selection, IndentDirection::indent),
+            MarkdownEditing::indent(text, selection, IndentDirection::outdent),
+            MarkdownEditing::toggleWrap(text, selection, u"**"),
+            MarkdownEditing::toggleWrap(text, selection, u"*"),
+            MarkdownEditing::toggleWrap(text, selection, u"`"),
+            MarkdownEditing::insertLink(text, selection),
+            MarkdownEditing::setHeading(0, text, selection),
+            MarkdownEditing::setHeading(1, text, selection),
+            MarkdownEditing::setHeading(2, text, selection),
+        };
+        for (std::size_t command = 0; command < std::size(edits); ++command) {
+            const std::optional<Edit>& edit = edits[command];
+            if (!edit)
+                continue;
+            const std::string where =
+                "command " + std::to_string(command) + " on " + visible(mark(text, selection));
+            ASSERT_TRUE(inside(edit->range, size)) << where;
+            const std::u16string changed = apply(text, *edit);
+            const auto changedSize = static_cast<std::int64_t>(changed.size());
+            ASSERT_TRUE(inside(edit->selection, changedSize)) << where;
+            ASSERT_FALSE(cutsCharacter(changed, edit->selection.location)) << where;
+            ASSERT_FALSE(cutsCharacter(changed, edit->selection.max())) << where;
+            ASSERT_LE(unpairedSurrogates(changed), unpairedSurrogates(text)) << where;
+        }
     }
 }
