@@ -20,6 +20,35 @@ std::optional<TextFileCodec::Decoded> decodeByByteOrderMark(std::string_view byt
     return std::nullopt;
 }
 
+// UTF-16 without a mark whose bytes also read as UTF-8: text of Latin letters in UTF-16 is ASCII
+// with a NUL beside every character, which UTF-8 accepts. Such a buffer is taken as UTF-16 when
+// the NULs fall into one byte of the code units (the high byte: little-endian when they sit at
+// odd offsets, big-endian at even ones) in at least half of the units and more often than into
+// the other byte, and when the whole buffer decodes as UTF-16 in that order and encodes back to
+// the same bytes. A UTF-8 text holding a few NULs meets none of this and stays UTF-8.
+std::optional<TextFileCodec::Decoded> decodeAsUnmarkedUTF16(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.find('\0') == std::string_view::npos)
+        return std::nullopt;
+    std::size_t nulsAtEven = 0;
+    std::size_t nulsAtOdd = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        nulsAtEven += bytes[i] == '\0';
+        nulsAtOdd += bytes[i + 1] == '\0';
+    }
+    const std::size_t units = bytes.size() / 2;
+    const StringEncoding* encoding = nullptr;
+    if (nulsAtOdd * 2 >= units && nulsAtOdd > nulsAtEven)
+        encoding = &StringEncoding::utf16LittleEndian();
+    else if (nulsAtEven * 2 >= units && nulsAtEven > nulsAtOdd)
+        encoding = &StringEncoding::utf16BigEndian();
+    if (!encoding)
+        return std::nullopt;
+    std::optional<std::u16string> text = encoding->decode(bytes);
+    if (!text || encoding->encode(*text) != bytes)
+        return std::nullopt;
+    return TextFileCodec::Decoded{std::move(*text), TextFileFormat(*encoding, false)};
+}
+
 // The text with every unpaired surrogate replaced by U+FFFD: a surrogate on its own is no
 // character, and no encoding can store it.
 std::u16string withUnpairedSurrogatesReplaced(std::u16string_view text) {
@@ -51,9 +80,13 @@ std::span<const TextFileCodec::ByteOrderMark> TextFileCodec::byteOrderMarks() {
 TextFileCodec::Decoded TextFileCodec::decode(std::string_view bytes) {
     if (auto decoded = decodeByByteOrderMark(bytes))
         return std::move(*decoded);
-    // Valid UTF-8 is always UTF-8, even plain ASCII written in some other encoding.
-    if (auto text = StringEncoding::utf8().decode(bytes))
+    // Valid UTF-8 is UTF-8, even plain ASCII written in some other encoding; only UTF-16 that
+    // happens to be valid UTF-8 as well is read as what it is.
+    if (auto text = StringEncoding::utf8().decode(bytes)) {
+        if (auto utf16 = decodeAsUnmarkedUTF16(bytes))
+            return std::move(*utf16);
         return {std::move(*text), TextFileFormat::utf8()};
+    }
     if (auto detection = platform::StringEncodingDetector::detect(bytes))
         return {std::move(detection->text), TextFileFormat(std::move(detection->encoding), false)};
     // Every byte is a Latin-1 character, so this always succeeds.

@@ -30,6 +30,7 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
+const std::u16string asciiMarkdown = u"# Title\r\n\n- item `code`\rlast line\n";
 const std::u16string mixedLineEnds = u"# Title\r\n\r\nOne\rtwo\nthree \u00E9\u2028four\r\n\n";
 const std::u16string french =
     u"Le cœur a ses raisons que la raison ne connaît point. « Où est la bibliothèque ? »\r\n"
@@ -118,6 +119,32 @@ TEST(TextFileCodec, RoundTrip) {
          u"\u00EF\u00BB\u00BF\u00FF",
          {StringEncoding::isoLatin1(), false}},
         {"invalid UTF-8", "a\xC3(b\x80", u"a\u00C3(b\u0080", {StringEncoding::isoLatin1(), false}},
+        // UTF-16 without a mark whose bytes are valid UTF-8 too: ASCII beside NULs.
+        {"ASCII in UTF-16LE", encoded("UTF-16LE", asciiMarkdown), asciiMarkdown, {utf16LE, false}},
+        {"ASCII in UTF-16BE", encoded("UTF-16BE", asciiMarkdown), asciiMarkdown, {utf16BE, false}},
+        {"one character in UTF-16LE", "A\0"s, u"A", {utf16LE, false}},
+        {"one character in UTF-16BE", "\0A"s, u"A", {utf16BE, false}},
+        // U+4E2D is 2D 4E: ASCII in either order, so only half of the units hold a NUL.
+        {"ASCII and CJK in UTF-16LE",
+         encoded("UTF-16LE", u"a\u4E2Db\u4E2D"),
+         u"a\u4E2Db\u4E2D",
+         {utf16LE, false}},
+        {"ASCII and CJK in UTF-16BE",
+         encoded("UTF-16BE", u"a\u4E2D\u4E2Db"),
+         u"a\u4E2D\u4E2Db",
+         {utf16BE, false}},
+        // UTF-8 with NULs that do not make UTF-16 stays UTF-8.
+        {"UTF-8 with a few NULs",
+         "# Notes\0\n\nText\0 and more\0\r\n"s,
+         u"# Notes\0\n\nText\0 and more\0\r\n"s,
+         {utf8, false}},
+        {"NUL-separated words", "ab\0cd\0ef\0gh\0"s, u"ab\0cd\0ef\0gh\0"s, {utf8, false}},
+        {"odd length", "a\0b\0c"s, u"a\0b\0c"s, {utf8, false}},
+        {"NULs in both bytes alike", "\0\0\0\0a\0\0b"s, u"\0\0\0\0a\0\0b"s, {utf8, false}},
+        {"only NULs", "\0\0"s, u"\0\0"s, {utf8, false}},
+        // 61 00 3D D8 80 00 is valid UTF-8 ('a', NUL, '=', U+0600, NUL) but in UTF-16LE holds an
+        // unpaired high surrogate.
+        {"unpaired surrogate in UTF-16LE", "a\0=\xD8\x80\0"s, u"a\0=\u0600\0"s, {utf8, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
