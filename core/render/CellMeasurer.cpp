@@ -81,7 +81,7 @@ std::size_t nextCharacter(std::u16string_view string, std::size_t offset) {
 platform::PangoAttrListPtr CellMeasurer::pangoAttributes(const platform::AttributedString& text,
                                                          const std::vector<unsigned>& byteOffsets) {
     const std::u16string& string = text.string();
-    platform::PangoAttrListPtr attributes(pango_attr_list_new());
+    platform::PangoAttrListPtr attributes = platform::newPangoAttributes();
     text.enumerateAttributes(
         platform::Range(0, text.length()),
         [&](const platform::AttributeDictionary& runAttributes, platform::Range range, bool&) {

@@ -321,7 +321,7 @@ Size measureText(std::u16string_view text, const std::vector<FontRun>& runs, con
     const std::string utf8 = utf8FromUTF16(text);
     const std::vector<unsigned> offsets = utf8Offsets(text);
     const auto length = static_cast<std::int64_t>(text.size());
-    PangoAttrListPtr attributes(pango_attr_list_new());
+    PangoAttrListPtr attributes = newPangoAttributes();
     insertFontAttributes(attributes.get(), fallback, 0, static_cast<unsigned>(utf8.size()));
     for (const FontRun& run : runs) {
         const std::int64_t start = std::clamp<std::int64_t>(run.range.location, 0, length);
@@ -338,6 +338,13 @@ Size measureUTF8(const std::string& utf8, PangoAttrList* attributes) {
     FontRegistry& registry = FontRegistry::shared();
     std::lock_guard lock(registry.mutex);
     return registry.measureLocked(utf8, attributes, nullptr);
+}
+
+PangoAttrListPtr newPangoAttributes() {
+    PangoAttrListPtr list(pango_attr_list_new());
+    // A new attribute covers every byte (start 0, end PANGO_ATTR_INDEX_TO_TEXT_END).
+    pango_attr_list_insert(list.get(), pango_attr_insert_hyphens_new(FALSE));
+    return list;
 }
 
 void insertFontAttributes(PangoAttrList* list, const Font& font, unsigned startByte,

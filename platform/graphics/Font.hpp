@@ -155,6 +155,13 @@ Size measureText(std::u16string_view text, const std::vector<FontRun>& runs,
 // given attributes (which must give every byte a font; see insertFontAttributes).
 Size measureUTF8(const std::string& utf8, PangoAttrList* attributes);
 
+// A new attribute list for a text Pango lays out, holding one attribute over the whole text that
+// turns off the hyphen Pango otherwise draws where it breaks a line inside a word: a long
+// identifier or address wrapped in a narrow column must show its own characters and nothing else,
+// and a text measured must be the text later drawn. Every layout and attribute list of the layer
+// starts from this one.
+PangoAttrListPtr newPangoAttributes();
+
 // Adds the font (its description and, when it has any, its OpenType features) to a Pango
 // attribute list over the UTF-8 byte range [startByte, endByte).
 void insertFontAttributes(PangoAttrList* list, const Font& font, unsigned startByte,

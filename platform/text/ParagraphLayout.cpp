@@ -1,5 +1,7 @@
 #include "platform/text/ParagraphLayout.hpp"
 
+#include "platform/graphics/Font.hpp"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -99,9 +101,6 @@ std::size_t Utf8Text::utf16Offset(std::size_t byteOffset) const {
 
 namespace {
 
-struct AttrListDeleter {
-    void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
-};
 struct TabArrayDeleter {
     void operator()(PangoTabArray* tabs) const { pango_tab_array_free(tabs); }
 };
@@ -109,10 +108,8 @@ struct IterDeleter {
     void operator()(PangoLayoutIter* iter) const { pango_layout_iter_free(iter); }
 };
 
-void insertRanged(PangoAttrList*& list, PangoAttribute* attribute, std::size_t start,
+void insertRanged(PangoAttrList* list, PangoAttribute* attribute, std::size_t start,
                   std::size_t end) {
-    if (!list)
-        list = pango_attr_list_new();
     attribute->start_index = guint(start);
     attribute->end_index = guint(end);
     pango_attr_list_insert(list, attribute);
@@ -124,7 +121,7 @@ void insertRanged(PangoAttrList*& list, PangoAttribute* attribute, std::size_t s
 // makes Pango start a new item there. Cuts fall after a space where one is near.
 constexpr std::size_t longItemBytes = 8192;
 
-void splitLongItems(PangoAttrList*& list, const std::string& bytes) {
+void splitLongItems(PangoAttrList* list, const std::string& bytes) {
     if (bytes.size() <= 2 * longItemBytes)
         return;
     std::size_t start = 0;
@@ -143,9 +140,11 @@ void splitLongItems(PangoAttrList*& list, const std::string& bytes) {
     }
 }
 
-PangoAttrList* makeAttributes(const Utf8Text& text, const std::vector<ParagraphRun>& runs,
-                              const PangoFontDescription* baseFont) {
-    PangoAttrList* list = nullptr; // made with the first attribute
+PangoAttrListPtr makeAttributes(const Utf8Text& text, const std::vector<ParagraphRun>& runs,
+                                const PangoFontDescription* baseFont) {
+    // Starts with the attribute that keeps Pango from inserting hyphens at breaks in words.
+    PangoAttrListPtr attributes = newPangoAttributes();
+    PangoAttrList* list = attributes.get();
     for (const ParagraphRun& run : runs) {
         std::size_t start = text.byteOffset(run.start);
         std::size_t end = text.byteOffset(run.start + run.length);
@@ -173,7 +172,7 @@ PangoAttrList* makeAttributes(const Utf8Text& text, const std::vector<ParagraphR
         }
     }
     splitLongItems(list, text.bytes());
-    return list;
+    return attributes;
 }
 
 PangoTabAlign pangoTabAlignment(TabAlignment alignment) {
@@ -233,10 +232,8 @@ ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text
     if (settings.baseFont)
         pango_layout_set_font_description(layout, settings.baseFont);
     pango_layout_set_text(layout, text_.bytes().data(), int(text_.bytes().size()));
-    std::unique_ptr<PangoAttrList, AttrListDeleter> attributes(
-        makeAttributes(text_, runs, settings.baseFont));
-    if (attributes)
-        pango_layout_set_attributes(layout, attributes.get());
+    const PangoAttrListPtr attributes = makeAttributes(text_, runs, settings.baseFont);
+    pango_layout_set_attributes(layout, attributes.get());
     if (text_.bytes().find('\t') != std::string::npos) {
         std::unique_ptr<PangoTabArray, TabArrayDeleter> tabs(makeTabs(settings));
         pango_layout_set_tabs(layout, tabs.get());

@@ -46,7 +46,7 @@ Size measureText(const AttributedString& text) {
     if (string.empty())
         return {};
     const std::vector<unsigned> offsets = utf8Offsets(string);
-    PangoAttrListPtr attributes(pango_attr_list_new());
+    PangoAttrListPtr attributes = newPangoAttributes();
     text.enumerateAttributes(
         Range(0, text.length()), [&](const AttributeDictionary& attrs, Range range, bool&) {
             insertRunAttributes(attributes.get(), string, offsets, attrs, range);

@@ -1,3 +1,4 @@
+#include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/text/ParagraphLayout.hpp"
 
@@ -109,6 +110,36 @@ TEST_F(ParagraphLayoutTest, AShapeRunReservesItsBoxOnTheLine) {
     auto span = layout.spanOnLine(0, 1, 2);
     ASSERT_TRUE(span);
     EXPECT_NEAR(span->second - span->first, 30, 0.01);
+}
+
+// Pango sets a hyphen at the end of a line it breaks inside a word unless told not to. A long
+// identifier in a narrow column must show its own characters only: each line is exactly as wide
+// as its characters set on their own.
+TEST_F(ParagraphLayoutTest, ABreakInsideAWordDrawsNoHyphen) {
+    const std::u16string texts[] = {
+        u"averyveryverylongidentifierwithoutanybreak",
+        u"snake_case_identifier_with_many_parts",
+        u"camelCaseIdentifierWithManyMoreParts",
+        u"Wörterbuchverzeichnisüberschrift",
+    };
+    ParagraphSettings alone = settings();
+    alone.width = -1;
+    for (const std::u16string& text : texts) {
+        for (const double width : {30.0, 70.0}) {
+            ParagraphSettings narrow = settings();
+            narrow.width = width;
+            const ParagraphLayout layout(sharedTypesettingContext(), text, {}, narrow);
+            ASSERT_GT(layout.lines().size(), 1u);
+            for (const ParagraphLine& line : layout.lines()) {
+                const std::u16string_view piece =
+                    std::u16string_view(text).substr(line.start, line.length);
+                const ParagraphLayout single(sharedTypesettingContext(), piece, {}, alone);
+                ASSERT_EQ(single.lines().size(), 1u);
+                EXPECT_NEAR(line.width, single.lines()[0].width, 0.25)
+                    << utf8FromUTF16(piece) << " at width " << width;
+            }
+        }
+    }
 }
 
 } // namespace
