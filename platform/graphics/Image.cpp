@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.hpp"
 
 #include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/graphics/SVGReferences.hpp"
 #include "platform/graphics/ScaledPNG.hpp"
 #include "platform/graphics/SymbolShapes.hpp"
 
@@ -197,6 +198,10 @@ Size svgSize(RsvgHandle* handle) {
 // An SVG is rasterised once, at the size it will be shown: its filters and patterns work on
 // pixels of that size, whatever size the document declares.
 std::shared_ptr<Image::Impl> loadVector(const std::string& path, const Image::DecodeLimit& limit) {
+    // librsvg decodes the pictures an SVG refers to whole, however small it draws them.
+    const auto referencedPixels = svgReferencedPixels(path);
+    if (!referencedPixels || *referencedPixels > maxWholeSourcePixels)
+        return nullptr;
     GError* rawError = nullptr;
     GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_file(path.c_str(), &rawError));
     GErrorPtr error(rawError);

@@ -159,6 +159,66 @@ TEST(Image, HostilePicturesDecodeAtTheSizeTheyAreShown) {
     EXPECT_LT(peakMemory() - before, 64e6);
 }
 
+// The bytes of a file, base64-encoded.
+std::string base64Of(const std::string& path) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return {};
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
+    std::string result = encoded;
+    g_free(encoded);
+    g_free(contents);
+    return result;
+}
+
+// librsvg decodes the pictures an SVG refers to whole, at their own size, however small it draws
+// them: an SVG that embeds or names the 12000 × 12000 PNG is not loaded, nor one that hides the
+// reference in an entity or nests SVGs without end; one that refers to small pictures is.
+TEST(Image, NothingForAnSVGReferringToHugePictures) {
+    char directory[] = "/tmp/quillmere-image-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string folder = directory;
+    const auto write = [&](const std::string& name, const std::string& text) {
+        ASSERT_TRUE(g_file_set_contents((folder + "/" + name).c_str(), text.c_str(), -1, nullptr));
+    };
+    const auto svgWith = [](const std::string& prologue, const std::string& href) {
+        return prologue +
+               "<svg xmlns='http://www.w3.org/2000/svg' "
+               "xmlns:xlink='http://www.w3.org/1999/xlink' width='100' height='100'>"
+               "<image xlink:href='" +
+               href + "' width='100' height='100'/></svg>";
+    };
+    gchar* hugeBytes = nullptr;
+    gsize hugeLength = 0;
+    ASSERT_TRUE(g_file_get_contents(fixture("huge.png").c_str(), &hugeBytes, &hugeLength, nullptr));
+    ASSERT_TRUE(g_file_set_contents((folder + "/huge.png").c_str(), hugeBytes, gssize(hugeLength),
+                                    nullptr));
+    g_free(hugeBytes);
+    write("embedded.svg", svgWith("", "data:image/png;base64," + base64Of(fixture("huge.png"))));
+    write("named.svg", svgWith("", "huge.png"));
+    write("nested.svg", svgWith("", "named.svg"));
+    write("entity.svg", svgWith("<!DOCTYPE svg [<!ENTITY p 'huge.png'>]>", "&p;"));
+    write("itself.svg", svgWith("", "itself.svg"));
+    write("small.svg", svgWith("", "data:image/png;base64," + base64Of(fixture("picture.png"))));
+
+    const double before = peakMemory();
+    for (const char* name :
+         {"embedded.svg", "named.svg", "nested.svg", "entity.svg", "itself.svg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Image::fromFile(folder + "/" + name, limitOf(720)).has_value());
+    }
+    EXPECT_LT(peakMemory() - before, 64e6);
+    auto small = Image::fromFile(folder + "/small.svg", limitOf(720));
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->pixelSize(), platform::Size(100, 100));
+
+    for (const char* name : {"huge.png", "embedded.svg", "named.svg", "nested.svg", "entity.svg",
+                             "itself.svg", "small.svg"})
+        unlink((folder + "/" + name).c_str());
+    rmdir(directory);
+}
+
 TEST(Image, DecodedPixelsFollowTheLimit) {
     struct Case {
         const char* file;
