@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace platform {
 
@@ -233,6 +234,21 @@ std::shared_ptr<Image::Impl> loadVector(const std::string& path, const Image::De
     return impl;
 }
 
+// Whether a file begins as an SVG document does: markup with an svg element within its first
+// kilobytes (what gdk-pixbuf's SVG loader looks for too). Compressed SVG is left to gdk-pixbuf.
+bool startsLikeSVG(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file)
+        return false;
+    char start[4096];
+    const std::size_t length = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    const std::string_view text(start, length);
+    const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    return first != std::string_view::npos && text[first] == '<' &&
+           text.find("<svg") != std::string_view::npos;
+}
+
 void drawSurface(cairo_t* cr, const Image::Impl& impl, const Rect& rect, double fraction) {
     if (!impl.surface || impl.surfaceSize.width <= 0 || impl.surfaceSize.height <= 0)
         return;
@@ -304,6 +320,12 @@ std::optional<Image> Image::fromFile(const std::string& path, const DecodeLimit&
     // end.
     if (path.empty() || !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
         return std::nullopt;
+    // An SVG goes straight to librsvg, after its references are measured: gdk-pixbuf would
+    // have librsvg parse it first just to tell its format.
+    if (startsLikeSVG(path)) {
+        auto impl = loadVector(path, limit);
+        return impl ? std::optional(Image(std::move(impl))) : std::nullopt;
+    }
     int width = 0, height = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
     if (!format)

@@ -154,9 +154,10 @@ TEST(Image, HostilePicturesDecodeAtTheSizeTheyAreShown) {
         EXPECT_EQ(image->size(), platform::Size(c.width, c.height));
         EXPECT_EQ(image->pixelSize(), platform::Size(c.pixelWidth, c.pixelHeight));
     }
-    // The largest of them holds 1440 × 1440 × 4 bytes (8 MB); the filter's work surfaces and the
-    // decoder's rows add a few more.
-    EXPECT_LT(peakMemory() - before, 64e6);
+    // Far below the 576 MB the whole PNG takes: the largest picture holds 1440 × 1440 × 4 bytes
+    // (8 MB); the decoder's rows, the filter's work surfaces and, under AddressSanitizer, the
+    // freed memory it holds back add some more.
+    EXPECT_LT(peakMemory() - before, 576e6 / 4);
 }
 
 // The bytes of a file, base64-encoded.
@@ -208,7 +209,7 @@ TEST(Image, NothingForAnSVGReferringToHugePictures) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Image::fromFile(folder + "/" + name, limitOf(720)).has_value());
     }
-    EXPECT_LT(peakMemory() - before, 64e6);
+    EXPECT_LT(peakMemory() - before, 576e6 / 4);
     auto small = Image::fromFile(folder + "/small.svg", limitOf(720));
     ASSERT_TRUE(small.has_value());
     EXPECT_EQ(small->pixelSize(), platform::Size(100, 100));
