@@ -128,8 +128,8 @@ CairoSurfacePtr surfaceFromPixbuf(GdkPixbuf* pixbuf) {
 // upright as its orientation tag says (JPEG and TIFF).
 struct UprightPixels {
     CairoSurfacePtr surface;
-    bool isTurned =
-        false; // a quarter turn: the upright picture's sides are the stored ones swapped
+    // Turned by a quarter: the upright picture's sides are the stored ones swapped.
+    bool isTurned = false;
 };
 UprightPixels decodePixbuf(const std::string& path, Size pixels) {
     GError* rawError = nullptr;
