@@ -15,9 +15,6 @@ using platform::Size;
 
 namespace {
 
-// Pictures are fitted to at least this many points, however narrow the line.
-constexpr double minimumFittedWidth = 40;
-
 double roundedHalfAway(double value) { return std::round(value); }
 
 } // namespace

@@ -63,6 +63,9 @@ public:
     // picture without a positive size.
     platform::Size fittedSize(double maxWidth) const;
 
+    // Pictures are fitted to at least this many points, however narrow the line.
+    static constexpr double minimumFittedWidth = 40;
+
     const platform::Image picture;
 };
 

@@ -6,7 +6,10 @@
 namespace quillmere {
 
 MarkdownRenderer::MarkdownRenderer(Theme theme, std::optional<platform::URL> baseURL)
-    : theme(std::move(theme)), baseURL(std::move(baseURL)), imageLoader(&loadFileImage) {}
+    : theme(std::move(theme)), baseURL(std::move(baseURL)),
+      imageLoader([](const platform::URL& url, const platform::Image::DecodeLimit& limit) {
+          return loadFileImage(url, limit);
+      }) {}
 
 RenderedMarkdown MarkdownRenderer::render(std::u16string_view text) const {
     return render(ParsedMarkdown(std::u16string(text)));
@@ -15,16 +18,20 @@ RenderedMarkdown MarkdownRenderer::render(std::u16string_view text) const {
 RenderedMarkdown MarkdownRenderer::render(const ParsedMarkdown& parsed) const {
     platform::checkMainThread("MarkdownRenderer::render");
     RenderPass pass(theme, baseURL, imageLoader);
+    pass.pictureScale = pictureScale;
+    pass.remainingPictureBudget = pictureBudget;
     return pass.renderDocument(parsed);
 }
 
-std::optional<platform::Image> MarkdownRenderer::loadFileImage(const platform::URL& url) {
+std::optional<platform::Image>
+MarkdownRenderer::loadFileImage(const platform::URL& url,
+                                const platform::Image::DecodeLimit& limit) {
     // Only local files: a web address, a data URL or an internal link never loads anything.
     auto path = url.filePath();
     if (!path) {
         return std::nullopt;
     }
-    return platform::Image::fromFile(*path);
+    return platform::Image::fromFile(*path, limit);
 }
 
 } // namespace quillmere

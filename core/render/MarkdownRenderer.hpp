@@ -47,7 +47,15 @@ struct RenderedMarkdown {
 // render() call uses a fresh pass, so one renderer renders any number of texts.
 class MarkdownRenderer {
 public:
-    using ImageLoader = std::function<std::optional<platform::Image>(const platform::URL&)>;
+    // Gives the picture at a URL, decoded within the limit (no wider than the reading column,
+    // within the pixels the rendering has left), or nothing. Called once per URL a rendering.
+    using ImageLoader = std::function<std::optional<platform::Image>(
+        const platform::URL&, const platform::Image::DecodeLimit&)>;
+
+    // The pixels the pictures of one rendering may hold together (4 bytes each: 256 MB), about
+    // 200 pictures as wide as the column at one pixel a point. A picture that would go beyond
+    // shows as the placeholder of a picture that cannot be shown.
+    static constexpr double defaultPictureBudget = 64.0 * 1024 * 1024;
 
     MarkdownRenderer(Theme theme, std::optional<platform::URL> baseURL);
 
@@ -68,11 +76,18 @@ public:
 
     // The default loader: decodes the picture of a file URL; nothing for every other URL, and
     // never any network access.
-    static std::optional<platform::Image> loadFileImage(const platform::URL& url);
+    static std::optional<platform::Image> loadFileImage(const platform::URL& url,
+                                                        const platform::Image::DecodeLimit& limit);
+    static std::optional<platform::Image> loadFileImage(const platform::URL& url) {
+        return loadFileImage(url, {});
+    }
 
     Theme theme;
     std::optional<platform::URL> baseURL;
     ImageLoader imageLoader;
+    // Pixels a point pictures are decoded at: the scale factor of the screen they are shown on.
+    double pictureScale = 1;
+    double pictureBudget = defaultPictureBudget; // pixels; see defaultPictureBudget
 };
 
 } // namespace quillmere

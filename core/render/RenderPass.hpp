@@ -132,6 +132,9 @@ public:
                      platform::MutableAttributedString& into);
     // The cell of the placeholder of a picture that cannot be shown, at a point size.
     std::shared_ptr<SymbolAttachmentCell> missingPictureCell(double pointSize);
+    // The picture at a URL from the image loader, asked once per URL; nothing when it cannot be
+    // loaded or its pixels go beyond what is left of the budget.
+    const std::optional<platform::Image>& picture(const platform::URL& url);
 
 private:
     void renderChildren(const SyntaxNode& node, const InlineStyle& style,
@@ -191,7 +194,10 @@ private:
     platform::MutableAttributedString blockText_; // see emptiedBlockText
     std::u16string literalBuffer_;                // see literalTextOf
     std::vector<std::pair<double, std::shared_ptr<SymbolAttachmentCell>>>
-        missingPictureCells_;   // by point size; see missingPictureCell
+        missingPictureCells_; // by point size; see missingPictureCell
+    // Pictures by URL. Every one is asked for at the same width and scale, so the URL alone
+    // names a decoded size; a picture referred to again shares the first one's pixels.
+    std::unordered_map<std::string, std::optional<platform::Image>> pictures_;
     CellMeasurer measurer;      // measures table cells for the whole rendering
     platform::Font bodyFont_;   // the system font of theme.bodySize
     platform::Font numberFont_; // the same with digits of equal width, for list numbers
@@ -203,6 +209,8 @@ public:
     Theme theme;
     std::optional<platform::URL> baseURL;
     MarkdownRenderer::ImageLoader imageLoader;
+    double pictureScale = 1; // pixels a point pictures are decoded at
+    double remainingPictureBudget = MarkdownRenderer::defaultPictureBudget; // pixels left
     const std::shared_ptr<platform::MutableAttributedString> out; // grows only by appendBlock
     FontVariants fonts;
     std::vector<RenderedHeading> headings;

@@ -6,6 +6,8 @@
 #include "platform/foundation/Unicode.hpp"
 #include "platform/text/TextAttachment.hpp"
 
+#include <algorithm>
+
 namespace quillmere {
 
 using platform::AttributedString;
@@ -34,12 +36,36 @@ std::shared_ptr<SymbolAttachmentCell> RenderPass::missingPictureCell(double poin
     return cell;
 }
 
+const std::optional<platform::Image>& RenderPass::picture(const platform::URL& url) {
+    auto [entry, isNew] = pictures_.try_emplace(url.string());
+    if (!isNew) {
+        return entry->second;
+    }
+    // No picture is shown wider than the reading column, so none is decoded wider.
+    platform::Image::DecodeLimit limit;
+    limit.maxWidth = std::max(ImageAttachmentCell::minimumFittedWidth, theme.contentWidth);
+    limit.scale = pictureScale;
+    limit.maxPixels = remainingPictureBudget;
+    auto loaded = imageLoader(url, limit);
+    if (loaded) {
+        // Also for a loader that does not keep to the limit.
+        auto pixels = loaded->pixelSize();
+        if (pixels.width * pixels.height > remainingPictureBudget) {
+            loaded.reset();
+        } else {
+            remainingPictureBudget -= pixels.width * pixels.height;
+        }
+    }
+    entry->second = std::move(loaded);
+    return entry->second;
+}
+
 void RenderPass::renderImage(const SyntaxNode& node, const InlineStyle& style,
                              MutableAttributedString& into) {
     auto source = destinationText(node);
     const auto& url = resolveLink(source);
     if (url && imageLoader) {
-        auto picture = imageLoader(*url);
+        const auto& picture = this->picture(*url);
         if (picture && picture->size().width > 0) {
             MutableAttributedString image(
                 attachmentString(std::make_shared<ImageAttachmentCell>(*picture)));

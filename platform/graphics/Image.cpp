@@ -1,6 +1,8 @@
 #include "platform/graphics/Image.hpp"
 
 #include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/graphics/SVGReferences.hpp"
+#include "platform/graphics/ScaledPNG.hpp"
 #include "platform/graphics/SymbolShapes.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -8,16 +10,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace platform {
 
 struct Image::Impl {
-    enum class Kind { bitmap, vector, symbol };
+    enum class Kind { bitmap, symbol };
 
     Kind kind = Kind::bitmap;
     Size size;                          // points
-    CairoSurfacePtr surface;            // bitmap: ARGB32 pixels; vector: recording of the SVG
-    Size surfaceSize;                   // extent of `surface` in its own units
+    CairoSurfacePtr surface;            // bitmap: ARGB32 pixels; null for an empty picture
+    Size surfaceSize;                   // pixels of `surface`
     const SymbolShape* shape = nullptr; // symbol only
     std::string symbolName;             // symbol only
     SymbolConfiguration configuration;  // symbol only
@@ -29,11 +32,18 @@ namespace {
 // Point size of a symbol with no configured size: that of ordinary interface text.
 constexpr double defaultSymbolPointSize = 13;
 
-// The largest bitmap kept in memory, in pixels per side and in all. A larger picture keeps its
-// size in points but is decoded at a reduced resolution (Cairo cannot hold more than 32767
-// pixels per side, and a huge decode could exhaust memory).
-constexpr int maxBitmapSide = 16384;
-constexpr double maxBitmapPixels = 6144.0 * 6144.0;
+// The most pixels one decoded picture holds, per side and in all, whatever the decode limit: a
+// larger picture keeps its size in points but gets fewer pixels. Cairo cannot hold more than
+// 32767 pixels a side; 4096 × 4096 pixels are 64 MB.
+constexpr double maxDecodedSide = 16384;
+constexpr double maxDecodedPixels = 4096.0 * 4096.0;
+
+// The most pixels a file may declare. Formats that shrink while decoding (PNG here, JPEG and
+// WebP in gdk-pixbuf) need memory only for the result, but time for every pixel: a few kilobytes
+// of PNG can declare gigapixels. The other formats decode every pixel into memory before
+// scaling (4 bytes each: 151 MB at this bound, given back at once).
+constexpr double maxShrinkingSourcePixels = 16384.0 * 16384.0;
+constexpr double maxWholeSourcePixels = 6144.0 * 6144.0;
 
 // Stroke width of a symbol, as a fraction of its point size, by weight.
 double strokeFactor(FontWeight weight) {
@@ -58,6 +68,30 @@ double strokeFactor(FontWeight weight) {
         return 0.16;
     }
     return 0.08;
+}
+
+// Decoded pixels per point of a picture of the size (points, positive): the limit's scale,
+// shrunk so that the picture is no wider than the limit's width, then to the per-picture bounds.
+// A bitmap, whose points are its pixels, is never given more pixels than it has.
+enum class Resolution { bitmap, vector };
+double decodeFactor(Size size, const Image::DecodeLimit& limit, Resolution resolution) {
+    double factor = limit.scale > 0 && std::isfinite(limit.scale) ? limit.scale : 1;
+    if (limit.maxWidth < size.width)
+        factor *= std::max(limit.maxWidth, 0.0) / size.width;
+    if (resolution == Resolution::bitmap)
+        factor = std::min(factor, 1.0);
+    return std::min({factor, maxDecodedSide / size.width, maxDecodedSide / size.height,
+                     std::sqrt(maxDecodedPixels / size.width / size.height)});
+}
+
+// Whole pixels, at least one a side, of a picture of the size decoded at the factor.
+Size pixelsAt(Size size, double factor) {
+    return {std::max(1.0, std::round(size.width * factor)),
+            std::max(1.0, std::round(size.height * factor))};
+}
+
+bool fitsLimit(Size pixels, const Image::DecodeLimit& limit) {
+    return !(pixels.width * pixels.height > limit.maxPixels);
 }
 
 // Copies a pixbuf (RGB or RGBA, 8 bits) into a Cairo image surface with premultiplied alpha.
@@ -90,35 +124,63 @@ CairoSurfacePtr surfaceFromPixbuf(GdkPixbuf* pixbuf) {
     return surface;
 }
 
-std::shared_ptr<Image::Impl> loadBitmap(const std::string& path, int width, int height) {
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    const double scale =
-        std::min({1.0, double(maxBitmapSide) / width, double(maxBitmapSide) / height,
-                  std::sqrt(maxBitmapPixels / (double(width) * height))});
+// A picture decoded by gdk-pixbuf at the size (pixels, as stored in the file) and turned
+// upright as its orientation tag says (JPEG and TIFF).
+struct UprightPixels {
+    CairoSurfacePtr surface;
+    // Turned by a quarter: the upright picture's sides are the stored ones swapped.
+    bool isTurned = false;
+};
+UprightPixels decodePixbuf(const std::string& path, Size pixels) {
     GError* rawError = nullptr;
-    GObjectPtr<GdkPixbuf> pixbuf(scale < 1 ? gdk_pixbuf_new_from_file_at_scale(
-                                                 path.c_str(), std::max(1, int(width * scale)),
-                                                 std::max(1, int(height * scale)), TRUE, &rawError)
-                                           : gdk_pixbuf_new_from_file(path.c_str(), &rawError));
+    // The loader asks for the size before decoding, so JPEG and WebP shrink while decoding.
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file_at_scale(
+        path.c_str(), int(pixels.width), int(pixels.height), FALSE, &rawError));
     GErrorPtr error(rawError);
     if (!pixbuf)
-        return nullptr;
-    // Turn JPEG and TIFF pictures upright as their orientation tag says.
+        return {};
     GObjectPtr<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(pixbuf.get()));
-    GdkPixbuf* picture = upright ? upright.get() : pixbuf.get();
+    const char* orientation = gdk_pixbuf_get_option(pixbuf.get(), "orientation");
+    const bool isTurned = upright && orientation && orientation[0] >= '5' &&
+                          orientation[0] <= '8' && orientation[1] == '\0';
+    return {surfaceFromPixbuf(upright ? upright.get() : pixbuf.get()), isTurned};
+}
+
+std::shared_ptr<Image::Impl> loadBitmap(const std::string& path, std::string_view format, int width,
+                                        int height, const Image::DecodeLimit& limit) {
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    const Size stored{double(width), double(height)};
+    const bool shrinksWhileDecoding = format == "png" || format == "jpeg" || format == "webp";
+    if (stored.width * stored.height >
+        (shrinksWhileDecoding ? maxShrinkingSourcePixels : maxWholeSourcePixels))
+        return nullptr;
+    Size pixels = pixelsAt(stored, decodeFactor(stored, limit, Resolution::bitmap));
+    if (!fitsLimit(pixels, limit))
+        return nullptr;
     auto impl = std::make_shared<Image::Impl>();
-    impl->surface = surfaceFromPixbuf(picture);
+    impl->size = stored;
+    if (format == "png") {
+        impl->surface = decodeScaledPNG(path, int(pixels.width), int(pixels.height));
+    } else {
+        UprightPixels decoded = decodePixbuf(path, pixels);
+        if (decoded.isTurned) {
+            // The orientation is only known once decoded; the limit's width applies to the
+            // upright picture, so a turned one may need more pixels than first asked for.
+            impl->size = {stored.height, stored.width};
+            const Size needed =
+                pixelsAt(stored, decodeFactor(impl->size, limit, Resolution::bitmap));
+            if (!fitsLimit(needed, limit))
+                return nullptr;
+            if (needed.width > pixels.width)
+                decoded = decodePixbuf(path, needed);
+        }
+        impl->surface = std::move(decoded.surface);
+    }
     if (!impl->surface)
         return nullptr;
-    impl->surfaceSize = {double(gdk_pixbuf_get_width(picture)),
-                         double(gdk_pixbuf_get_height(picture))};
-    // The natural size, also when the bitmap was decoded smaller; orientations 5 to 8 turn the
-    // picture by a quarter, which swaps its sides.
-    const char* orientation = gdk_pixbuf_get_option(pixbuf.get(), "orientation");
-    const bool turned = upright && orientation && orientation[0] >= '5' && orientation[0] <= '8' &&
-                        orientation[1] == '\0';
-    impl->size = turned ? Size{double(height), double(width)} : Size{double(width), double(height)};
+    impl->surfaceSize = {double(cairo_image_surface_get_width(impl->surface.get())),
+                         double(cairo_image_surface_get_height(impl->surface.get()))};
     return impl;
 }
 
@@ -134,9 +196,13 @@ Size svgSize(RsvgHandle* handle) {
     return hasViewBox ? Size{viewBox.width, viewBox.height} : Size{};
 }
 
-// An SVG is rendered once into a Cairo recording surface, which is replayed at the scale of
-// every later drawing, so the picture stays sharp at any size.
-std::shared_ptr<Image::Impl> loadVector(const std::string& path) {
+// An SVG is rasterised once, at the size it will be shown: its filters and patterns work on
+// pixels of that size, whatever size the document declares.
+std::shared_ptr<Image::Impl> loadVector(const std::string& path, const Image::DecodeLimit& limit) {
+    // librsvg decodes the pictures an SVG refers to whole, however small it draws them.
+    const auto referencedPixels = svgReferencedPixels(path);
+    if (!referencedPixels || *referencedPixels > maxWholeSourcePixels)
+        return nullptr;
     GError* rawError = nullptr;
     GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_file(path.c_str(), &rawError));
     GErrorPtr error(rawError);
@@ -148,19 +214,39 @@ std::shared_ptr<Image::Impl> loadVector(const std::string& path) {
         !std::isfinite(size.height))
         return nullptr;
     auto impl = std::make_shared<Image::Impl>();
-    impl->kind = Image::Impl::Kind::vector;
     impl->size = size;
-    impl->surfaceSize = size;
-    const cairo_rectangle_t extents{0, 0, size.width, size.height};
-    impl->surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+    if (size.width == 0 || size.height == 0)
+        return impl; // an empty picture: nothing to draw
+    const Size pixels = pixelsAt(size, decodeFactor(size, limit, Resolution::vector));
+    if (!fitsLimit(pixels, limit))
+        return nullptr;
+    impl->surface.reset(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixels.width), int(pixels.height)));
+    if (cairo_surface_status(impl->surface.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    impl->surfaceSize = pixels;
     CairoPtr cr(cairo_create(impl->surface.get()));
-    const RsvgRectangle viewport{0, 0, size.width, size.height};
-    if (size.width > 0 && size.height > 0 &&
-        !rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &rawError)) {
+    const RsvgRectangle viewport{0, 0, pixels.width, pixels.height};
+    if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &rawError)) {
         GErrorPtr renderError(rawError);
         return nullptr;
     }
     return impl;
+}
+
+// Whether a file begins as an SVG document does: markup with an svg element within its first
+// kilobytes (what gdk-pixbuf's SVG loader looks for too). Compressed SVG is left to gdk-pixbuf.
+bool startsLikeSVG(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file)
+        return false;
+    char start[4096];
+    const std::size_t length = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    const std::string_view text(start, length);
+    const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    return first != std::string_view::npos && text[first] == '<' &&
+           text.find("<svg") != std::string_view::npos;
 }
 
 void drawSurface(cairo_t* cr, const Image::Impl& impl, const Rect& rect, double fraction) {
@@ -172,11 +258,9 @@ void drawSurface(cairo_t* cr, const Image::Impl& impl, const Rect& rect, double 
     cairo_rectangle(cr, 0, 0, impl.surfaceSize.width, impl.surfaceSize.height);
     cairo_clip(cr);
     cairo_set_source_surface(cr, impl.surface.get(), 0, 0);
-    if (impl.kind == Image::Impl::Kind::bitmap) {
-        // Pad so that the edges do not fade into transparency when the bitmap is scaled.
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    }
+    // Pad so that the edges do not fade into transparency when the pixels are scaled.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr, fraction);
 }
 
@@ -231,19 +315,26 @@ SymbolConfiguration SymbolConfiguration::applying(const SymbolConfiguration& oth
 
 // MARK: Image
 
-std::optional<Image> Image::fromFile(const std::string& path) {
+std::optional<Image> Image::fromFile(const std::string& path, const DecodeLimit& limit) {
     // Only regular files: reading a FIFO or a device named by a document would block or never
     // end.
     if (path.empty() || !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
         return std::nullopt;
+    // An SVG goes straight to librsvg, after its references are measured: gdk-pixbuf would
+    // have librsvg parse it first just to tell its format.
+    if (startsLikeSVG(path)) {
+        auto impl = loadVector(path, limit);
+        return impl ? std::optional(Image(std::move(impl))) : std::nullopt;
+    }
     int width = 0, height = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
     if (!format)
         return std::nullopt;
     gchar* rawName = gdk_pixbuf_format_get_name(format);
-    const bool isSVG = rawName && std::string_view(rawName) == "svg";
+    const std::string name = rawName ? rawName : "";
     g_free(rawName);
-    auto impl = isSVG ? loadVector(path) : loadBitmap(path, width, height);
+    auto impl =
+        name == "svg" ? loadVector(path, limit) : loadBitmap(path, name, width, height, limit);
     if (!impl)
         return std::nullopt;
     return Image(std::move(impl));
@@ -280,6 +371,7 @@ Image Image::withSymbolConfiguration(const SymbolConfiguration& configuration) c
 }
 
 Size Image::size() const { return impl_->size; }
+Size Image::pixelSize() const { return impl_->surface ? impl_->surfaceSize : Size{}; }
 bool Image::isSymbol() const { return impl_->kind == Impl::Kind::symbol; }
 
 const std::string& Image::symbolName() const { return impl_->symbolName; }

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,14 +29,29 @@ struct SymbolConfiguration {
     SymbolConfiguration applying(const SymbolConfiguration& other) const;
 };
 
-// A picture: a bitmap decoded by gdk-pixbuf (PNG, JPEG, GIF, WebP and the other formats it has
-// loaders for), a vector picture rendered by librsvg (SVG), or one of the layer's own symbol
-// images drawn with Cairo paths. A cheap value; copies share the decoded picture, which never
-// changes. Sizes are in points (one bitmap pixel is one point).
+// A picture: a bitmap decoded by gdk-pixbuf or, for PNG, by libpng (PNG, JPEG, GIF, WebP and the
+// other formats gdk-pixbuf has loaders for), a vector picture rasterised by librsvg (SVG), or one
+// of the layer's own symbol images drawn with Cairo paths. A cheap value; copies share the
+// decoded picture, which never changes. Sizes are in points (one bitmap pixel is one point); a
+// picture keeps its natural size however many pixels it was decoded at.
 class Image {
 public:
-    // The picture in a file; nothing when the file is missing, unreadable or not a picture.
-    static std::optional<Image> fromFile(const std::string& path);
+    // How large a picture from a file may be decoded: at `scale` pixels a point, and a picture
+    // wider than `maxWidth` as if it were that wide; a bitmap never gets more pixels than its
+    // file holds. Its size stays the natural one and drawing scales the pixels. A picture that
+    // would need more than `maxPixels` is not loaded.
+    struct DecodeLimit {
+        double maxWidth = std::numeric_limits<double>::infinity();  // points
+        double scale = 1;                                           // pixels per point
+        double maxPixels = std::numeric_limits<double>::infinity(); // decoded pixels in all
+    };
+
+    // The picture in a file, decoded within the limit (and never beyond 4096 × 4096 pixels or
+    // 16384 a side, whatever the limit); nothing when the file is missing, unreadable, not a
+    // picture, or beyond the limit's pixels. Only the header is read before the decoded size is
+    // known: a picture refused for its size costs no decoding.
+    static std::optional<Image> fromFile(const std::string& path, const DecodeLimit& limit);
+    static std::optional<Image> fromFile(const std::string& path) { return fromFile(path, {}); }
 
     // The symbol of that name ("photo", "pencil", "eye", "list.bullet.indent"), or nothing
     // when there is no such symbol.
@@ -46,6 +62,9 @@ public:
     Image withSymbolConfiguration(const SymbolConfiguration& configuration) const;
 
     Size size() const;
+    // The pixels held for the picture (at most its size × the decode scale); (0, 0) for a symbol,
+    // which is drawn from paths, and for a picture without a positive size.
+    Size pixelSize() const;
     bool isSymbol() const;
     // The symbol's name; empty for other images.
     const std::string& symbolName() const;

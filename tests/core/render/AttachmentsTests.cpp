@@ -6,6 +6,8 @@
 #include "platform/text/TextContainer.hpp"
 
 #include <cairo.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -19,12 +21,31 @@ using platform::Point;
 using platform::Rect;
 using platform::Size;
 
-// A picture of the given size in pixels (one pixel is one point), written once to a temporary
-// file and read back like any picture.
+// A directory of the test's own, removed with what it holds.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillmere-attachments-XXXXXX").string();
+        if (mkdtemp(pattern.data())) {
+            path_ = pattern;
+        }
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A picture of the given size in pixels (one pixel is one point), written to a file of its own
+// and read back like any picture.
 platform::Image pictureOfSize(int width, int height) {
-    auto path =
-        std::filesystem::temp_directory_path() /
-        ("quillmere-attachments-" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+    TemporaryDirectory directory;
+    auto path = directory.path() / "picture.png";
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
@@ -158,7 +179,9 @@ TEST(RenderPassImages, LoadedPictureCarriesEnclosingLink) {
     std::vector<std::string> asked;
     MarkdownRenderer renderer(Theme::standard(), platform::URL::fileURL("/docs/doc.md"));
     auto picture = pictureOfSize(30, 20);
-    renderer.imageLoader = [&](const platform::URL& url) -> std::optional<platform::Image> {
+    renderer.imageLoader =
+        [&](const platform::URL& url,
+            const platform::Image::DecodeLimit&) -> std::optional<platform::Image> {
         asked.push_back(url.string());
         return picture;
     };
@@ -171,6 +194,118 @@ TEST(RenderPassImages, LoadedPictureCarriesEnclosingLink) {
     EXPECT_EQ(linkAt(rendered, 0)->string(), "https://example.com");
     EXPECT_FALSE(linkAt(rendered, 2));
     EXPECT_FALSE(fontAt(rendered, 2)); // a picture carries only its attachment
+}
+
+// The image loader is asked once per URL, however many references and however written; every
+// reference shows the same decoded picture.
+TEST(RenderPassImages, EachPictureIsLoadedOncePerRendering) {
+    std::vector<std::string> asked;
+    std::vector<platform::Image::DecodeLimit> limits;
+    MarkdownRenderer renderer(Theme::standard(), platform::URL::fileURL("/docs/doc.md"));
+    renderer.pictureScale = 2;
+    auto picture = pictureOfSize(30, 20);
+    renderer.imageLoader =
+        [&](const platform::URL& url,
+            const platform::Image::DecodeLimit& limit) -> std::optional<platform::Image> {
+        asked.push_back(url.string());
+        limits.push_back(limit);
+        return url.string().ends_with("/p.png") ? std::optional(picture) : std::nullopt;
+    };
+    auto rendered = renderer.render(u16("![a](p.png) ![b](p.png) ![c](./p.png)\n\n"
+                                        "- ![d](/docs/p.png)\n\n> [![e](p.png)](#top)\n\n"
+                                        "![m](missing.png) ![n](missing.png)"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///docs/p.png", "file:///docs/missing.png"}));
+    ASSERT_FALSE(limits.empty());
+    EXPECT_EQ(limits[0].maxWidth, Theme::standard().contentWidth); // no line is wider
+    EXPECT_EQ(limits[0].scale, 2);
+    EXPECT_EQ(limits[0].maxPixels, MarkdownRenderer::defaultPictureBudget);
+    EXPECT_EQ(limits[1].maxPixels, MarkdownRenderer::defaultPictureBudget - 30 * 20);
+
+    int pictures = 0, placeholders = 0;
+    const auto& text = rendered.attributedString->string();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto cell = cellAt(rendered, std::int64_t(i));
+        if (auto image = std::dynamic_pointer_cast<ImageAttachmentCell>(cell)) {
+            EXPECT_TRUE(image->picture.isIdenticalTo(picture)) << i;
+            ++pictures;
+        }
+        placeholders += std::dynamic_pointer_cast<SymbolAttachmentCell>(cell) != nullptr;
+    }
+    EXPECT_EQ(pictures, 5);
+    EXPECT_EQ(placeholders, 2);
+}
+
+// The peak resident memory of the process so far, in bytes.
+double peakMemory() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+// Five references to a file of 17 KB that declares a picture of 12000 × 12000 pixels (576 MB
+// decoded whole): the default loader decodes it once, no wider than the reading column.
+TEST(RenderPassImages, HugePictureIsDecodedOnceAtTheColumnWidth) {
+    MarkdownRenderer renderer(Theme::standard(),
+                              platform::URL::fileURL(std::string(QM_TEST_DATA_DIR) + "/doc.md"));
+    const double before = peakMemory();
+    auto rendered = renderer.render(u16("![a](images/huge.png) ![b](images/huge.png)\n\n"
+                                        "![c](images/huge.png) ![d](images/huge.png) "
+                                        "![e](images/huge.png)"));
+    EXPECT_LT(peakMemory() - before, 576e6 / 8); // one picture of 2 MB, not five of 576 MB
+    std::optional<platform::Image> first;
+    int pictures = 0;
+    for (std::int64_t i = 0; i < rendered.attributedString->length(); ++i) {
+        auto cell = std::dynamic_pointer_cast<ImageAttachmentCell>(cellAt(rendered, i));
+        if (!cell) {
+            continue;
+        }
+        ++pictures;
+        EXPECT_EQ(cell->picture.size(), Size(12000, 12000)); // laid out as always
+        EXPECT_EQ(cell->picture.pixelSize(), Size(720, 720));
+        if (!first) {
+            first = cell->picture;
+        }
+        EXPECT_TRUE(cell->picture.isIdenticalTo(*first));
+    }
+    EXPECT_EQ(pictures, 5);
+}
+
+// Past the rendering's budget of pixels, pictures show as placeholders with their labels;
+// a picture already shown stays a picture wherever it is referred to again.
+TEST(RenderPassImages, PicturesBeyondTheBudgetBecomePlaceholders) {
+    struct Case {
+        double budget;
+        const char* text;
+    };
+    // Each picture holds 30 × 20 = 600 pixels.
+    const Case cases[] = {
+        {1800, "\xEF\xBF\xBC \xEF\xBF\xBC \xEF\xBF\xBC \xEF\xBF\xBC"},
+        {1799, "\xEF\xBF\xBC \xEF\xBF\xBC \xEF\xBF\xBC z \xEF\xBF\xBC"},
+        {600, "\xEF\xBF\xBC \xEF\xBF\xBC y \xEF\xBF\xBC z \xEF\xBF\xBC"},
+        {0, "\xEF\xBF\xBC x \xEF\xBF\xBC y \xEF\xBF\xBC z \xEF\xBF\xBC x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        MarkdownRenderer renderer(Theme::standard(), platform::URL::fileURL("/docs/doc.md"));
+        renderer.pictureBudget = c.budget;
+        auto picture = pictureOfSize(30, 20);
+        renderer.imageLoader = [&](const platform::URL&, const platform::Image::DecodeLimit&) {
+            // Not held to the limit: the rendering counts what it is given.
+            return std::optional(picture);
+        };
+        auto rendered = renderer.render(u16("![x](x.png) ![y](y.png) ![z](z.png) ![x](x.png)"));
+        EXPECT_EQ(u8(rendered.attributedString->string()), c.text);
+    }
+
+    // The default loader is told what is left and decodes nothing beyond it.
+    MarkdownRenderer renderer(Theme::standard(),
+                              platform::URL::fileURL(std::string(QM_TEST_DATA_DIR) + "/doc.md"));
+    renderer.pictureBudget = 24 * 16 + 720 * 720 - 1;
+    auto rendered = renderer.render(
+        u16("![a](images/picture.png) ![b](images/huge.png) ![c](images/picture.png)"));
+    EXPECT_EQ(u8(rendered.attributedString->string()), "\xEF\xBF\xBC \xEF\xBF\xBC b \xEF\xBF\xBC");
+    EXPECT_TRUE(std::dynamic_pointer_cast<SymbolAttachmentCell>(cellAt(rendered, 2)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ImageAttachmentCell>(cellAt(rendered, 6)));
 }
 
 TEST(RenderPassImages, PlaceholderSymbolFollowsTheFontSize) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,20 @@ using platform::SymbolConfiguration;
 namespace {
 
 std::string fixture(const char* name) { return std::string(QM_TEST_DATA_DIR "/images/") + name; }
+
+// The process's peak resident memory so far, in bytes.
+double peakMemory() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+Image::DecodeLimit limitOf(double maxWidth, double scale = 1) {
+    Image::DecodeLimit limit;
+    limit.maxWidth = maxWidth;
+    limit.scale = scale;
+    return limit;
+}
 
 // A transparent ARGB canvas to draw into and read pixels back from.
 class Canvas {
@@ -62,7 +78,7 @@ TEST(Image, LoadsEachFormatAndDrawsItScaled) {
     };
     const Case cases[] = {
         {"picture.png", 24, 16},  {"picture.jpg", 24, 16}, {"picture.gif", 24, 16},
-        {"picture.webp", 24, 16}, {"picture.svg", 40, 30},
+        {"picture.webp", 24, 16}, {"picture.svg", 40, 30}, {"picture-interlaced.png", 24, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -109,6 +125,174 @@ TEST(Image, HugePicturesKeepTheirSizeButDecodeSmaller) {
     image->draw(canvas.cr(), Rect(0, 0, 100, 2));
     EXPECT_GT(canvas.at(10, 1).r, 200);
     EXPECT_GT(canvas.at(90, 1).b, 200);
+}
+
+// Files of a few hundred bytes to a few kilobytes that declare enormous pictures: 12000 × 12000
+// pixels of PNG (one bit a pixel, compressed), also interlaced, and an SVG of 16000 × 16000
+// points whose blur filter works on pixels. Decoded for a line at most 720 points wide, each keeps
+// its natural size but holds no more pixels than the line shows (at the limit's scale), and
+// decoding needs far less memory than the 576 MB the whole picture would take.
+TEST(Image, HostilePicturesDecodeAtTheSizeTheyAreShown) {
+    struct Case {
+        const char* file;
+        double maxWidth, scale;
+        double width, height;           // natural size, points
+        double pixelWidth, pixelHeight; // decoded
+    };
+    const Case cases[] = {
+        {"huge.png", 720, 1, 12000, 12000, 720, 720},
+        {"huge.png", 720, 2, 12000, 12000, 1440, 1440},
+        {"huge-interlaced.png", 720, 1, 12000, 12000, 720, 720},
+        {"huge-filter.svg", 720, 1, 16000, 16000, 720, 720},
+        {"huge-filter.svg", 500, 2, 16000, 16000, 1000, 1000},
+    };
+    const double before = peakMemory();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at scale " + std::to_string(c.scale));
+        auto image = Image::fromFile(fixture(c.file), limitOf(c.maxWidth, c.scale));
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->size(), platform::Size(c.width, c.height));
+        EXPECT_EQ(image->pixelSize(), platform::Size(c.pixelWidth, c.pixelHeight));
+    }
+    // Far below the 576 MB the whole PNG takes: the largest picture holds 1440 × 1440 × 4 bytes
+    // (8 MB); the decoder's rows, the filter's work surfaces and, under AddressSanitizer, the
+    // freed memory it holds back add some more.
+    EXPECT_LT(peakMemory() - before, 576e6 / 4);
+}
+
+// The bytes of a file, base64-encoded.
+std::string base64Of(const std::string& path) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return {};
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(contents), length);
+    std::string result = encoded;
+    g_free(encoded);
+    g_free(contents);
+    return result;
+}
+
+// librsvg decodes the pictures an SVG refers to whole, at their own size, however small it draws
+// them: an SVG that embeds or names the 12000 × 12000 PNG is not loaded, nor one that hides the
+// reference in an entity or nests SVGs without end; one that refers to small pictures is.
+TEST(Image, NothingForAnSVGReferringToHugePictures) {
+    char directory[] = "/tmp/quillmere-image-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string folder = directory;
+    const auto write = [&](const std::string& name, const std::string& text) {
+        ASSERT_TRUE(g_file_set_contents((folder + "/" + name).c_str(), text.c_str(), -1, nullptr));
+    };
+    const auto svgWith = [](const std::string& prologue, const std::string& href) {
+        return prologue +
+               "<svg xmlns='http://www.w3.org/2000/svg' "
+               "xmlns:xlink='http://www.w3.org/1999/xlink' width='100' height='100'>"
+               "<image xlink:href='" +
+               href + "' width='100' height='100'/></svg>";
+    };
+    gchar* hugeBytes = nullptr;
+    gsize hugeLength = 0;
+    ASSERT_TRUE(g_file_get_contents(fixture("huge.png").c_str(), &hugeBytes, &hugeLength, nullptr));
+    ASSERT_TRUE(g_file_set_contents((folder + "/huge.png").c_str(), hugeBytes, gssize(hugeLength),
+                                    nullptr));
+    g_free(hugeBytes);
+    write("embedded.svg", svgWith("", "data:image/png;base64," + base64Of(fixture("huge.png"))));
+    write("named.svg", svgWith("", "huge.png"));
+    write("nested.svg", svgWith("", "named.svg"));
+    write("entity.svg", svgWith("<!DOCTYPE svg [<!ENTITY p 'huge.png'>]>", "&p;"));
+    write("itself.svg", svgWith("", "itself.svg"));
+    write("small.svg", svgWith("", "data:image/png;base64," + base64Of(fixture("picture.png"))));
+
+    const double before = peakMemory();
+    for (const char* name :
+         {"embedded.svg", "named.svg", "nested.svg", "entity.svg", "itself.svg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Image::fromFile(folder + "/" + name, limitOf(720)).has_value());
+    }
+    EXPECT_LT(peakMemory() - before, 576e6 / 4);
+    auto small = Image::fromFile(folder + "/small.svg", limitOf(720));
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->pixelSize(), platform::Size(100, 100));
+
+    for (const char* name : {"huge.png", "embedded.svg", "named.svg", "nested.svg", "entity.svg",
+                             "itself.svg", "small.svg"})
+        unlink((folder + "/" + name).c_str());
+    rmdir(directory);
+}
+
+TEST(Image, DecodedPixelsFollowTheLimit) {
+    struct Case {
+        const char* file;
+        Image::DecodeLimit limit;
+        double pixelWidth, pixelHeight;
+    };
+    const Case cases[] = {
+        {"picture.png", limitOf(12), 12, 8},
+        {"picture.png", limitOf(1000, 3), 24, 16},  // a bitmap never gains pixels
+        {"picture.svg", limitOf(1000, 3), 120, 90}, // a vector picture does
+        {"picture.svg", limitOf(20, 2), 40, 30},
+        {"picture.jpg", limitOf(12), 12, 8},
+        {"picture.gif", limitOf(6), 6, 4},
+        {"turned.jpg", limitOf(8), 8, 12}, // the width is that of the upright picture
+        {"picture-interlaced.png", limitOf(12), 12, 8},
+        {"wide.png", {}, 16384, 2},             // a side never beyond 16384 pixels
+        {"huge.png", limitOf(1e9), 4096, 4096}, // nor more than 4096 × 4096 in all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " within " + std::to_string(c.limit.maxWidth));
+        auto image = Image::fromFile(fixture(c.file), c.limit);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->pixelSize(), platform::Size(c.pixelWidth, c.pixelHeight));
+    }
+}
+
+TEST(Image, NothingForAPictureBeyondThePixelsAllowed) {
+    Image::DecodeLimit limit = limitOf(720);
+    limit.maxPixels = 720 * 720 - 1;
+    EXPECT_FALSE(Image::fromFile(fixture("huge.png"), limit).has_value());
+    EXPECT_FALSE(Image::fromFile(fixture("huge-filter.svg"), limit).has_value());
+    limit.maxPixels = 720 * 720;
+    EXPECT_TRUE(Image::fromFile(fixture("huge.png"), limit).has_value());
+    limit.maxPixels = 24 * 16;
+    EXPECT_TRUE(Image::fromFile(fixture("picture.png"), limit).has_value());
+    limit.maxPixels = 0;
+    EXPECT_FALSE(Image::fromFile(fixture("picture.png"), limit).has_value());
+}
+
+// A shrunk picture averages the pixels each of its pixels covers, weighted by their opacity: an
+// opaque pixel beside a transparent one gives its own colour at half opacity, not a darker one.
+TEST(Image, ShrinkingAveragesByOpacity) {
+    char directory[] = "/tmp/quillmere-image-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string path = std::string(directory) + "/columns.png";
+    {
+        // Columns: opaque red, transparent, opaque blue, transparent; two rows.
+        platform::CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2));
+        cairo_surface_flush(surface.get());
+        auto* data = cairo_image_surface_get_data(surface.get());
+        const uint32_t columns[] = {0xFFFF0000u, 0u, 0xFF0000FFu, 0u};
+        for (int y = 0; y < 2; ++y)
+            std::copy_n(columns, 4,
+                        reinterpret_cast<uint32_t*>(
+                            data + y * cairo_image_surface_get_stride(surface.get())));
+        cairo_surface_mark_dirty(surface.get());
+        ASSERT_EQ(cairo_surface_write_to_png(surface.get(), path.c_str()), CAIRO_STATUS_SUCCESS);
+    }
+    auto image = Image::fromFile(path, limitOf(2));
+    unlink(path.c_str());
+    rmdir(directory);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->pixelSize(), platform::Size(2, 1));
+    Canvas canvas(2, 1);
+    image->draw(canvas.cr(), Rect(0, 0, 2, 1));
+    const auto left = canvas.at(0, 0);
+    const auto right = canvas.at(1, 0);
+    EXPECT_NEAR(left.a, 128, 1);
+    EXPECT_NEAR(left.r, 128, 1);
+    EXPECT_EQ(left.b, 0);
+    EXPECT_NEAR(right.a, 128, 1);
+    EXPECT_NEAR(right.b, 128, 1);
+    EXPECT_EQ(right.r, 0);
 }
 
 TEST(Image, DrawsWithOpacityAndNothingIntoAnEmptyRect) {
