@@ -477,10 +477,18 @@ void ScrollView::springTick() {
 
 void ScrollView::draw(const Rect& dirtyRect, cairo_t* cr) {
     (void)dirtyRect;
-    if (borderType_ == BorderType::noBorder)
-        return;
     const Rect b = bounds();
     const Appearance appearance = effectiveAppearance();
+    if (style_ == ScrollerStyle::legacy && hasVertical_ && hasHorizontal_) {
+        // The corner where two legacy scrollers meet continues their troughs.
+        const double w = Scroller::width(ControlSize::regular, style_);
+        const Rect inner = b.insetBy(borderWidth(), borderWidth());
+        fillRect(cr, Rect(inner.maxX() - w, inner.maxY() - w, w, w),
+                 appearance.isDark() ? Color::rgb(0.17, 0.17, 0.17) : Color::rgb(0.98, 0.98, 0.98),
+                 appearance);
+    }
+    if (borderType_ == BorderType::noBorder)
+        return;
     // A hairline in the separator colour, drawn inside the bounds.
     setSourceColor(cr, Color::separator(), appearance);
     cairo_set_line_width(cr, 1);
