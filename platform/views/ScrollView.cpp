@@ -43,6 +43,15 @@ ScrollView::ScrollView(Rect frame) : View(frame), style_(Scroller::preferredScro
     contentView_ = std::make_shared<ClipView>();
     addSubview(contentView_);
     tile();
+    auto page = [this] { return std::max(1.0, contentView_->bounds().height() - pageScroll_); };
+    addAction("scrollPageDown:", [this, page](ActionSender*) { scrollVerticallyBy(page()); });
+    addAction("scrollPageUp:", [this, page](ActionSender*) { scrollVerticallyBy(-page()); });
+    addAction("scrollLineDown:", [this](ActionSender*) { scrollVerticallyBy(lineScroll_); });
+    addAction("scrollLineUp:", [this](ActionSender*) { scrollVerticallyBy(-lineScroll_); });
+    addAction("scrollToBeginningOfDocument:",
+              [this](ActionSender*) { scrollVerticallyTo(scrollRange().minY()); });
+    addAction("scrollToEndOfDocument:",
+              [this](ActionSender*) { scrollVerticallyTo(scrollRange().maxY()); });
 }
 
 ScrollView::~ScrollView() {
@@ -243,6 +252,50 @@ void ScrollView::scrollerMoved(Scroller& scroller) {
     }
     stopSpringBack();
     scrollClipView(*contentView_, vertical ? Point{b.x(), to} : Point{to, b.y()});
+}
+
+void ScrollView::scrollVerticallyBy(double points) {
+    scrollVerticallyTo(clampToRange(contentView_->bounds().origin).y + points);
+}
+
+void ScrollView::scrollVerticallyTo(double y) {
+    stopSpringBack();
+    contentView_->setAllowsOverscroll(false);
+    const Point from = clampToRange(contentView_->bounds().origin);
+    scrollClipView(*contentView_, Point{from.x, y});
+}
+
+void ScrollView::keyDown(const Event& event) {
+    const char* action = nullptr;
+    const bool plain = (event.modifierFlags() & (ModifierFlags::shift | ModifierFlags::control |
+                                                 ModifierFlags::option | ModifierFlags::command)) ==
+                       ModifierFlags::none;
+    switch (event.key()) {
+    case Key::pageDown:
+        action = "scrollPageDown:";
+        break;
+    case Key::pageUp:
+        action = "scrollPageUp:";
+        break;
+    case Key::home:
+        action = "scrollToBeginningOfDocument:";
+        break;
+    case Key::end:
+        action = "scrollToEndOfDocument:";
+        break;
+    case Key::down:
+        action = plain ? "scrollLineDown:" : nullptr;
+        break;
+    case Key::up:
+        action = plain ? "scrollLineUp:" : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (action)
+        performAction(action, nullptr);
+    else
+        View::keyDown(event);
 }
 
 // --- Overlay scrollers ---

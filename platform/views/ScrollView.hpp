@@ -88,6 +88,11 @@ public:
     void setFrameSize(Size size) override;
     void layout() override { tile(); }
     void scrollWheel(const Event& event) override;
+    // Page Up, Page Down, Home, End and the vertical arrows scroll when no view below took
+    // them; the same moves are the actions "scrollPageDown:", "scrollPageUp:",
+    // "scrollLineDown:", "scrollLineUp:", "scrollToBeginningOfDocument:" and
+    // "scrollToEndOfDocument:" for key bindings and menus.
+    void keyDown(const Event& event) override;
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
     void viewDidMoveToWindow() override;
 
@@ -95,6 +100,8 @@ private:
     void installScroller(std::shared_ptr<Scroller>& slot, std::shared_ptr<Scroller> scroller,
                          bool has);
     void scrollerMoved(Scroller& scroller);
+    void scrollVerticallyBy(double points);
+    void scrollVerticallyTo(double y);
     double borderWidth() const;
     bool elasticOnAxis(bool vertical) const;
     Rect scrollRange() const; // the clip bounds origins that need no overscroll

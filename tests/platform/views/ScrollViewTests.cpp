@@ -287,3 +287,58 @@ TEST_F(ScrollViewTest, TheDesktopsScrollerStyleReachesScrollViewsThatFollowIt) {
     Scroller::setPreferredScrollerStyle(before);
     EXPECT_EQ(following->scrollerStyle(), before);
 }
+
+TEST_F(ScrollViewTest, HoldingThePressInTheSlotPagesUntilTheKnobReachesThePointer) {
+    send(Event::mouse(EventType::leftMouseDown, {393, 120}));
+    EXPECT_EQ(y(), 290);
+    clock->advance(Scroller::pageRepeatDelay - 0.01);
+    EXPECT_EQ(y(), 290); // not yet
+    clock->advance(0.01);
+    EXPECT_EQ(y(), 580);
+    clock->advance(1); // the knob (40 long, moving ~17 points a page) reaches y 120 and stops
+    const double stopped = y();
+    const Rect knob = scrollView->verticalScroller()->rectForPart(ScrollerPart::knob);
+    EXPECT_LE(knob.minY(), 120);
+    EXPECT_GT(knob.maxY(), 120);
+    clock->advance(1);
+    EXPECT_EQ(y(), stopped);
+    send(Event::mouse(EventType::leftMouseUp, {393, 120}));
+    EXPECT_EQ(clock->pendingCount(), 0u);
+
+    // Releasing early stops the repeat.
+    send(Event::mouse(EventType::leftMouseDown, {393, 290}));
+    const double once = y();
+    send(Event::mouse(EventType::leftMouseUp, {393, 290}));
+    clock->advance(1);
+    EXPECT_EQ(y(), once);
+}
+
+TEST_F(ScrollViewTest, KeysAndActionsThatNobodyBelowTookScroll) {
+    auto key = [&](Key k, ModifierFlags m = ModifierFlags::none) {
+        send(Event::key(EventType::keyDown, u"", k, m));
+    };
+    // The document is not first responder material: keys go to the window and the scroll
+    // view hears them only when it is on the chain, so make the document's chain start there.
+    struct Focus : View {
+        bool acceptsFirstResponder() const override { return true; }
+    };
+    auto focus = std::make_shared<Focus>();
+    document->addSubview(focus);
+    ASSERT_TRUE(window->makeFirstResponder(focus));
+    key(Key::pageDown);
+    EXPECT_EQ(y(), 290);
+    key(Key::down);
+    EXPECT_EQ(y(), 306);
+    key(Key::up, ModifierFlags::shift); // not a plain arrow: left alone
+    EXPECT_EQ(y(), 306);
+    key(Key::end);
+    EXPECT_EQ(y(), maxY());
+    key(Key::pageDown);
+    EXPECT_EQ(y(), maxY());
+    key(Key::home);
+    EXPECT_EQ(y(), 0);
+    EXPECT_TRUE(window->sendAction("scrollToEndOfDocument:", nullptr));
+    EXPECT_EQ(y(), maxY());
+    EXPECT_TRUE(window->sendAction("scrollPageUp:", nullptr));
+    EXPECT_EQ(y(), maxY() - 290);
+}
