@@ -420,6 +420,8 @@ void ScrollView::moveBy(double dx, double dy) {
 }
 
 void ScrollView::scrollWheel(const Event& event) {
+    if (!std::isfinite(event.scrollingDeltaX()) || !std::isfinite(event.scrollingDeltaY()))
+        return; // a broken device report moves nothing
     const EventPhase phase = event.phase();
     const EventPhase momentum = event.momentumPhase();
     const double dx =

@@ -111,7 +111,13 @@ public:
     // Shows the window and makes it key; the content view controller is told it appeared.
     void makeKeyAndOrderFront();
     void orderOut();
+    // Closes without asking (hides, then tells the host).
     void close();
+    // The close button or the "performClose:" action: closes when the window controller
+    // agrees (windowShouldClose), which is where a document asks about unsaved changes.
+    void performClose(ActionSender* sender);
+    // The pointer's last known place in the window (far outside when it is not in it).
+    Point lastMouseLocation() const { return lastMouseLocation_; }
 
     // Runs layout() wherever it is needed (before drawing, after a resize).
     void layoutIfNeeded();
