@@ -64,8 +64,10 @@ ScrollView::~ScrollView() {
 }
 
 void ScrollView::setDocumentView(std::shared_ptr<View> view) {
+    // The clip view reflects the new document; the places of the clip view and the
+    // scrollers do not depend on it, so there is nothing to tile (a subclass that works out
+    // geometry from its document does so at its next tile).
     contentView_->setDocumentView(std::move(view));
-    tile();
 }
 
 // --- Scrollers and tiling ---

@@ -35,6 +35,8 @@ public:
     std::shared_ptr<ClipView> contentView() const { return contentView_; }
     std::shared_ptr<View> documentView() const { return contentView_->documentView(); }
     void setDocumentView(std::shared_ptr<View> view);
+    // The visible part of the document, in its coordinates.
+    Rect documentVisibleRect() const { return contentView_->documentVisibleRect(); }
 
     // The size of the clip view for the present frame, border and scroller settings: the
     // frame less the border and the legacy scrollers (overlay scrollers take no room).

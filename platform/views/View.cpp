@@ -475,6 +475,28 @@ bool View::scrollRectToVisible(const Rect& rect) {
     return clip->bounds().origin != before;
 }
 
+bool View::autoscroll(const Event& event) {
+    std::shared_ptr<ClipView> clip = enclosingClipView();
+    if (!clip)
+        return false;
+    const Point p = clip->convertPointFromView(event.locationInWindow(), nullptr);
+    const Rect b = clip->bounds();
+    auto beyond = [](double v, double lo, double hi) {
+        if (v < lo)
+            return std::max(v - lo, -autoscrollStep);
+        if (v > hi)
+            return std::min(v - hi, autoscrollStep);
+        return 0.0;
+    };
+    const double dx = beyond(p.x, b.minX(), b.maxX());
+    const double dy = beyond(p.y, b.minY(), b.maxY());
+    if (dx == 0 && dy == 0)
+        return false;
+    const Point before = b.origin;
+    clip->scrollTo(Point{before.x + dx, before.y + dy});
+    return clip->bounds().origin != before;
+}
+
 void View::scrollPoint(Point point) {
     if (std::shared_ptr<ClipView> clip = enclosingClipView())
         clip->scrollTo(clip->convertPointFromView(point, this));

@@ -145,6 +145,13 @@ void Window::setAppearance(const Appearance& appearance) {
     addDirtyRect(contentRect());
 }
 
+void Window::setBackingScaleFactor(double scale) {
+    if (!std::isfinite(scale) || scale <= 0 || scale == backingScaleFactor_)
+        return;
+    backingScaleFactor_ = scale;
+    addDirtyRect(contentRect());
+}
+
 // --- Responders ---
 
 std::shared_ptr<Responder> Window::firstResponder() const {

@@ -86,6 +86,11 @@ public:
     // From the host (the desktop's dark preference) or the program; redraws everything.
     void setAppearance(const Appearance& appearance);
 
+    // Device pixels per point, from the host; drawing stays in points (the host scales the
+    // context), but a view may align hairlines with it.
+    double backingScaleFactor() const { return backingScaleFactor_; }
+    void setBackingScaleFactor(double scale);
+
     // --- Responders ---
     std::shared_ptr<Responder> firstResponder() const;
     // Asks the old first responder to resign and the new one to accept and become first
@@ -163,6 +168,7 @@ private:
     WindowController* windowController_ = nullptr; // non-owning, see windowController()
     std::shared_ptr<UndoManager> undoManager_;
     Appearance appearance_ = Appearance::light();
+    double backingScaleFactor_ = 1;
     std::weak_ptr<Responder> firstResponder_; // expired or null: the window itself
     WindowHost* host_ = nullptr;
     bool isKey_ = false;

@@ -121,6 +121,20 @@ TEST_F(ScrollViewSubclassTest, APinnedResizeKeepsTheDocumentAtTheTop) {
     EXPECT_EQ(scrollView->tiles, before + 1);
 }
 
+TEST_F(ScrollViewSubclassTest, TilingHappensOnGeometryChangesAndLayoutNotOnANewDocument) {
+    auto window = makeWindow(400, 300);
+    auto scrollView = std::make_shared<PinningScrollView>(Rect(0, 0, 400, 300));
+    window->contentView()->addSubview(scrollView);
+    window->takeDamage();
+    int tiles = scrollView->tiles;
+    scrollView->setDocumentView(std::make_shared<View>(Rect(0, 0, 400, 3000)));
+    EXPECT_EQ(scrollView->tiles, tiles);
+    scrollView->setFrameSize({380, 300});
+    EXPECT_EQ(scrollView->tiles, ++tiles);
+    scrollView->setHasHorizontalScroller(true);
+    EXPECT_GT(scrollView->tiles, tiles);
+}
+
 TEST_F(ScrollViewSubclassTest, ADocumentCanHoldScrollEventsAndHandThemOnInOrder) {
     using P = EventPhase;
     auto window = makeWindow(400, 300);

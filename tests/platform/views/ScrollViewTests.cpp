@@ -342,3 +342,25 @@ TEST_F(ScrollViewTest, KeysAndActionsThatNobodyBelowTookScroll) {
     EXPECT_TRUE(window->sendAction("scrollPageUp:", nullptr));
     EXPECT_EQ(y(), maxY() - 290);
 }
+
+TEST_F(ScrollViewTest, DragsPastTheEdgeAutoscrollTowardsThePointer) {
+    struct Dragging : View {
+        using View::View;
+        void mouseDragged(const Event& e) override { autoscroll(e); }
+        void mouseDown(const Event&) override {}
+    };
+    auto dragging = std::make_shared<Dragging>(Rect(0, 0, 386, 5000));
+    scrollView->setDocumentView(dragging);
+    scrollView->scrolls.clear();
+    send(Event::mouse(EventType::leftMouseDown, {100, 100}));
+    send(Event::mouse(EventType::leftMouseDragged, {100, 200})); // inside: nothing
+    EXPECT_EQ(y(), 0);
+    send(Event::mouse(EventType::leftMouseDragged, {100, 320})); // 20 below the clip view
+    EXPECT_EQ(y(), 20);
+    send(Event::mouse(EventType::leftMouseDragged, {100, 900})); // far below: one step
+    EXPECT_EQ(y(), 20 + View::autoscrollStep);
+    send(Event::mouse(EventType::leftMouseDragged, {100, -50})); // above
+    EXPECT_EQ(y(), 20 + View::autoscrollStep - 50);
+    send(Event::mouse(EventType::leftMouseUp, {100, -50}));
+    EXPECT_EQ(scrollView->scrolls.size(), 3u);
+}
