@@ -55,6 +55,10 @@ ScrollView::ScrollView(Rect frame) : View(frame), style_(Scroller::preferredScro
 }
 
 ScrollView::~ScrollView() {
+    // Someone may keep a scroller alive after this view: its handler must not reach back.
+    for (Scroller* s : {vertical_.get(), horizontal_.get()})
+        if (s)
+            s->setActionHandler({});
     Clock& clock = Clock::current();
     for (Clock::TimerId id : {springTimer_, verticalFade_, horizontalFade_})
         if (id)

@@ -123,3 +123,18 @@ TEST(WindowCursor, FollowsContentThatScrollsUnderAStillPointer) {
     EXPECT_EQ(host.shown, std::vector<Cursor>{Cursor::pointingHand});
     window->setHost(nullptr);
 }
+
+TEST(BadInput, AScrollerOutlivingItsScrollViewSendsNothing) {
+    auto window = makeWindow(200, 200);
+    auto scrollView = std::make_shared<ScrollView>(Rect(0, 0, 200, 200));
+    scrollView->setScrollerStyle(ScrollerStyle::legacy);
+    scrollView->setHasVerticalScroller(true);
+    scrollView->setDocumentView(std::make_shared<View>(Rect(0, 0, 200, 2000)));
+    std::shared_ptr<Scroller> scroller = scrollView->verticalScroller();
+    scrollView.reset();
+    scroller->hitPart(); // still usable
+    window->contentView()->addSubview(scroller);
+    window->sendEvent(Event::mouse(EventType::leftMouseDown, {193, 150}));
+    window->sendEvent(Event::mouse(EventType::leftMouseUp, {193, 150}));
+    EXPECT_EQ(scroller->hitPart(), ScrollerPart::incrementPage);
+}
