@@ -39,6 +39,16 @@ public:
 // window" are points from the top left of the content area, y downwards; the content view
 // fills the content area.
 //
+// How a host drives it:
+//  - setHost(this) once; the WindowHost callbacks then report what the desktop must follow
+//    (a frame is wanted, title, cursor, content size, showing and closing);
+//  - the desktop's size allocation → setContentSize; its dark preference → setAppearance;
+//    its scale factor → setBackingScaleFactor; focus in and out → setKeyWindow;
+//  - every input → sendEvent, with locations in window points, scroll deltas by the rules of
+//    Event, and Event::setPressedMouseButtons kept current;
+//  - windowNeedsDisplay → schedule a frame; in it, displayIfNeeded(cr) (layout, then the
+//    damage only) or, when the desktop redraws everything, display(cr, the whole content).
+//
 // Windows are made with std::make_shared.
 class Window : public Responder {
 public:
@@ -129,6 +139,8 @@ public:
     // The damage collected since the last call, in window coordinates, after a layout pass.
     std::vector<Rect> takeDamage();
     bool hasDamage() const { return !damage_.empty(); }
+    // Whether a frame would do anything: damage or layout is waiting.
+    bool needsUpdate() const { return !damage_.empty() || needsLayout_; }
     // Draws the tree into the context (set up for window coordinates) within the rectangle.
     void display(cairo_t* cr, const Rect& dirtyRect);
     // Lays out, takes the damage and draws it; answers the union drawn (null: nothing).
