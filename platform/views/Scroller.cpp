@@ -292,6 +292,13 @@ void Scroller::drawKnob() {
     const Color colour =
         appearance.isDark() ? Color::white(1, alpha + 0.1) : Color::white(0, alpha);
     fillRoundedRect(cr_, knob, radius, radius, colour, appearance);
+    if (style_ == ScrollerStyle::overlay && !hovered_ && !dragging_) {
+        // The thin line floats over any content: a faint rim of the opposite colour keeps it
+        // visible on a background of its own colour.
+        const Color rim = appearance.isDark() ? Color::white(0, 0.3) : Color::white(1, 0.3);
+        strokeRoundedRect(cr_, knob.insetBy(-0.5, -0.5), radius + 0.5, radius + 0.5, 1, rim,
+                          appearance);
+    }
 }
 
 } // namespace platform
