@@ -1,0 +1,160 @@
+// Drawing one screen of the reading view, as the view draws it (the layout manager's
+// backgrounds, then its glyphs, for the glyphs of the screen's rectangle), in texts of 100 KB,
+// 1 MB and 10 MB. The three texts hold the same 100 KB of Markdown around the drawn screen (the
+// larger ones with other generated text before and after it), so every size draws the same
+// pixels; a draw should cost the same at every size. The three are drawn in turn in one loop
+// and timed by the thread's CPU time, so machine load falls on all of them alike:
+//   draw_ms_100KB, draw_ms_1MB, draw_ms_10MB  one screen (backgrounds and glyphs), mean
+//   background_ms_*                           of which the backgrounds
+//   ratio_10MB, ratio_1MB                     the larger text's draw over the 100 KB text's
+#include "support/CorpusGenerator.hpp"
+
+#include "core/layout/ColumnTextContainer.hpp"
+#include "core/layout/QuillmereLayoutManager.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
+#include "platform/graphics/Color.hpp"
+#include "platform/graphics/Drawing.hpp"
+#include "platform/text/TextStorage.hpp"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <array>
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <string>
+
+using platform::Range;
+using platform::Rect;
+
+namespace {
+
+using quillmere::bench::corpus100KB;
+using quillmere::bench::corpus10MB;
+using quillmere::bench::corpus1MB;
+using quillmere::bench::corpusSeed;
+using quillmere::bench::generateMarkdownCorpusUTF16;
+
+constexpr double viewWidth = 820;     // points, a reading window of ordinary size
+constexpr double screenHeight = 1000; // points
+// The paragraph that marks where the shared 100 KB begins in every text.
+constexpr std::u16string_view marker = u"Drawn screen marker";
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Markdown of about `units` UTF-16 units: the shared 100 KB after the marker paragraph, in the
+// middle of other generated text when `units` asks for more.
+std::u16string markdownOfSize(std::size_t units) {
+    static const std::u16string shared = generateMarkdownCorpusUTF16(corpus100KB);
+    std::u16string text;
+    const std::size_t padding = units > shared.size() ? (units - shared.size()) / 2 : 0;
+    if (padding > 0)
+        text = generateMarkdownCorpusUTF16(padding, corpusSeed + 1) + u"\n\n";
+    text += marker;
+    text += u"\n\n";
+    text += shared;
+    if (padding > 0)
+        text += u"\n\n" + generateMarkdownCorpusUTF16(padding, corpusSeed + 2);
+    return text;
+}
+
+// A rendered text in a reading column, as the reading view sets it up, and one screen of it.
+struct ReadingView {
+    explicit ReadingView(std::size_t units) {
+        quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
+        quillmere::RenderedMarkdown rendered = renderer.render(markdownOfSize(units));
+        storage = std::make_shared<platform::TextStorage>(*rendered.attributedString);
+        layoutManager = std::make_shared<quillmere::QuillmereLayoutManager>();
+        layoutManager->setBackgroundLayoutEnabled(false);
+        container =
+            std::make_shared<quillmere::ColumnTextContainer>(platform::Size{viewWidth, 1e9});
+        container->visibleWidth = viewWidth;
+        container->columnInset = std::floor((viewWidth - 720) / 2);
+        container->edgeInset = 28;
+        layoutManager->addTextContainer(container);
+        storage->addLayoutManager(layoutManager);
+
+        // The screen lies in the middle of the shared text, 12000 points below the marker.
+        const auto at = storage->string().find(marker);
+        const double top = layoutManager->lineFragmentRect(std::int64_t(at)).minY() + 12000;
+        screen = Rect(0, top, viewWidth, screenHeight);
+        layoutManager->ensureLayout(screen, container.get());
+
+        surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(viewWidth), int(screenHeight));
+        cairo = cairo_create(surface);
+        cairo_translate(cairo, 0, -screen.minY());
+    }
+    ~ReadingView() {
+        cairo_destroy(cairo);
+        cairo_surface_destroy(surface);
+    }
+    ReadingView(const ReadingView&) = delete;
+    ReadingView& operator=(const ReadingView&) = delete;
+
+    // Draws the screen as the text view does; adds the time of the backgrounds and of the
+    // whole draw.
+    void draw(double& backgroundSeconds, double& drawSeconds) {
+        const double start = threadSeconds();
+        platform::fillRect(cairo, screen, platform::Color::textBackground(),
+                           platform::Appearance::light());
+        layoutManager->setDrawingTarget({cairo, platform::Appearance::light()});
+        const Range glyphs = layoutManager->glyphRange(screen, container.get());
+        layoutManager->drawBackground(glyphs, {0, 0});
+        const double backgrounds = threadSeconds();
+        layoutManager->drawGlyphs(glyphs, {0, 0});
+        layoutManager->setDrawingTarget({});
+        cairo_surface_flush(surface);
+        const double end = threadSeconds();
+        backgroundSeconds += backgrounds - start;
+        drawSeconds += end - start;
+    }
+
+    std::shared_ptr<platform::TextStorage> storage;
+    std::shared_ptr<quillmere::QuillmereLayoutManager> layoutManager;
+    std::shared_ptr<quillmere::ColumnTextContainer> container;
+    Rect screen;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cairo = nullptr;
+};
+
+void BM_DrawScreen(benchmark::State& state) {
+    constexpr std::array<std::size_t, 3> sizes{corpus100KB, corpus1MB, corpus10MB};
+    constexpr std::array<const char*, 3> names{"100KB", "1MB", "10MB"};
+    std::array<std::unique_ptr<ReadingView>, 3> views;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        views[i] = std::make_unique<ReadingView>(sizes[i]);
+    std::array<double, 3> background{};
+    std::array<double, 3> drawn{};
+    // One untimed draw each, so that every layout the screen needs is built.
+    for (auto& view : views) {
+        double ignored = 0;
+        view->draw(ignored, ignored);
+    }
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        // Each round starts with another size, so that none always follows the same one.
+        for (std::size_t k = 0; k < views.size(); ++k) {
+            const std::size_t i = (turn + k) % views.size();
+            views[i]->draw(background[i], drawn[i]);
+        }
+        ++turn;
+        state.SetIterationTime(0); // the counters are the result
+    }
+    const double n = double(state.iterations());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        state.counters[std::string("draw_ms_") + names[i]] = drawn[i] / n * 1e3;
+        state.counters[std::string("background_ms_") + names[i]] = background[i] / n * 1e3;
+    }
+    state.counters["ratio_1MB"] = drawn[1] / drawn[0];
+    state.counters["ratio_10MB"] = drawn[2] / drawn[0];
+}
+BENCHMARK(BM_DrawScreen)->UseManualTime()->Iterations(150);
+
+} // namespace
