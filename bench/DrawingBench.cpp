@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -37,8 +38,9 @@ using quillmere::bench::corpus1MB;
 using quillmere::bench::corpusSeed;
 using quillmere::bench::generateMarkdownCorpusUTF16;
 
-constexpr double viewWidth = 820;     // points, a reading window of ordinary size
-constexpr double screenHeight = 1000; // points
+constexpr double viewWidth = 820;                   // points, a reading window of ordinary size
+constexpr double screenHeight = 1000;               // points
+constexpr std::size_t layoutCacheBudget = 8u << 20; // bytes, the layout manager's own default
 // The paragraph that marks where the shared 100 KB begins in every text.
 constexpr std::u16string_view marker = u"Drawn screen marker";
 
@@ -116,6 +118,13 @@ struct ReadingView {
         drawSeconds += end - start;
     }
 
+    bool hasSamePixels(const ReadingView& other) const {
+        const int bytes =
+            cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface);
+        return std::memcmp(cairo_image_surface_get_data(surface),
+                           cairo_image_surface_get_data(other.surface), std::size_t(bytes)) == 0;
+    }
+
     std::shared_ptr<platform::TextStorage> storage;
     std::shared_ptr<quillmere::QuillmereLayoutManager> layoutManager;
     std::shared_ptr<quillmere::ColumnTextContainer> container;
@@ -132,11 +141,23 @@ void BM_DrawScreen(benchmark::State& state) {
         views[i] = std::make_unique<ReadingView>(sizes[i]);
     std::array<double, 3> background{};
     std::array<double, 3> drawn{};
-    // One untimed draw each, so that every layout the screen needs is built.
+    // The screen's Pango layouts are dropped and built again by one untimed draw in each text,
+    // as when the view scrolls to a place it laid out long before. Otherwise the smallest text
+    // would draw layouts kept from its layout run, made while its heap was small and lying
+    // close together, and the largest would draw layouts made among the holes that a layout
+    // run of megabytes leaves in the heap: the comparison would be of where the memory lies
+    // (a quarter more time), not of the work.
+    for (auto& view : views) {
+        view->layoutManager->setLayoutCacheBudget(0);
+        view->layoutManager->setLayoutCacheBudget(layoutCacheBudget);
+    }
     for (auto& view : views) {
         double ignored = 0;
         view->draw(ignored, ignored);
     }
+    for (std::size_t i = 1; i < views.size(); ++i)
+        if (!views[i]->hasSamePixels(*views[0]))
+            state.SkipWithError("the texts drew different screens");
     std::size_t turn = 0;
     for (auto _ : state) {
         // Each round starts with another size, so that none always follows the same one.
