@@ -8,6 +8,7 @@
 //   background_ms_*                           of which the backgrounds
 //   ratio_10MB, ratio_1MB                     the larger text's draw over the 100 KB text's
 #include "support/CorpusGenerator.hpp"
+#include "support/SideBySide.hpp"
 
 #include "core/layout/ColumnTextContainer.hpp"
 #include "core/layout/QuillmereLayoutManager.hpp"
@@ -23,7 +24,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -35,8 +35,6 @@ namespace {
 using quillmere::bench::corpus100KB;
 using quillmere::bench::corpus10MB;
 using quillmere::bench::corpus1MB;
-using quillmere::bench::corpusSeed;
-using quillmere::bench::generateMarkdownCorpusUTF16;
 
 constexpr double viewWidth = 820;                   // points, a reading window of ordinary size
 constexpr double screenHeight = 1000;               // points
@@ -44,26 +42,15 @@ constexpr std::size_t layoutCacheBudget = 8u << 20; // bytes, the layout manager
 // The paragraph that marks where the shared 100 KB begins in every text.
 constexpr std::u16string_view marker = u"Drawn screen marker";
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+using quillmere::bench::threadSeconds;
 
-// Markdown of about `units` UTF-16 units: the shared 100 KB after the marker paragraph, in the
-// middle of other generated text when `units` asks for more.
+// Markdown of about `units` UTF-16 units with the shared 100 KB in its middle, the marker
+// paragraph before it.
 std::u16string markdownOfSize(std::size_t units) {
-    static const std::u16string shared = generateMarkdownCorpusUTF16(corpus100KB);
-    std::u16string text;
-    const std::size_t padding = units > shared.size() ? (units - shared.size()) / 2 : 0;
-    if (padding > 0)
-        text = generateMarkdownCorpusUTF16(padding, corpusSeed + 1) + u"\n\n";
-    text += marker;
-    text += u"\n\n";
-    text += shared;
-    if (padding > 0)
-        text += u"\n\n" + generateMarkdownCorpusUTF16(padding, corpusSeed + 2);
-    return text;
+    quillmere::bench::CorpusAround corpus =
+        quillmere::bench::generateMarkdownCorpusAroundUTF16(units);
+    corpus.text.insert(std::size_t(corpus.shared.location), std::u16string(marker) + u"\n\n");
+    return std::move(corpus.text);
 }
 
 // A rendered text in a reading column, as the reading view sets it up, and one screen of it.
