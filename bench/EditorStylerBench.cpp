@@ -11,8 +11,9 @@
 // In the 1 MB text they copy a snapshot of megabytes and edit a storage that moves a megabyte of
 // text and every run after the edit, which pushes the styler's code and data out of the core's
 // caches, where the same steps in 12000 units leave them warm. This case times the 12000-unit
-// apply after those steps are also taken on another, 1 MB, text. Side by side, the 12000-unit
-// apply always follows the 1 MB side's steps, so BM_ApplyLargeOverSmall compares apply's own work.
+// apply after those steps are also taken on another, 1 MB, text. Side by side, each apply follows
+// its own text's steps, as in the editor, so BM_ApplyLargeOverSmall includes that cache effect; on
+// a machine whose other work also evicts the caches, it moves more than the parse ratio does.
 // Texts come from the shared corpus generator; the edit is made in the same paragraph in both
 // sizes, so that the two sizes style the same thing and differ only in how much text and how many
 // segments lie around it. Every case alternates between inserting one letter

@@ -4,9 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace quillmere::bench {
 
@@ -34,34 +36,46 @@ template <typename Work> double timedBySteadyClock(Work&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The middle value of the samples (which it reorders).
+inline double median(std::vector<double>& samples) {
+    if (samples.empty())
+        return 0;
+    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
 // Runs `measured` and `baseline` once per iteration, alternately first, each returning the
-// seconds of its own timed part (untimed preparation stays outside it). Reports
-// "ratio" (measured over baseline, of the summed times) and the mean of each side in
-// microseconds under the given names; the iteration's manual time is the measured side's.
+// seconds of its own timed part (untimed preparation stays outside it). Reports "ratio", the
+// measured side's median time over the baseline's, and each side's median in microseconds under
+// the given names; the iteration's manual time is the measured side's. Medians, because on a
+// busy machine a few samples are stretched by the thread losing its core, and those would decide
+// sums of short work.
 template <typename Measured, typename Baseline>
 void runSideBySide(benchmark::State& state, Measured&& measured, Baseline&& baseline,
                    const std::string& measuredName = "measured_us",
                    const std::string& baselineName = "baseline_us") {
-    double measuredSeconds = 0;
-    double baselineSeconds = 0;
+    std::vector<double> measuredSeconds;
+    std::vector<double> baselineSeconds;
     bool measuredFirst = true;
     for (auto _ : state) {
         double one = 0;
         if (measuredFirst) {
             one = measured();
-            baselineSeconds += baseline();
+            baselineSeconds.push_back(baseline());
         } else {
-            baselineSeconds += baseline();
+            baselineSeconds.push_back(baseline());
             one = measured();
         }
-        measuredSeconds += one;
+        measuredSeconds.push_back(one);
         measuredFirst = !measuredFirst;
         state.SetIterationTime(one);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["ratio"] = measuredSeconds / baselineSeconds;
-    state.counters[measuredName] = 1e6 * measuredSeconds / iterations;
-    state.counters[baselineName] = 1e6 * baselineSeconds / iterations;
+    const double measuredMedian = median(measuredSeconds);
+    const double baselineMedian = median(baselineSeconds);
+    state.counters["ratio"] = measuredMedian / baselineMedian;
+    state.counters[measuredName] = 1e6 * measuredMedian;
+    state.counters[baselineName] = 1e6 * baselineMedian;
 }
 
 } // namespace quillmere::bench
