@@ -1,7 +1,9 @@
-// Drawing one screen of the reading view, as the view draws it (the layout manager's
-// backgrounds, then its glyphs, for the glyphs of the screen's rectangle), in texts of 100 KB,
-// 1 MB and 10 MB. The three texts hold the same 100 KB of Markdown around the drawn screen (the
-// larger ones with other generated text before and after it), so every size draws the same
+// Drawing one screen of a text view as the view draws it (the layout manager's backgrounds,
+// then its glyphs, for the glyphs of the screen's rectangle), in texts of 100 KB, 1 MB and
+// 10 MB: the reading view (rendered text in a reading column: inline code rectangles, text-block
+// backgrounds, tables) and the editor (the source styled by the editor's styler: code-block bands
+// across the container). The three texts hold the same 100 KB of Markdown around the drawn screen
+// (the larger ones with other generated text before and after it), so every size draws the same
 // pixels; a draw should cost the same at every size. The three are drawn in turn in one loop
 // and timed by the thread's CPU time, so machine load falls on all of them alike:
 //   draw_ms_100KB, draw_ms_1MB, draw_ms_10MB  one screen (backgrounds and glyphs), mean
@@ -10,6 +12,8 @@
 #include "support/CorpusGenerator.hpp"
 #include "support/SideBySide.hpp"
 
+#include "core/editor/EditorStyler.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
 #include "core/layout/ColumnTextContainer.hpp"
 #include "core/layout/QuillmereLayoutManager.hpp"
 #include "core/render/MarkdownRenderer.hpp"
@@ -25,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 using platform::Range;
@@ -53,19 +58,30 @@ std::u16string markdownOfSize(std::size_t units) {
     return std::move(corpus.text);
 }
 
-// A rendered text in a reading column, as the reading view sets it up, and one screen of it.
-struct ReadingView {
-    explicit ReadingView(std::size_t units) {
-        quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
-        quillmere::RenderedMarkdown rendered = renderer.render(markdownOfSize(units));
-        storage = std::make_shared<platform::TextStorage>(*rendered.attributedString);
+enum class ViewKind { reading, editor };
+
+// A text laid out as a view of the kind lays it out, and one screen of it.
+struct DrawnView {
+    DrawnView(ViewKind kind, std::size_t units) {
+        const std::u16string markdown = markdownOfSize(units);
         layoutManager = std::make_shared<quillmere::QuillmereLayoutManager>();
         layoutManager->setBackgroundLayoutEnabled(false);
-        container =
-            std::make_shared<quillmere::ColumnTextContainer>(platform::Size{viewWidth, 1e9});
-        container->visibleWidth = viewWidth;
-        container->columnInset = std::floor((viewWidth - 720) / 2);
-        container->edgeInset = 28;
+        if (kind == ViewKind::reading) {
+            quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
+            quillmere::RenderedMarkdown rendered = renderer.render(markdown);
+            storage = std::make_shared<platform::TextStorage>(*rendered.attributedString);
+            auto column =
+                std::make_shared<quillmere::ColumnTextContainer>(platform::Size{viewWidth, 1e9});
+            column->visibleWidth = viewWidth;
+            column->columnInset = std::floor((viewWidth - 720) / 2);
+            column->edgeInset = 28;
+            container = column;
+        } else {
+            quillmere::EditorStyler styler(quillmere::Theme::standard());
+            storage = std::make_shared<platform::TextStorage>(markdown, styler.baseAttributes());
+            styler.apply(quillmere::SyntaxSnapshot(markdown), *storage, {}, std::nullopt);
+            container = std::make_shared<platform::TextContainer>(platform::Size{viewWidth, 1e9});
+        }
         layoutManager->addTextContainer(container);
         storage->addLayoutManager(layoutManager);
 
@@ -80,12 +96,12 @@ struct ReadingView {
         cairo = cairo_create(surface);
         cairo_translate(cairo, 0, -screen.minY());
     }
-    ~ReadingView() {
+    ~DrawnView() {
         cairo_destroy(cairo);
         cairo_surface_destroy(surface);
     }
-    ReadingView(const ReadingView&) = delete;
-    ReadingView& operator=(const ReadingView&) = delete;
+    DrawnView(const DrawnView&) = delete;
+    DrawnView& operator=(const DrawnView&) = delete;
 
     // Draws the screen as the text view does; adds the time of the backgrounds and of the
     // whole draw.
@@ -105,7 +121,7 @@ struct ReadingView {
         drawSeconds += end - start;
     }
 
-    bool hasSamePixels(const ReadingView& other) const {
+    bool hasSamePixels(const DrawnView& other) const {
         const int bytes =
             cairo_image_surface_get_stride(surface) * cairo_image_surface_get_height(surface);
         return std::memcmp(cairo_image_surface_get_data(surface),
@@ -114,18 +130,18 @@ struct ReadingView {
 
     std::shared_ptr<platform::TextStorage> storage;
     std::shared_ptr<quillmere::QuillmereLayoutManager> layoutManager;
-    std::shared_ptr<quillmere::ColumnTextContainer> container;
+    std::shared_ptr<platform::TextContainer> container;
     Rect screen;
     cairo_surface_t* surface = nullptr;
     cairo_t* cairo = nullptr;
 };
 
-void BM_DrawScreen(benchmark::State& state) {
+void drawScreens(benchmark::State& state, ViewKind kind) {
     constexpr std::array<std::size_t, 3> sizes{corpus100KB, corpus1MB, corpus10MB};
     constexpr std::array<const char*, 3> names{"100KB", "1MB", "10MB"};
-    std::array<std::unique_ptr<ReadingView>, 3> views;
+    std::array<std::unique_ptr<DrawnView>, 3> views;
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        views[i] = std::make_unique<ReadingView>(sizes[i]);
+        views[i] = std::make_unique<DrawnView>(kind, sizes[i]);
     std::array<double, 3> background{};
     std::array<double, 3> drawn{};
     // The screen's Pango layouts are dropped and built again by one untimed draw in each text,
@@ -163,6 +179,9 @@ void BM_DrawScreen(benchmark::State& state) {
     state.counters["ratio_1MB"] = drawn[1] / drawn[0];
     state.counters["ratio_10MB"] = drawn[2] / drawn[0];
 }
-BENCHMARK(BM_DrawScreen)->UseManualTime()->Iterations(150);
+void BM_DrawReadingScreen(benchmark::State& state) { drawScreens(state, ViewKind::reading); }
+void BM_DrawEditorScreen(benchmark::State& state) { drawScreens(state, ViewKind::editor); }
+BENCHMARK(BM_DrawReadingScreen)->UseManualTime()->Iterations(150);
+BENCHMARK(BM_DrawEditorScreen)->UseManualTime()->Iterations(150);
 
 } // namespace
