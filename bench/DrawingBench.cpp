@@ -149,7 +149,7 @@ void drawScreens(benchmark::State& state, ViewKind kind) {
     // would draw layouts kept from its layout run, made while its heap was small and lying
     // close together, and the largest would draw layouts made among the holes that a layout
     // run of megabytes leaves in the heap: the comparison would be of where the memory lies
-    // (a quarter more time), not of the work.
+    // (a quarter to a third more time for the largest), not of the work.
     for (auto& view : views) {
         view->layoutManager->setLayoutCacheBudget(0);
         view->layoutManager->setLayoutCacheBudget(layoutCacheBudget);
