@@ -1,8 +1,10 @@
 // Decoding a file and mapping its lines, each beside the plainest work on the same bytes:
-//   decode:    TextFileCodec::decode vs ICU's strict UTF-8 to UTF-16 conversion alone
+//   decode:    TextFileCodec::decode vs ICU's strict UTF-8 to UTF-16 conversion alone;
+//              decodeRatio times the two in turn in one loop and reports their "ratio"
 //   sourcemap: building a SourceMap vs one pass counting line feeds and lead bytes
 #include "core/document/SourceMap.hpp"
 #include "core/document/TextFileCodec.hpp"
+#include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
@@ -62,6 +64,37 @@ void decodeWithICUAlone(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// ICU's conversion of the bytes alone; false when they are not valid UTF-8.
+bool decodeWithICU(const std::string& bytes) {
+    std::u16string text(bytes.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, bytes.data(),
+                         static_cast<int32_t>(bytes.size()), U_SENTINEL, nullptr, &status);
+    text.resize(static_cast<std::size_t>(length));
+    benchmark::DoNotOptimize(text.data());
+    return U_SUCCESS(status);
+}
+
+void decodeRatio(benchmark::State& state) {
+    const std::string& bytes = corpus();
+    bool valid = true;
+    quillmere::bench::runSideBySide(
+        state,
+        [&] {
+            return quillmere::bench::timedByThreadClock([&] {
+                quillmere::TextFileCodec::Decoded decoded = quillmere::TextFileCodec::decode(bytes);
+                benchmark::DoNotOptimize(decoded.text.data());
+            });
+        },
+        [&] {
+            return quillmere::bench::timedByThreadClock([&] { valid &= decodeWithICU(bytes); });
+        },
+        "codec_us", "icu_us");
+    if (!valid)
+        state.SkipWithError("corpus is not valid UTF-8");
+}
+
 void buildSourceMap(benchmark::State& state) {
     const std::string& bytes = corpus();
     for (auto _ : state) {
@@ -94,5 +127,6 @@ void countLinesAndLeadBytes(benchmark::State& state) {
 
 BENCHMARK(decodeWithCodec)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeWithICUAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(buildSourceMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(countLinesAndLeadBytes)->Unit(benchmark::kMillisecond);

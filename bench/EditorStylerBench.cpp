@@ -1,21 +1,26 @@
 // The editor's road after a one-character edit in the middle of a text: parse, snapshot and the
-// styler's apply. Compare in one run:
-//   BM_ParseSnapshotApply/12000 against BM_Parse/12000: the analysis and styling of a keystroke
-//     should cost at most twice the parse alone;
-//   BM_Apply/1048576 against BM_Apply/12000: the main thread's share of a keystroke (apply) in
-//     a 1 MB text should cost at most twice what it costs in a 12000-unit text.
-// BM_ApplyAfterLongEdit/12000 shows how much of that difference is apply's own: apply runs the
-// same instructions at both sizes, but the untimed steps before it differ. In the 1 MB text they
-// copy a snapshot of megabytes and edit a storage that moves a megabyte of text and every run
-// after the edit, which pushes the styler's code and data out of the core's caches, where the
-// same steps in 12000 units leave them warm. This case times the 12000-unit apply after those
-// steps are also taken on another, 1 MB, text.
+// styler's apply. Two ratios, each timed side by side in one loop (both sides in every
+// iteration, taking turns at going first), so that the load of the machine falls on both alike:
+//   BM_ParseSnapshotApplyOverParse: the analysis and styling of a keystroke in a 12000-unit text
+//     over the parse alone; should be at most 2;
+//   BM_ApplyLargeOverSmall: the main thread's share of a keystroke (apply) in a 1 MB text over
+//     the same in a 12000-unit text; should be at most 2.
+// The other cases time one side alone, for reading the sides' own costs. BM_ApplyAfterLongEdit/
+// 12000 shows how much of the difference between BM_Apply/1048576 and BM_Apply/12000 is apply's
+// own: apply runs the same instructions at both sizes, but the untimed steps before it differ.
+// In the 1 MB text they copy a snapshot of megabytes and edit a storage that moves a megabyte of
+// text and every run after the edit, which pushes the styler's code and data out of the core's
+// caches, where the same steps in 12000 units leave them warm. This case times the 12000-unit
+// apply after those steps are also taken on another, 1 MB, text. Side by side, each apply follows
+// its own text's steps, as in the editor, so BM_ApplyLargeOverSmall includes that cache effect; on
+// a machine whose other work also evicts the caches, it moves more than the parse ratio does.
 // Texts come from the shared corpus generator; the edit is made in the same paragraph in both
 // sizes, so that the two sizes style the same thing and differ only in how much text and how many
 // segments lie around it. Every case alternates between inserting one letter
 // and deleting it again, so the text stays the same from iteration to iteration; only the timed
 // region is counted (manual time).
 #include "support/CorpusGenerator.hpp"
+#include "support/SideBySide.hpp"
 
 #include "core/document/ParsedMarkdown.hpp"
 #include "core/editor/EditorStyler.hpp"
@@ -25,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,8 +42,6 @@ using quillmere::ParsedMarkdown;
 using quillmere::SyntaxSnapshot;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Between two letters of the first word of a paragraph at or after the middle of the text.
 std::int64_t middleOfParagraph(const std::u16string& text) {
@@ -80,8 +82,6 @@ Document documentOfSize(std::size_t units) {
     return {std::move(text), before + place};
 }
 
-double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
-
 // A styled storage and the two texts of the edit: without and with the letter.
 struct Editing {
     explicit Editing(Document document)
@@ -111,29 +111,37 @@ struct Editing {
     std::vector<EditorStyler::Segment> applied;
 };
 
+// Makes the next edit, then parses the text; returns the time of the parse.
+double parseAfterEdit(Editing& editing, std::size_t step) {
+    editing.edit(step);
+    return quillmere::bench::timedBySteadyClock([&] {
+        ParsedMarkdown parsed(editing.storage.string());
+        benchmark::DoNotOptimize(parsed);
+    });
+}
+
+// Makes the next edit, then parses, makes the snapshot and applies it; returns their time.
+double styleAfterEdit(Editing& editing, std::size_t step) {
+    const Range changed = editing.edit(step);
+    return quillmere::bench::timedBySteadyClock([&] {
+        SyntaxSnapshot snapshot(ParsedMarkdown(editing.storage.string()));
+        editing.applied =
+            editing.styler.apply(std::move(snapshot), editing.storage, editing.applied, changed);
+    });
+}
+
 void BM_Parse(benchmark::State& state) {
     Editing editing(documentOfSize(static_cast<std::size_t>(state.range(0))));
     std::size_t step = 0;
-    for (auto _ : state) {
-        editing.edit(step++);
-        const auto start = Clock::now();
-        ParsedMarkdown parsed(editing.storage.string());
-        benchmark::DoNotOptimize(parsed);
-        state.SetIterationTime(seconds(Clock::now() - start));
-    }
+    for (auto _ : state)
+        state.SetIterationTime(parseAfterEdit(editing, step++));
 }
 
 void BM_ParseSnapshotApply(benchmark::State& state) {
     Editing editing(documentOfSize(static_cast<std::size_t>(state.range(0))));
     std::size_t step = 0;
-    for (auto _ : state) {
-        const Range changed = editing.edit(step++);
-        const auto start = Clock::now();
-        SyntaxSnapshot snapshot(ParsedMarkdown(editing.storage.string()));
-        editing.applied =
-            editing.styler.apply(std::move(snapshot), editing.storage, editing.applied, changed);
-        state.SetIterationTime(seconds(Clock::now() - start));
-    }
+    for (auto _ : state)
+        state.SetIterationTime(styleAfterEdit(editing, step++));
 }
 
 // A text's snapshots without and with the letter, made once: each step hands apply a copy to
@@ -151,16 +159,18 @@ struct Snapshots {
     SyntaxSnapshot withLetter;
 };
 
-// Only apply is timed. `other`, when given, is another text whose snapshot is copied and whose
-// storage is edited before each step, untimed.
-void timeApply(benchmark::State& state, Editing* other) {
-    Editing editing(documentOfSize(static_cast<std::size_t>(state.range(0))));
-    const Snapshots snapshots(editing);
-    std::optional<Snapshots> otherSnapshots;
-    if (other)
-        otherSnapshots.emplace(*other);
-    std::size_t step = 0;
-    for (auto _ : state) {
+// Apply after each edit of a text, given a copy of the snapshot of the edited text as the editor
+// hands over each new snapshot. `other`, when given, is another text whose snapshot is copied and
+// whose storage is edited before each step, untimed.
+struct ApplySteps {
+    explicit ApplySteps(std::size_t units, Editing* other = nullptr)
+        : editing(documentOfSize(units)), snapshots(editing), other(other) {
+        if (other)
+            otherSnapshots.emplace(*other);
+    }
+
+    // Makes the next edit and returns the time of apply alone.
+    double next() {
         if (other) {
             const SyntaxSnapshot copied = otherSnapshots->after(step);
             benchmark::DoNotOptimize(copied);
@@ -168,18 +178,50 @@ void timeApply(benchmark::State& state, Editing* other) {
         }
         SyntaxSnapshot snapshot = snapshots.after(step);
         const Range changed = editing.edit(step++);
-        const auto start = Clock::now();
-        editing.applied =
-            editing.styler.apply(std::move(snapshot), editing.storage, editing.applied, changed);
-        state.SetIterationTime(seconds(Clock::now() - start));
+        return quillmere::bench::timedBySteadyClock([&] {
+            editing.applied = editing.styler.apply(std::move(snapshot), editing.storage,
+                                                   editing.applied, changed);
+        });
     }
-}
 
-void BM_Apply(benchmark::State& state) { timeApply(state, nullptr); }
+    Editing editing;
+    const Snapshots snapshots;
+    Editing* other;
+    std::optional<Snapshots> otherSnapshots;
+    std::size_t step = 0;
+};
+
+void BM_Apply(benchmark::State& state) {
+    ApplySteps steps(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        state.SetIterationTime(steps.next());
+}
 
 void BM_ApplyAfterLongEdit(benchmark::State& state) {
     Editing other(documentOfSize(1 << 20));
-    timeApply(state, &other);
+    ApplySteps steps(static_cast<std::size_t>(state.range(0)), &other);
+    for (auto _ : state)
+        state.SetIterationTime(steps.next());
+}
+
+void BM_ParseSnapshotApplyOverParse(benchmark::State& state) {
+    const auto units = static_cast<std::size_t>(state.range(0));
+    Editing styled(documentOfSize(units));
+    Editing parsed(documentOfSize(units));
+    std::size_t styledStep = 0;
+    std::size_t parsedStep = 0;
+    quillmere::bench::runSideBySide(
+        state, [&] { return styleAfterEdit(styled, styledStep++); },
+        [&] { return parseAfterEdit(parsed, parsedStep++); }, "parse_snapshot_apply_us",
+        "parse_us");
+}
+
+void BM_ApplyLargeOverSmall(benchmark::State& state) {
+    ApplySteps large(1 << 20);
+    ApplySteps small(static_cast<std::size_t>(state.range(0)));
+    quillmere::bench::runSideBySide(
+        state, [&] { return large.next(); }, [&] { return small.next(); }, "apply_1MB_us",
+        "apply_small_us");
 }
 
 } // namespace
@@ -188,3 +230,8 @@ BENCHMARK(BM_Parse)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseSnapshotApply)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Apply)->Arg(12000)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyAfterLongEdit)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseSnapshotApplyOverParse)
+    ->Arg(12000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyLargeOverSmall)->Arg(12000)->UseManualTime()->Unit(benchmark::kMicrosecond);

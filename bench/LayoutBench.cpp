@@ -3,9 +3,12 @@
 //    paragraphs (already in UTF-8) at the same width; "ratio" is layout manager / Pango;
 //  - after a one-character insert in the middle of a 100 KB, 1 MB and 10 MB text, laying out
 //    again up to the visible area around the edit, against Pango laying out the edited
-//    paragraph once ("ratio"); the three sizes should cost the same;
-//  - memory of a fully laid-out 1 MB text above the storage itself ("MB").
+//    paragraph once: the three sizes and Pango take turns in one loop; "ratio" is the 10 MB
+//    relayout over Pango's paragraph, "ratio_10MB" the 10 MB relayout over the 100 KB one (the
+//    three sizes should cost the same);
+//  - heap held by a fully laid-out 1 MB text above the storage itself ("MB").
 #include "support/CorpusGenerator.hpp"
+#include "support/SideBySide.hpp"
 
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
@@ -14,10 +17,10 @@
 #include "platform/text/TextStorage.hpp"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,13 +38,9 @@ const Font& bodyFont() {
     return font;
 }
 
-// CPU time of the calling thread: both sides of every comparison are measured this way, so
-// that other work on a busy machine does not count against either.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+// Both sides of every comparison are timed by the thread's CPU time, so that other work on a
+// busy machine does not count against either.
+using quillmere::bench::threadSeconds;
 
 // The text's paragraphs without their line ends.
 std::vector<std::u16string_view> paragraphsOf(const std::u16string& text) {
@@ -84,6 +83,7 @@ struct LaidOutText {
     std::shared_ptr<TextStorage> storage;
     std::shared_ptr<LayoutManager> layoutManager;
     std::shared_ptr<TextContainer> container;
+    Range shared; // the text shared by every size (see generateMarkdownCorpusAroundUTF16)
 };
 
 LaidOutText makeText(std::u16string text) {
@@ -131,102 +131,133 @@ void BM_FullLayout1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_FullLayout1MB)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
-// Laid-out texts of each size, made once.
+// Laid-out texts of each size, made once: each has the same 100 KB in its middle.
 LaidOutText& laidOut(std::size_t bytes) {
     static std::map<std::size_t, LaidOutText> texts;
     auto it = texts.find(bytes);
     if (it == texts.end()) {
-        it = texts.emplace(bytes, makeText(quillmere::bench::generateMarkdownCorpusUTF16(bytes)))
-                 .first;
+        quillmere::bench::CorpusAround corpus =
+            quillmere::bench::generateMarkdownCorpusAroundUTF16(bytes);
+        it = texts.emplace(bytes, makeText(std::move(corpus.text))).first;
+        it->second.shared = corpus.shared;
         it->second.layoutManager->ensureLayout(it->second.container.get());
     }
     return it->second;
 }
 
-void BM_EditRelayout(benchmark::State& state) {
-    LaidOutText& t = laidOut(std::size_t(state.range(0)));
-    const std::u16string& text = t.storage->string();
-    // The middle of the first prose paragraph of 200 to 600 characters after the text's
-    // middle, so that every size edits a paragraph of the same kind.
-    std::size_t from = text.find(u'\n', text.size() / 2) + 1;
-    std::int64_t at = 0;
-    while (from < text.size()) {
-        std::size_t next = std::min(text.find(u'\n', from), text.size());
-        if (next - from >= 200 && next - from <= 600 && text[from] >= u'A' && text[from] <= u'Z') {
-            at = std::int64_t(from + (next - from) / 2);
-            break;
+// A paragraph of 200 to 600 characters in the middle of a laid-out text, edited by inserting a
+// letter in its middle and deleting it again, and the visible area around it.
+struct RelayoutCase {
+    explicit RelayoutCase(LaidOutText& text) : t(text) {
+        const std::u16string& string = t.storage->string();
+        // The middle of the first prose paragraph of 200 to 600 characters after the middle of
+        // the shared text, so that every size edits the same paragraph in its middle.
+        std::size_t from =
+            string.find(u'\n', std::size_t(t.shared.location + t.shared.length / 2)) + 1;
+        while (from < string.size()) {
+            std::size_t next = std::min(string.find(u'\n', from), string.size());
+            if (next - from >= 200 && next - from <= 600 && string[from] >= u'A' &&
+                string[from] <= u'Z') {
+                at = std::int64_t(from + (next - from) / 2);
+                break;
+            }
+            from = next + 1;
         }
-        from = next + 1;
+        Rect line = t.layoutManager->lineFragmentRect(at);
+        visible = Rect(0, line.minY() - 450, columnWidth, 900);
+        std::size_t start = string.rfind(u'\n', std::size_t(at));
+        start = start == std::u16string::npos ? 0 : start + 1;
+        std::size_t end = string.find(u'\n', std::size_t(at));
+        paragraph = utf8FromUTF16(std::u16string_view(string).substr(start, end - start));
     }
-    Range paragraphRange;
-    Rect line = t.layoutManager->lineFragmentRect(at, &paragraphRange);
-    Rect visible(0, line.minY() - 450, columnWidth, 900);
+    RelayoutCase(const RelayoutCase&) = delete;
+    RelayoutCase& operator=(const RelayoutCase&) = delete;
+    ~RelayoutCase() {
+        if (inserted)
+            t.storage->replaceCharacters({at, 1}, u"");
+    }
 
-    // One Pango layout of the edited paragraph, for comparison.
-    std::size_t start = text.rfind(u'\n', std::size_t(at));
-    start = start == std::u16string::npos ? 0 : start + 1;
-    std::size_t end = text.find(u'\n', std::size_t(at));
-    std::string paragraph = utf8FromUTF16(std::u16string_view(text).substr(start, end - start));
-    PangoContextHandle context = makeTypesettingContext();
-    double pango = 0;
-    for (int i = 0; i < 20; ++i)
-        pango += pangoAlone(context.get(), {paragraph});
-    pango /= 20;
-
-    double relayout = 0;
-    bool inserted = false;
-    for (auto _ : state) {
+    // Makes the next edit and returns the time of laying out the visible area again.
+    double next() {
         if (inserted)
             t.storage->replaceCharacters({at, 1}, u"");
         else
             t.storage->replaceCharacters({at, 0}, u"x");
         inserted = !inserted;
-        double begin = threadSeconds();
-        t.layoutManager->ensureLayout(visible, t.container.get());
-        benchmark::DoNotOptimize(t.layoutManager->glyphRange(visible, t.container.get()));
-        double elapsed = threadSeconds() - begin;
-        relayout += elapsed;
-        state.SetIterationTime(elapsed);
+        return quillmere::bench::timedByThreadClock([&] {
+            t.layoutManager->ensureLayout(visible, t.container.get());
+            benchmark::DoNotOptimize(t.layoutManager->glyphRange(visible, t.container.get()));
+        });
     }
-    if (inserted)
-        t.storage->replaceCharacters({at, 1}, u"");
-    state.counters["paragraph_us"] = pango * 1e6;
-    state.counters["relayout_us"] = relayout / double(state.iterations()) * 1e6;
-    state.counters["ratio"] = relayout / double(state.iterations()) / pango;
-}
-BENCHMARK(BM_EditRelayout)
-    ->Arg(quillmere::bench::corpus100KB)
-    ->Arg(quillmere::bench::corpus1MB)
-    ->Arg(quillmere::bench::corpus10MB)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(400)
-    ->UseManualTime();
 
-// Resident memory in bytes, from /proc.
-double residentBytes() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
+    LaidOutText& t;
+    std::int64_t at = 0;
+    Rect visible;
+    std::string paragraph; // the edited paragraph in UTF-8, without the letter
+    bool inserted = false;
+};
+
+void BM_EditRelayout(benchmark::State& state) {
+    constexpr std::array<std::size_t, 3> sizes{
+        quillmere::bench::corpus100KB, quillmere::bench::corpus1MB, quillmere::bench::corpus10MB};
+    constexpr std::array<const char*, 3> names{"100KB", "1MB", "10MB"};
+    std::array<std::unique_ptr<RelayoutCase>, 3> cases;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        cases[i] = std::make_unique<RelayoutCase>(laidOut(sizes[i]));
+    PangoContextHandle context = makeTypesettingContext();
+    const std::vector<std::string> paragraph{cases[0]->paragraph}; // the same in every size
+    std::array<double, 3> relayout{};
+    double pango = 0;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        // Each round starts with another of the four, so that none always follows the same one.
+        for (std::size_t k = 0; k <= sizes.size(); ++k) {
+            const std::size_t i = (turn + k) % (sizes.size() + 1);
+            if (i == sizes.size())
+                pango += pangoAlone(context.get(), paragraph);
+            else
+                relayout[i] += cases[i]->next();
+        }
+        ++turn;
+        state.SetIterationTime(0); // the counters are the result
     }
-    return double(resident) * 4096;
+    const double n = double(state.iterations());
+    state.counters["paragraph_us"] = pango / n * 1e6;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        state.counters[std::string("relayout_us_") + names[i]] = relayout[i] / n * 1e6;
+    state.counters["ratio"] = relayout[2] / pango;
+    state.counters["ratio_10MB"] = relayout[2] / relayout[0];
+}
+BENCHMARK(BM_EditRelayout)->Iterations(400)->UseManualTime();
+
+// Heap in use, in bytes: blocks handed out from malloc's arenas and the large ones it maps on
+// their own. Unlike the resident size, this does not depend on how much freed memory earlier work
+// left behind for reuse.
+double heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
 }
 
 void BM_Memory1MB(benchmark::State& state) {
     std::u16string text =
         quillmere::bench::generateMarkdownCorpusUTF16(quillmere::bench::corpus1MB);
-    double above = 0;
+    // Fonts, the typesetting context and Pango's caches are made once per process, by the first
+    // layout: a smaller text of the same kind laid out first makes them, so that they count
+    // whether or not other cases ran before.
+    {
+        LaidOutText warm = makeText(text.substr(0, quillmere::bench::corpus100KB));
+        warm.layoutManager->ensureLayout(warm.container.get());
+    }
+    std::vector<double> held;
     for (auto _ : state) {
         LaidOutText t = makeText(text);
-        double before = residentBytes();
+        double before = heapBytes();
         t.layoutManager->ensureLayout(t.container.get());
-        above = residentBytes() - before;
+        held.push_back(heapBytes() - before);
         state.SetIterationTime(1);
     }
-    state.counters["MB"] = above / (1 << 20);
+    state.counters["MB"] = median(held) / (1 << 20);
 }
-BENCHMARK(BM_Memory1MB)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_Memory1MB)->Iterations(3)->UseManualTime();
 
 } // namespace

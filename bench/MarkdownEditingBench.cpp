@@ -1,6 +1,10 @@
 // Each editing command on one line of a 1 KB and of a 10 MB text: the commands read only the
-// lines around the selection, so both sizes should cost the same.
+// lines around the selection, so both sizes should cost the same. The BM_<command> cases time
+// one size each; commandRatio/<command> runs both sizes in turn in one loop and reports the
+// "ratio" of the 10 MB text's time over the 1 KB text's.
 #include "core/editor/MarkdownEditing.hpp"
+
+#include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -41,59 +45,76 @@ struct Place {
     Range code;  // end of an indented code line
 };
 
-template <typename Command> void runCommand(benchmark::State& state, Command command) {
-    const std::u16string text = textOfSize(static_cast<std::size_t>(state.range(0)));
-    const auto code = text.find(u"    code line", text.size() / 2);
-    const Place place{caretInMiddle(text), wordInMiddle(text),
+// A text and the places where the commands act in it.
+struct Case {
+    explicit Case(std::size_t units) : text(textOfSize(units)) {
+        const auto code = text.find(u"    code line", text.size() / 2);
+        place = Place{caretInMiddle(text), wordInMiddle(text),
                       Range{static_cast<std::int64_t>(code + 13), 0}};
+    }
+    std::u16string text;
+    Place place;
+};
+
+template <typename Command> void runCommand(benchmark::State& state, Command command) {
+    const Case c(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(command(text, place));
+        benchmark::DoNotOptimize(command(c.text, c.place));
 }
 
-void BM_Newline(benchmark::State& state) {
-    runCommand(state, [](const std::u16string& text, const Place& place) {
-        return MarkdownEditing::newline(text, place.caret, MarkdownEditing::Block::text);
-    });
+auto newlineCommand(const std::u16string& text, const Place& place) {
+    return MarkdownEditing::newline(text, place.caret, MarkdownEditing::Block::text);
 }
+void BM_Newline(benchmark::State& state) { runCommand(state, newlineCommand); }
 
-void BM_NewlineInCode(benchmark::State& state) {
-    runCommand(state, [](const std::u16string& text, const Place& place) {
-        return MarkdownEditing::newline(text, place.code, MarkdownEditing::Block::code);
-    });
+auto newlineInCodeCommand(const std::u16string& text, const Place& place) {
+    return MarkdownEditing::newline(text, place.code, MarkdownEditing::Block::code);
 }
+void BM_NewlineInCode(benchmark::State& state) { runCommand(state, newlineInCodeCommand); }
 
-void BM_Indent(benchmark::State& state) {
-    runCommand(state, [](const std::u16string& text, const Place& place) {
-        return MarkdownEditing::indent(text, place.caret, MarkdownEditing::IndentDirection::indent);
-    });
+auto indentCommand(const std::u16string& text, const Place& place) {
+    return MarkdownEditing::indent(text, place.caret, MarkdownEditing::IndentDirection::indent);
 }
+void BM_Indent(benchmark::State& state) { runCommand(state, indentCommand); }
 
-void BM_Outdent(benchmark::State& state) {
-    runCommand(state, [](const std::u16string& text, const Place& place) {
-        return MarkdownEditing::indent(text, place.word, MarkdownEditing::IndentDirection::outdent);
-    });
+auto outdentCommand(const std::u16string& text, const Place& place) {
+    return MarkdownEditing::indent(text, place.word, MarkdownEditing::IndentDirection::outdent);
 }
+void BM_Outdent(benchmark::State& state) { runCommand(state, outdentCommand); }
 
-void BM_ToggleWrap(benchmark::State& state) {
-    runCommand(state, [](const std::u16string& text, const Place& place) {
-        return MarkdownEditing::toggleWrap(text, place.word, u"**");
-    });
+auto toggleWrapCommand(const std::u16string& text, const Place& place) {
+    return MarkdownEditing::toggleWrap(text, place.word, u"**");
 }
+void BM_ToggleWrap(benchmark::State& state) { runCommand(state, toggleWrapCommand); }
 
-void BM_InsertLink(benchmark::State& state) {
-    runCommand(state, [](const std::u16string& text, const Place& place) {
-        return MarkdownEditing::insertLink(text, place.word);
-    });
+auto insertLinkCommand(const std::u16string& text, const Place& place) {
+    return MarkdownEditing::insertLink(text, place.word);
 }
+void BM_InsertLink(benchmark::State& state) { runCommand(state, insertLinkCommand); }
 
-void BM_SetHeading(benchmark::State& state) {
-    runCommand(state, [](const std::u16string& text, const Place& place) {
-        return MarkdownEditing::setHeading(2, text, place.caret);
-    });
+auto setHeadingCommand(const std::u16string& text, const Place& place) {
+    return MarkdownEditing::setHeading(2, text, place.caret);
 }
+void BM_SetHeading(benchmark::State& state) { runCommand(state, setHeadingCommand); }
 
 constexpr std::int64_t small = 1 << 10;
 constexpr std::int64_t large = 10 << 20;
+
+// The command in the 10 MB text beside the 1 KB text. Each timed part runs the command 64 times,
+// so that the clock's own cost is small beside it.
+template <typename Command> void commandRatio(benchmark::State& state, Command command) {
+    const Case smallCase(small);
+    const Case largeCase(large);
+    const auto timeOn = [&](const Case& c) {
+        return quillmere::bench::timedBySteadyClock([&] {
+            for (int i = 0; i < 64; ++i)
+                benchmark::DoNotOptimize(command(c.text, c.place));
+        });
+    };
+    quillmere::bench::runSideBySide(
+        state, [&] { return timeOn(largeCase); }, [&] { return timeOn(smallCase); },
+        "large_us_per_64", "small_us_per_64");
+}
 
 } // namespace
 
@@ -104,3 +125,10 @@ BENCHMARK(BM_Outdent)->Arg(small)->Arg(large);
 BENCHMARK(BM_ToggleWrap)->Arg(small)->Arg(large);
 BENCHMARK(BM_InsertLink)->Arg(small)->Arg(large);
 BENCHMARK(BM_SetHeading)->Arg(small)->Arg(large);
+BENCHMARK_CAPTURE(commandRatio, Newline, newlineCommand)->UseManualTime();
+BENCHMARK_CAPTURE(commandRatio, NewlineInCode, newlineInCodeCommand)->UseManualTime();
+BENCHMARK_CAPTURE(commandRatio, Indent, indentCommand)->UseManualTime();
+BENCHMARK_CAPTURE(commandRatio, Outdent, outdentCommand)->UseManualTime();
+BENCHMARK_CAPTURE(commandRatio, ToggleWrap, toggleWrapCommand)->UseManualTime();
+BENCHMARK_CAPTURE(commandRatio, InsertLink, insertLinkCommand)->UseManualTime();
+BENCHMARK_CAPTURE(commandRatio, SetHeading, setHeadingCommand)->UseManualTime();

@@ -1,9 +1,11 @@
 // The editor's analysis of a text: the snapshot (parse, tokenizer walk, segments and signatures)
-// against the parse alone, on the same 1 MB text in one run. The snapshot should cost at most
-// half again as much as the parse it stands on.
+// against the parse alone, on the same 1 MB text. The snapshot should cost at most half again as
+// much as the parse it stands on: BM_SnapshotOverParse times both in turn in one loop and reports
+// that "ratio"; the other cases time one side each.
 #include "core/document/ParsedMarkdown.hpp"
 #include "core/editor/SyntaxSnapshot.hpp"
 #include "support/CorpusGenerator.hpp"
+#include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +47,28 @@ void BM_SyntaxSnapshotFromParse(benchmark::State& state) {
     }
 }
 
+void BM_SnapshotOverParse(benchmark::State& state) {
+    const std::u16string& text = corpus();
+    quillmere::bench::runSideBySide(
+        state,
+        [&] {
+            return quillmere::bench::timedByThreadClock([&] {
+                SyntaxSnapshot snapshot(text);
+                benchmark::DoNotOptimize(snapshot);
+            });
+        },
+        [&] {
+            return quillmere::bench::timedByThreadClock([&] {
+                ParsedMarkdown parsed(text);
+                benchmark::DoNotOptimize(parsed);
+            });
+        },
+        "snapshot_us", "parse_us");
+}
+
 } // namespace
 
 BENCHMARK(BM_ParsedMarkdown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntaxSnapshotFromSource)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntaxSnapshotFromParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotOverParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -1,10 +1,20 @@
 // The text model's two costs that grow with the text:
-//  - a one-character insert into a 10 MB text storage holding 50000 attribute runs, processed
-//    (delegate, notification, an observer standing in for a layout manager), against a plain
-//    memmove of the text's bytes;
-//  - building a 1 MB attributed string from 20000 runs, against building the bare
-//    std::u16string and a plain run list.
+//  - a one-character insert into a 10 MB text storage (5 Mi UTF-16 units) holding as many
+//    attribute runs as the editor's styler gives Markdown of that length, processed (delegate,
+//    notification, an observer standing in for a layout manager), against a plain memmove of the
+//    text's bytes;
+//  - building a 1 MB attributed string (512 Ki units) from as many runs as the renderer makes
+//    for a reading view of that length, against building the bare std::u16string and a plain
+//    run list.
+// The densities are measured at start on the standard 100 KB corpus (counters "runs" and
+// "runs_per_Ki_units"), so that they follow what the styler and renderer make.
 // Each pair is also timed side by side in one benchmark whose "ratio" counter is the quotient.
+#include "support/CorpusGenerator.hpp"
+
+#include "core/editor/EditorStyler.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
 #include "platform/graphics/Color.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/text/TextStorage.hpp"
@@ -13,6 +23,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +32,44 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t storageBytes = 10 << 20;
-constexpr std::size_t storageRuns = 50000;
 constexpr std::size_t builtBytes = 1 << 20;
-constexpr std::size_t builtRuns = 20000;
+
+// Attribute runs per 1024 UTF-16 units of the editor's storage after the styler's apply.
+double styledRunsPerKiUnits() {
+    static const double density = [] {
+        const std::u16string text =
+            quillmere::bench::generateMarkdownCorpusUTF16(quillmere::bench::corpus100KB);
+        quillmere::EditorStyler styler(quillmere::Theme::standard());
+        TextStorage storage(text, styler.baseAttributes());
+        styler.apply(quillmere::SyntaxSnapshot(text), storage, {}, std::nullopt);
+        return double(storage.runs().count()) / (double(storage.length()) / 1024);
+    }();
+    return density;
+}
+
+// Attribute runs per 1024 UTF-16 units of the renderer's attributed string.
+double renderedRunsPerKiUnits() {
+    static const double density = [] {
+        const std::u16string text =
+            quillmere::bench::generateMarkdownCorpusUTF16(quillmere::bench::corpus100KB);
+        quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
+        const auto& rendered = *renderer.render(text).attributedString;
+        return double(rendered.runs().count()) / (double(rendered.length()) / 1024);
+    }();
+    return density;
+}
+
+std::size_t runsFor(std::size_t units, double perKiUnits) {
+    return std::size_t(double(units) / 1024 * perKiUnits);
+}
+
+std::size_t storageRuns() { return runsFor(storageBytes / 2, styledRunsPerKiUnits()); }
+std::size_t builtRuns() { return runsFor(builtBytes / 2, renderedRunsPerKiUnits()); }
+
+void reportRuns(benchmark::State& state, std::size_t runs, double perKiUnits) {
+    state.counters["runs"] = double(runs);
+    state.counters["runs_per_Ki_units"] = perKiUnits;
+}
 
 // A handful of distinct dictionaries, as styled Markdown has: body, bold, code, link, heading.
 const std::vector<AttributeDictionary>& styles() {
@@ -92,7 +138,7 @@ public:
 };
 
 struct InsertFixture {
-    InsertFixture() : storage(makeStorage(storageBytes / 2, storageRuns)) {
+    InsertFixture() : storage(makeStorage(storageBytes / 2, storageRuns())) {
         storage->setDelegate(delegate);
         storage->addObserver(std::make_shared<CountingObserver>());
         middle = storage->length() / 2;
@@ -124,10 +170,11 @@ struct MemmoveFixture {
 
 void BM_InsertIntoStorage(benchmark::State& state) {
     InsertFixture fixture;
-    if (fixture.storage->runs().count() != storageRuns)
+    if (fixture.storage->runs().count() != storageRuns())
         state.SkipWithError("wrong number of runs");
     for (auto _ : state)
         state.SetIterationTime(fixture.insertSeconds());
+    reportRuns(state, storageRuns(), styledRunsPerKiUnits());
 }
 
 void BM_MemmoveText(benchmark::State& state) {
@@ -147,6 +194,7 @@ void BM_InsertOverMemmove(benchmark::State& state) {
         state.SetIterationTime(0); // the counters are the result
     }
     state.counters["ratio"] = insertTotal / moveTotal;
+    reportRuns(state, storageRuns(), styledRunsPerKiUnits());
 }
 
 // Informational: restyling a few characters in the middle of that storage and back (what the
@@ -165,14 +213,15 @@ void BM_SetAttributesInMiddle(benchmark::State& state) {
     }
 }
 
-// The pieces of a 1 MB text cut into 20000 runs, with their styles.
+// The pieces of a 1 MB text cut into as many runs as the renderer makes, with their styles.
 struct Pieces {
     Pieces() {
         const std::u16string text = textOfUnits(builtBytes / 2);
-        const std::size_t runLength = text.size() / builtRuns;
-        for (std::size_t i = 0; i < builtRuns; ++i) {
+        const std::size_t runs = builtRuns();
+        const std::size_t runLength = text.size() / runs;
+        for (std::size_t i = 0; i < runs; ++i) {
             const std::size_t start = i * runLength;
-            const std::size_t length = i + 1 == builtRuns ? text.size() - start : runLength;
+            const std::size_t length = i + 1 == runs ? text.size() - start : runLength;
             pieces.push_back(text.substr(start, length));
         }
     }
@@ -224,6 +273,7 @@ void BM_BuildOverBare(benchmark::State& state) {
         bare += std::chrono::duration<double>(end - middle).count();
     }
     state.counters["ratio"] = built / bare;
+    reportRuns(state, builtRuns(), renderedRunsPerKiUnits());
 }
 
 } // namespace

@@ -256,3 +256,21 @@ std::u16string generateMarkdownCorpusUTF16(std::size_t utf16Units, std::uint64_t
 }
 
 } // namespace quillmere::bench
+
+namespace quillmere::bench {
+
+CorpusAround generateMarkdownCorpusAroundUTF16(std::size_t utf16Units, std::size_t sharedUnits) {
+    CorpusAround corpus;
+    const std::u16string shared = generateMarkdownCorpusUTF16(sharedUnits);
+    const std::size_t padding = utf16Units > shared.size() ? (utf16Units - shared.size()) / 2 : 0;
+    if (padding > 0)
+        corpus.text = generateMarkdownCorpusUTF16(padding, corpusSeed + 1) + u"\n\n";
+    corpus.shared = platform::Range(static_cast<std::int64_t>(corpus.text.size()),
+                                    static_cast<std::int64_t>(shared.size()));
+    corpus.text += shared;
+    if (padding > 0)
+        corpus.text += u"\n\n" + generateMarkdownCorpusUTF16(padding, corpusSeed + 2);
+    return corpus;
+}
+
+} // namespace quillmere::bench

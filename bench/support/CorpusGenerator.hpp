@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Range.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,5 +27,16 @@ std::string generateMarkdownCorpus(std::size_t bytes, std::uint64_t seed = corpu
 
 // The same text, built until it holds at least `utf16Units` UTF-16 code units.
 std::u16string generateMarkdownCorpusUTF16(std::size_t utf16Units, std::uint64_t seed = corpusSeed);
+
+// A text of at least `utf16Units` units holding the standard text of `sharedUnits` units (of the
+// standard seed) in its middle, with text of other seeds before and after it; shorter requests
+// give the shared text alone. Cases that compare sizes work on the same paragraphs in every size
+// this way, in the middle of the larger texts.
+struct CorpusAround {
+    std::u16string text;
+    platform::Range shared; // where the shared text lies in `text`
+};
+CorpusAround generateMarkdownCorpusAroundUTF16(std::size_t utf16Units,
+                                               std::size_t sharedUnits = corpus100KB);
 
 } // namespace quillmere::bench

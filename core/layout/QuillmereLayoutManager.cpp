@@ -37,10 +37,18 @@ void QuillmereLayoutManager::fillBlockBands(Range characters, Point origin) {
     std::int64_t length = storage->length();
     std::int64_t i = characters.location;
     while (i < characters.max()) {
+        // Text without a band (most of it, in the reading view) is only looked at inside the
+        // drawn characters: its run may reach over the whole text, and walking that run would
+        // make every draw cost as much as the text is long.
         Range run;
         platform::AttributeValue value =
-            storage->attribute(quillmereBlockBackground, i, &run, Range(0, length));
+            storage->attribute(quillmereBlockBackground, i, &run, characters);
         const Color* color = value.get<Color>();
+        // A band is painted from its run's first line to its last, also where the run reaches
+        // outside the drawn characters, so that its corners lie where they belong; its run is
+        // one code block, so this walks only the blocks the draw meets.
+        if (color)
+            storage->attribute(quillmereBlockBackground, i, &run, Range(0, length));
         Range glyphs = color ? glyphRange(run) : Range();
         platform::TextContainer* container =
             glyphs.length >= 1 ? textContainer(glyphs.location) : nullptr;

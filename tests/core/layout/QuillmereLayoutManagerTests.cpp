@@ -2,13 +2,17 @@
 
 #include "platform/graphics/Color.hpp"
 #include "platform/graphics/Font.hpp"
+#include "platform/text/ParagraphStyle.hpp"
+#include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 
 namespace quillmere {
 namespace {
@@ -141,6 +145,94 @@ TEST(QuillmereLayoutManager, PlatformBackgroundsLieOverTheCustomOnes) {
     EXPECT_EQ(pixel(int(10 + glyphs.midX()), 27), 0xFF0000FFu);      // blue over red
     EXPECT_EQ(pixel(int(10 + glyphs.maxX() + 20), 27), 0xFFFF0000u); // red band alone
     cairo_surface_destroy(surface);
+}
+
+// Pixels of a drawing of the text system's container at origin (0, 0), in an image of the
+// given height.
+struct Picture {
+    Picture(int width, int height)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+          cairo(cairo_create(surface)) {}
+    ~Picture() {
+        cairo_destroy(cairo);
+        cairo_surface_destroy(surface);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // Draws the glyphs as a view does: the layout manager's backgrounds, then its glyphs.
+    void draw(QuillmereLayoutManager& layoutManager, Range glyphs) {
+        layoutManager.setDrawingTarget({cairo, platform::Appearance::light()});
+        layoutManager.drawBackground(glyphs, {0, 0});
+        layoutManager.drawGlyphs(glyphs, {0, 0});
+        layoutManager.setDrawingTarget({});
+        cairo_surface_flush(surface);
+    }
+    const std::uint32_t* row(int y) const {
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                      y * cairo_image_surface_get_stride(surface));
+    }
+
+    cairo_surface_t* surface;
+    cairo_t* cairo;
+};
+
+// A view draws only the glyphs of the rectangle it shows. Whatever that rectangle, the pixels
+// inside it must be those of a drawing of the whole text: a band or a text block that starts
+// above the rectangle or ends below it keeps its corners where its run starts and ends, and no
+// background is cut at the edges of the drawn glyphs.
+TEST(QuillmereLayoutManager, DrawingTheGlyphsOfARectanglePaintsWhatDrawingTheWholePaints) {
+    // 40 paragraphs of one line each, 21 units long.
+    std::u16string text;
+    for (int i = 0; i < 40; ++i)
+        text += u"line " + std::u16string(1, char16_t(u'a' + i % 26)) + u" of some words\n";
+    System s(text);
+    const auto lineStart = [](int line) { return std::int64_t(21 * line); };
+    ASSERT_EQ(text.size(), 40u * 21u);
+    const Color green = Color::rgb(0, 0.6, 0.2);
+    // Two bands of different colours back to back, a long band and a one-line band.
+    s.storage->addAttribute(quillmereBlockBackground, red,
+                            {lineStart(3), lineStart(15) - lineStart(3)});
+    s.storage->addAttribute(quillmereBlockBackground, green, {lineStart(15), lineStart(2)});
+    s.storage->addAttribute(quillmereBlockBackground, red, {lineStart(30) + 5, 10});
+    // Inline runs, one over three lines.
+    s.storage->addAttribute(quillmereInlineBackground, green, {lineStart(5) + 5, 48});
+    s.storage->addAttribute(quillmereInlineBackground, red, {lineStart(20) + 7, 2});
+    s.storage->addAttribute(AttributeName::backgroundColor, Color::rgb(0, 0, 1),
+                            {lineStart(22) + 3, 30});
+    // A text block of the platform over lines 24 to 34.
+    auto block = std::make_shared<platform::TextBlock>();
+    block->setBackgroundColor(Color::rgb(0.8, 0.8, 0.2));
+    auto style = std::make_shared<platform::MutableParagraphStyle>();
+    style->setTextBlocks({block});
+    s.storage->addAttribute(AttributeName::paragraphStyle,
+                            std::shared_ptr<const platform::ParagraphStyle>(style),
+                            {lineStart(24), lineStart(11)});
+    s.layoutManager->ensureLayout(s.container.get());
+    const int width = 200;
+    const int height = int(s.layoutManager->usedRect(s.container.get()).maxY()) + 1;
+
+    Picture whole(width, height);
+    whole.draw(*s.layoutManager, {0, s.storage->length()});
+    int mismatches = 0;
+    for (int top = 0; top < height && mismatches == 0; top += 3) {
+        const int bottom = std::min(height, top + 29);
+        // The glyphs of lines within 2 points of the rectangle: an inline rectangle reaches
+        // 1.5 points over its line fragment.
+        Range glyphs = s.layoutManager->glyphRange(Rect(0, top - 2, width, bottom - top + 4),
+                                                   s.container.get());
+        Picture part(width, height);
+        part.draw(*s.layoutManager, glyphs);
+        for (int y = top; y < bottom; ++y) {
+            if (std::memcmp(part.row(y), whole.row(y), std::size_t(width) * 4) != 0) {
+                ADD_FAILURE() << "row " << y << " differs when drawing y " << top << " to "
+                              << bottom << " (glyphs " << glyphs.location << "+" << glyphs.length
+                              << ")";
+                ++mismatches;
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
