@@ -1,0 +1,527 @@
+#include "platform/views/Window.hpp"
+
+#include "platform/graphics/Drawing.hpp"
+#include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/views/View.hpp"
+#include "platform/views/ViewController.hpp"
+#include "platform/views/WindowController.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace platform {
+
+namespace {
+// More damage rectangles than this are merged into one: past a handful, clipping to each
+// costs more than drawing their union.
+constexpr std::size_t maxDamageRects = 8;
+
+constexpr unsigned primaryButton = 1u << 0;
+constexpr unsigned secondaryButton = 1u << 1;
+
+// Visits the views of a tree back to front (the drawing order), skipping hidden subtrees.
+void forEachVisibleView(View& root, const std::function<void(View&)>& visit) {
+    if (root.isHidden())
+        return;
+    visit(root);
+    for (const auto& subview : std::vector(root.subviews()))
+        forEachVisibleView(*subview, visit);
+}
+} // namespace
+
+struct Window::TrackingState {
+    struct Inside {
+        std::weak_ptr<TrackingArea> area;
+        std::weak_ptr<View> view;
+    };
+    std::vector<Inside> inside; // the areas the pointer is in, as of the last pointer event
+};
+
+Window::Window(Rect contentRect)
+    : contentSize_(contentRect.isNull() ? Size() : contentRect.standardized().size),
+      tracking_(std::make_unique<TrackingState>()) {}
+
+Window::~Window() = default;
+
+// --- Content ---
+
+void Window::setContentView(std::shared_ptr<View> view) {
+    if (view == contentView_)
+        return;
+    if (contentView_) {
+        viewWillLeave(*contentView_);
+        contentView_->setWindowRecursively(nullptr);
+    }
+    contentView_ = std::move(view);
+    if (contentView_) {
+        contentView_->removeFromSuperview();
+        contentView_->setFrame(contentRect());
+        contentView_->setWindowRecursively(std::static_pointer_cast<Window>(shared_from_this()));
+        contentView_->setNeedsLayout();
+    }
+    addDirtyRect(contentRect());
+}
+
+void Window::setContentViewController(std::shared_ptr<ViewController> controller) {
+    contentViewController_ = std::move(controller);
+    if (!contentViewController_) {
+        setContentView(nullptr);
+        return;
+    }
+    std::shared_ptr<View> view = contentViewController_->view();
+    const Size size = view->frame().size;
+    if (size.width > 0 && size.height > 0)
+        setContentSize(size);
+    setContentView(view);
+}
+
+void Window::setContentSize(Size size) {
+    size.width = std::max(size.width, contentMinSize_.width);
+    size.height = std::max(size.height, contentMinSize_.height);
+    if (size == contentSize_)
+        return;
+    contentSize_ = size;
+    if (contentView_)
+        contentView_->setFrame(contentRect());
+    addDirtyRect(contentRect());
+    if (host_)
+        host_->windowContentSizeDidChange();
+}
+
+void Window::setContentMinSize(Size size) {
+    contentMinSize_ = Size{std::max(0.0, size.width), std::max(0.0, size.height)};
+    if (host_)
+        host_->windowContentSizeDidChange();
+    setContentSize(contentSize_);
+}
+
+void Window::setTitle(std::string title) {
+    if (title == title_)
+        return;
+    title_ = std::move(title);
+    if (host_)
+        host_->windowTitleDidChange();
+}
+
+void Window::setSubtitle(std::string subtitle) {
+    if (subtitle == subtitle_)
+        return;
+    subtitle_ = std::move(subtitle);
+    if (host_)
+        host_->windowTitleDidChange();
+}
+
+std::shared_ptr<WindowController> Window::windowController() const {
+    if (!windowController_)
+        return nullptr;
+    return std::static_pointer_cast<WindowController>(windowController_->weak_from_this().lock());
+}
+
+std::shared_ptr<Responder> Window::nextResponder() const {
+    if (auto next = Responder::nextResponder())
+        return next;
+    return windowController();
+}
+
+std::shared_ptr<UndoManager> Window::undoManager() const {
+    return undoManager_ ? undoManager_ : Responder::undoManager();
+}
+
+void Window::setAppearance(const Appearance& appearance) {
+    if (appearance == appearance_)
+        return;
+    appearance_ = appearance;
+    if (contentView_)
+        forEachVisibleView(*contentView_, [](View& v) {
+            if (!v.appearance())
+                v.viewDidChangeEffectiveAppearance();
+        });
+    addDirtyRect(contentRect());
+}
+
+// --- Responders ---
+
+std::shared_ptr<Responder> Window::firstResponder() const {
+    if (auto responder = firstResponder_.lock())
+        return responder;
+    return std::const_pointer_cast<Responder>(shared_from_this());
+}
+
+bool Window::makeFirstResponder(std::shared_ptr<Responder> responder) {
+    std::shared_ptr<Responder> current = firstResponder();
+    if (responder == current)
+        return true;
+    if (current.get() != this && !current->resignFirstResponder())
+        return false;
+    firstResponder_.reset();
+    if (!responder || responder.get() == this)
+        return true;
+    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder())
+        return false; // the window itself stays first responder
+    firstResponder_ = responder;
+    return true;
+}
+
+std::shared_ptr<Responder> Window::targetForActionFromFirstResponder(std::string_view action) {
+    return firstResponder()->targetForAction(action);
+}
+
+bool Window::sendAction(std::string_view action, ActionSender* sender) {
+    std::shared_ptr<Responder> target = targetForActionFromFirstResponder(action);
+    return target && target->performAction(action, sender);
+}
+
+bool Window::validateMenuItemFromFirstResponder(ValidatedMenuItem& item) {
+    return firstResponder()->validateAlongChain(item);
+}
+
+// --- Events ---
+
+std::shared_ptr<View> Window::hitView(Point p) const {
+    return contentView_ ? contentView_->hitTest(p) : nullptr;
+}
+
+void Window::sendEvent(const Event& event) {
+    std::shared_ptr<Window> self = std::static_pointer_cast<Window>(shared_from_this());
+    const Point location = event.locationInWindow();
+    switch (event.type()) {
+    case EventType::leftMouseDown:
+    case EventType::rightMouseDown: {
+        const bool primary = event.type() == EventType::leftMouseDown;
+        Event::setPressedMouseButtons(Event::pressedMouseButtons() |
+                                      (primary ? primaryButton : secondaryButton));
+        lastMouseLocation_ = location;
+        std::shared_ptr<View> view = hitView(location);
+        if (!view)
+            return;
+        if (primary && view != firstResponder() && view->acceptsFirstResponder())
+            makeFirstResponder(view);
+        (primary ? mouseDownView_ : rightMouseDownView_) = view;
+        if (primary)
+            view->mouseDown(event);
+        else
+            view->rightMouseDown(event);
+        return;
+    }
+    case EventType::leftMouseDragged:
+    case EventType::rightMouseDragged: {
+        lastMouseLocation_ = location;
+        const bool primary = event.type() == EventType::leftMouseDragged;
+        if (auto view = (primary ? mouseDownView_ : rightMouseDownView_).lock()) {
+            if (primary)
+                view->mouseDragged(event);
+            else
+                view->rightMouseDragged(event);
+        }
+        return;
+    }
+    case EventType::leftMouseUp:
+    case EventType::rightMouseUp: {
+        const bool primary = event.type() == EventType::leftMouseUp;
+        Event::setPressedMouseButtons(Event::pressedMouseButtons() &
+                                      ~(primary ? primaryButton : secondaryButton));
+        std::weak_ptr<View>& slot = primary ? mouseDownView_ : rightMouseDownView_;
+        std::shared_ptr<View> view = slot.lock();
+        slot.reset();
+        if (view) {
+            if (primary)
+                view->mouseUp(event);
+            else
+                view->rightMouseUp(event);
+        }
+        // The pointer may have left areas during the drag: bring entered and exited up to date.
+        dispatchMouseMoved(Event(event).withType(EventType::mouseMoved));
+        return;
+    }
+    case EventType::mouseMoved:
+        dispatchMouseMoved(event);
+        return;
+    case EventType::mouseEntered:
+        dispatchMouseMoved(Event(event).withType(EventType::mouseMoved));
+        return;
+    case EventType::mouseExited:
+        // The pointer left the window: every area it was in is left.
+        dispatchMouseMoved(Event(event).withType(EventType::mouseMoved).withLocation({-1e9, -1e9}));
+        return;
+    case EventType::keyDown:
+        firstResponder()->keyDown(event);
+        return;
+    case EventType::keyUp:
+        firstResponder()->keyUp(event);
+        return;
+    case EventType::flagsChanged:
+        firstResponder()->flagsChanged(event);
+        return;
+    case EventType::scrollWheel:
+        lastMouseLocation_ = location;
+        if (std::shared_ptr<View> view = hitView(location))
+            view->scrollWheel(event);
+        return;
+    }
+}
+
+void Window::setKeyWindow(bool isKey) { isKey_ = isKey; }
+
+void Window::makeKeyAndOrderFront() {
+    const bool appearing = !isVisible_;
+    if (appearing && contentViewController_)
+        contentViewController_->viewWillAppear();
+    isVisible_ = true;
+    isKey_ = true;
+    if (host_)
+        host_->windowOrderFront();
+    if (appearing && contentViewController_)
+        contentViewController_->viewDidAppear();
+}
+
+void Window::orderOut() {
+    if (!isVisible_)
+        return;
+    if (contentViewController_)
+        contentViewController_->viewWillDisappear();
+    isVisible_ = false;
+    isKey_ = false;
+    if (contentViewController_)
+        contentViewController_->viewDidDisappear();
+}
+
+void Window::close() {
+    std::shared_ptr<Window> self = std::static_pointer_cast<Window>(shared_from_this());
+    orderOut();
+    if (host_)
+        host_->windowClose();
+}
+
+// --- Tracking areas and cursors ---
+
+void Window::invalidateTrackingAreas(View* view) {
+    if (!view || view->trackingInvalid_)
+        return;
+    view->trackingInvalid_ = true;
+    trackingInvalid_.push_back(std::static_pointer_cast<View>(view->weak_from_this().lock()));
+}
+
+void Window::refreshTrackingAreas() {
+    // updateTrackingAreas may invalidate other views: take the list first.
+    for (int pass = 0; pass < 4 && !trackingInvalid_.empty(); ++pass) {
+        std::vector<std::weak_ptr<View>> pending;
+        pending.swap(trackingInvalid_);
+        for (const auto& weak : pending) {
+            std::shared_ptr<View> view = weak.lock();
+            if (!view)
+                continue;
+            view->trackingInvalid_ = false;
+            if (view->window().get() == this)
+                view->updateTrackingAreas();
+        }
+    }
+}
+
+void Window::dispatchMouseMoved(const Event& event) {
+    refreshTrackingAreas();
+    const Point location = event.locationInWindow();
+    lastMouseLocation_ = location;
+    std::vector<TrackingState::Inside> now;
+    if (contentView_) {
+        forEachVisibleView(*contentView_, [&](View& view) {
+            if (view.trackingAreas().empty())
+                return;
+            const Rect visible = view.visibleRect();
+            for (const auto& area : view.trackingAreas()) {
+                const TrackingAreaOptions o = area->options();
+                const bool active =
+                    contains(o, TrackingAreaOptions::activeAlways) ||
+                    contains(o, TrackingAreaOptions::activeInActiveApp) ||
+                    (contains(o, TrackingAreaOptions::activeInKeyWindow) && isKey_) ||
+                    (contains(o, TrackingAreaOptions::activeWhenFirstResponder) &&
+                     firstResponder().get() == &view);
+                if (!active)
+                    continue;
+                const Rect r = view.effectiveRect(*area).intersection(visible);
+                if (r.isEmpty() || !view.convertRectToView(r, nullptr).contains(location))
+                    continue;
+                now.push_back({area, std::static_pointer_cast<View>(view.weak_from_this().lock())});
+            }
+        });
+    }
+    auto holds = [](const std::vector<TrackingState::Inside>& list, const TrackingArea* area) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const auto& in) { return in.area.lock().get() == area; });
+    };
+    const std::vector<TrackingState::Inside> before = std::exchange(tracking_->inside, now);
+    for (const auto& in : before) {
+        std::shared_ptr<TrackingArea> area = in.area.lock();
+        if (!area || holds(now, area.get()) ||
+            !contains(area->options(), TrackingAreaOptions::mouseEnteredAndExited))
+            continue;
+        if (auto owner = area->owner())
+            owner->mouseExited(
+                Event(event).withType(EventType::mouseExited).withTrackingArea(area.get()));
+    }
+    std::vector<Responder*> moved; // each owner hears one mouseMoved per event
+    for (const auto& in : now) {
+        std::shared_ptr<TrackingArea> area = in.area.lock();
+        std::shared_ptr<Responder> owner = area ? area->owner() : nullptr;
+        if (!owner)
+            continue;
+        if (!holds(before, area.get()) &&
+            contains(area->options(), TrackingAreaOptions::mouseEnteredAndExited))
+            owner->mouseEntered(
+                Event(event).withType(EventType::mouseEntered).withTrackingArea(area.get()));
+        if (contains(area->options(), TrackingAreaOptions::mouseMoved) &&
+            std::find(moved.begin(), moved.end(), owner.get()) == moved.end()) {
+            moved.push_back(owner.get());
+            owner->mouseMoved(event);
+        }
+    }
+    updateCursor(location);
+}
+
+void Window::invalidateCursorRectsForView(const View*) { cursorRectsValid_ = false; }
+
+void Window::rebuildCursorRects() {
+    cursorRectsValid_ = true;
+    if (!contentView_)
+        return;
+    forEachVisibleView(*contentView_, [](View& view) {
+        view.discardCursorRects();
+        view.resetCursorRects();
+    });
+}
+
+Cursor Window::cursorAt(Point location) {
+    if (!cursorRectsValid_)
+        rebuildCursorRects();
+    Cursor cursor = Cursor::arrow;
+    if (!contentView_)
+        return cursor;
+    // Later views are drawn over earlier ones, so the last rectangle found wins.
+    forEachVisibleView(*contentView_, [&](View& view) {
+        if (view.cursorRects().empty())
+            return;
+        const Rect visible = view.visibleRect();
+        for (const auto& cursorRect : view.cursorRects()) {
+            const Rect r = cursorRect.rect.intersection(visible);
+            if (!r.isEmpty() && view.convertRectToView(r, nullptr).contains(location))
+                cursor = cursorRect.cursor;
+        }
+    });
+    return cursor;
+}
+
+void Window::updateCursor(Point location) {
+    const Cursor cursor = cursorAt(location);
+    if (cursor == cursor_)
+        return;
+    cursor_ = cursor;
+    if (host_)
+        host_->windowCursorDidChange(cursor);
+}
+
+// --- Layout, damage and drawing ---
+
+void Window::viewWillLeave(const View& view) {
+    if (auto responder = firstResponder_.lock()) {
+        auto* asView = dynamic_cast<View*>(responder.get());
+        if (asView && asView->isDescendantOf(view))
+            firstResponder_.reset();
+    }
+    for (std::weak_ptr<View>* slot : {&mouseDownView_, &rightMouseDownView_})
+        if (auto v = slot->lock(); v && v->isDescendantOf(view))
+            slot->reset();
+    auto& inside = tracking_->inside;
+    inside.erase(std::remove_if(inside.begin(), inside.end(),
+                                [&](const auto& in) {
+                                    auto v = in.view.lock();
+                                    return !v || v->isDescendantOf(view);
+                                }),
+                 inside.end());
+    cursorRectsValid_ = false;
+}
+
+void Window::requestDisplay() {
+    if (displayRequested_)
+        return;
+    displayRequested_ = true;
+    if (host_)
+        host_->windowNeedsDisplay();
+}
+
+void Window::addDirtyRect(const Rect& rect) {
+    const Rect r = rect.intersection(contentRect());
+    if (r.isEmpty())
+        return;
+    for (Rect& d : damage_) {
+        if (d.contains(r))
+            return;
+        if (r.contains(d)) {
+            d = r;
+            requestDisplay();
+            return;
+        }
+    }
+    if (damage_.size() >= maxDamageRects) {
+        Rect all = r;
+        for (const Rect& d : damage_)
+            all = all.unionWith(d);
+        damage_.assign(1, all);
+    } else {
+        damage_.push_back(r);
+    }
+    requestDisplay();
+}
+
+void Window::noteNeedsLayout() {
+    needsLayout_ = true;
+    requestDisplay();
+}
+
+void Window::layoutIfNeeded() {
+    std::shared_ptr<Window> self = std::static_pointer_cast<Window>(shared_from_this());
+    // Layout may ask for more layout (a view resizes another); a few passes settle it, and the
+    // bound keeps a view that always asks again from hanging the program.
+    for (int pass = 0; pass < 8 && needsLayout_; ++pass) {
+        needsLayout_ = false;
+        if (contentView_)
+            contentView_->layoutSubtreeIfNeeded();
+    }
+}
+
+std::vector<Rect> Window::takeDamage() {
+    layoutIfNeeded();
+    displayRequested_ = false;
+    return std::exchange(damage_, {});
+}
+
+void Window::display(cairo_t* cr, const Rect& dirtyRect) {
+    layoutIfNeeded();
+    const Rect dirty = dirtyRect.intersection(contentRect());
+    if (dirty.isEmpty())
+        return;
+    CairoSaveGuard guard(cr);
+    cairo_rectangle(cr, dirty.x(), dirty.y(), dirty.width(), dirty.height());
+    cairo_clip(cr);
+    // The window's own background under everything (Adwaita's window colours).
+    fillRect(cr, dirty,
+             appearance_.isDark() ? Color::rgb(0.14, 0.14, 0.14) : Color::rgb(0.98, 0.98, 0.98),
+             appearance_);
+    if (!contentView_ || contentView_->isHidden())
+        return;
+    const Rect frame = contentView_->frame();
+    const Point origin = contentView_->bounds().origin;
+    cairo_translate(cr, frame.x() - origin.x, frame.y() - origin.y);
+    contentView_->drawRecursive(dirty.offsetBy(origin.x - frame.x(), origin.y - frame.y()), cr);
+}
+
+Rect Window::displayIfNeeded(cairo_t* cr) {
+    const std::vector<Rect> damage = takeDamage();
+    Rect drawn = Rect::null();
+    for (const Rect& r : damage) {
+        display(cr, r);
+        drawn = drawn.unionWith(r);
+    }
+    return drawn;
+}
+
+} // namespace platform

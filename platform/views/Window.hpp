@@ -1,0 +1,178 @@
+#pragma once
+
+#include "platform/graphics/Appearance.hpp"
+#include "platform/graphics/Geometry.hpp"
+#include "platform/views/Cursor.hpp"
+#include "platform/views/Responder.hpp"
+
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TrackingArea;
+class View;
+class ViewController;
+class WindowController;
+
+// What the desktop side of a window (the GTK host) is told. Every call comes on the main
+// thread; the default of each does nothing, so a headless window needs no host.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    // Damage or layout is waiting: schedule a frame that calls Window::displayIfNeeded.
+    virtual void windowNeedsDisplay() {}
+    virtual void windowTitleDidChange() {}
+    virtual void windowCursorDidChange(Cursor) {}
+    // The program changed the content size or the minimum size.
+    virtual void windowContentSizeDidChange() {}
+    virtual void windowOrderFront() {}
+    virtual void windowClose() {}
+};
+
+// A top-level window: its content view tree, title, first responder, and the host-facing
+// entry points through which the desktop feeds sizes, input and drawing. Coordinates "in the
+// window" are points from the top left of the content area, y downwards; the content view
+// fills the content area.
+//
+// Windows are made with std::make_shared.
+class Window : public Responder {
+public:
+    explicit Window(Rect contentRect = Rect(0, 0, 480, 360));
+    ~Window() override;
+
+    // --- Content ---
+    std::shared_ptr<View> contentView() const { return contentView_; }
+    // The view gets the content size as its frame and resizes with the window.
+    void setContentView(std::shared_ptr<View> view);
+    std::shared_ptr<ViewController> contentViewController() const { return contentViewController_; }
+    // Loads the controller's view and makes it the content view; the window takes the view's
+    // size as its content size.
+    void setContentViewController(std::shared_ptr<ViewController> controller);
+
+    Size contentSize() const { return contentSize_; }
+    // From the program or from the host (the desktop resized the window). Clamped to the
+    // minimum size; resizes the content view.
+    void setContentSize(Size size);
+    Size contentMinSize() const { return contentMinSize_; }
+    void setContentMinSize(Size size);
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    const std::string& subtitle() const { return subtitle_; }
+    void setSubtitle(std::string subtitle);
+    // Stored; the application layer reads and writes the frame under this name.
+    const std::string& frameAutosaveName() const { return frameAutosaveName_; }
+    void setFrameAutosaveName(std::string name) { frameAutosaveName_ = std::move(name); }
+
+    // The controller that owns this window (non-owning: it owns the window and clears the
+    // link when it goes).
+    std::shared_ptr<WindowController> windowController() const;
+    WindowController* windowControllerPointer() const { return windowController_; }
+    void setWindowController(WindowController* controller) { windowController_ = controller; }
+    // The window's next responder is its window controller unless one is set explicitly.
+    std::shared_ptr<Responder> nextResponder() const override;
+
+    // Its own undo manager when one is set, else the chain's (the document's).
+    std::shared_ptr<UndoManager> undoManager() const override;
+    void setUndoManager(std::shared_ptr<UndoManager> manager) { undoManager_ = std::move(manager); }
+
+    // --- Appearance ---
+    const Appearance& appearance() const { return appearance_; }
+    // From the host (the desktop's dark preference) or the program; redraws everything.
+    void setAppearance(const Appearance& appearance);
+
+    // --- Responders ---
+    std::shared_ptr<Responder> firstResponder() const;
+    // Asks the old first responder to resign and the new one to accept and become first
+    // responder; null makes the window itself first responder. False when refused.
+    bool makeFirstResponder(std::shared_ptr<Responder> responder);
+    // Sends an action along the chain from the first responder; false when nobody took it.
+    bool sendAction(std::string_view action, ActionSender* sender);
+    // The responder that sendAction would use for the action, or null.
+    std::shared_ptr<Responder> targetForActionFromFirstResponder(std::string_view action);
+    // Validates a menu item along the chain from the first responder.
+    bool validateMenuItemFromFirstResponder(ValidatedMenuItem& item);
+
+    // --- Host interface ---
+    void setHost(WindowHost* host) { host_ = host; } // non-owning; the host clears it
+    WindowHost* host() const { return host_; }
+    // Dispatches one input event: keys to the first responder, clicks to the view under the
+    // pointer (drags and the release to the view that got the press), scrolls to the view
+    // under the pointer, moves to the tracking areas.
+    void sendEvent(const Event& event);
+    bool isKeyWindow() const { return isKey_; }
+    void setKeyWindow(bool isKey);
+    bool isVisible() const { return isVisible_; }
+    // Shows the window and makes it key; the content view controller is told it appeared.
+    void makeKeyAndOrderFront();
+    void orderOut();
+    void close();
+
+    // Runs layout() wherever it is needed (before drawing, after a resize).
+    void layoutIfNeeded();
+    // The damage collected since the last call, in window coordinates, after a layout pass.
+    std::vector<Rect> takeDamage();
+    bool hasDamage() const { return !damage_.empty(); }
+    // Draws the tree into the context (set up for window coordinates) within the rectangle.
+    void display(cairo_t* cr, const Rect& dirtyRect);
+    // Lays out, takes the damage and draws it; answers the union drawn (null: nothing).
+    Rect displayIfNeeded(cairo_t* cr);
+
+    // --- Cursor and tracking ---
+    // The cursor the pointer should show at a window point.
+    Cursor cursorAt(Point pointInWindow);
+    // Cursor rectangles are rebuilt before the next pointer event or cursor query.
+    void invalidateCursorRectsForView(const View* view);
+    void invalidateCursorRects() { cursorRectsValid_ = false; }
+    void invalidateTrackingAreas(View* view);
+
+    // --- From views (internal to the layer) ---
+    void addDirtyRect(const Rect& rectInWindow);
+    void noteNeedsLayout();
+    void viewWillLeave(const View& view);
+
+private:
+    struct TrackingState;
+
+    void dispatchMouseMoved(const Event& event);
+    void updateCursor(Point pointInWindow);
+    void rebuildCursorRects();
+    void refreshTrackingAreas();
+    void requestDisplay();
+    Rect contentRect() const { return Rect(Point(), contentSize_); }
+    std::shared_ptr<View> hitView(Point pointInWindow) const;
+
+    Size contentSize_;
+    Size contentMinSize_;
+    std::string title_;
+    std::string subtitle_;
+    std::string frameAutosaveName_;
+    std::shared_ptr<View> contentView_;
+    std::shared_ptr<ViewController> contentViewController_;
+    WindowController* windowController_ = nullptr; // non-owning, see windowController()
+    std::shared_ptr<UndoManager> undoManager_;
+    Appearance appearance_ = Appearance::light();
+    std::weak_ptr<Responder> firstResponder_; // expired or null: the window itself
+    WindowHost* host_ = nullptr;
+    bool isKey_ = false;
+    bool isVisible_ = false;
+
+    std::vector<Rect> damage_;      // window coordinates; merged when they overlap
+    bool needsLayout_ = false;      // some view of the tree needs layout
+    bool displayRequested_ = false; // the host was told and has not drawn yet
+
+    std::weak_ptr<View> mouseDownView_; // receives drags and the release of a press
+    std::weak_ptr<View> rightMouseDownView_;
+    bool cursorRectsValid_ = false;
+    Cursor cursor_ = Cursor::arrow;       // the cursor last reported to the host
+    Point lastMouseLocation_{-1e9, -1e9}; // window coordinates; far away until one arrives
+    std::vector<std::weak_ptr<View>> trackingInvalid_; // views whose areas need rebuilding
+    std::unique_ptr<TrackingState> tracking_;
+};
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/views/WindowController.hpp"
+
+#include "platform/views/Window.hpp"
+
+namespace platform {
+
+WindowController::WindowController(std::shared_ptr<Window> window) : window_(std::move(window)) {
+    if (window_)
+        window_->setWindowController(this);
+}
+
+WindowController::~WindowController() {
+    if (window_ && window_->windowControllerPointer() == this)
+        window_->setWindowController(nullptr);
+}
+
+void WindowController::setWindow(std::shared_ptr<Window> window) {
+    if (window_ && window_ != window)
+        window_->setWindowController(nullptr);
+    window_ = std::move(window);
+    if (window_) {
+        window_->setWindowController(this);
+        if (!frameAutosaveName_.empty())
+            window_->setFrameAutosaveName(frameAutosaveName_);
+        windowDidLoad();
+    }
+}
+
+void WindowController::showWindow(ActionSender*) {
+    if (!window_)
+        return;
+    window_->makeKeyAndOrderFront();
+}
+
+void WindowController::close() {
+    if (window_)
+        window_->close();
+}
+
+void WindowController::setWindowFrameAutosaveName(std::string name) {
+    frameAutosaveName_ = std::move(name);
+    if (window_)
+        window_->setFrameAutosaveName(frameAutosaveName_);
+}
+
+std::shared_ptr<Responder> WindowController::nextResponder() const {
+    if (auto document = document_.lock())
+        return document;
+    return Responder::nextResponder();
+}
+
+} // namespace platform
