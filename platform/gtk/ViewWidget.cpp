@@ -87,18 +87,23 @@ void ViewWidget::snapshot(GtkSnapshot* snapshot) {
     backing_.update(*window_, width, height, gtk_widget_get_scale_factor(widget_));
     if (!backing_.data())
         return;
-    // The texture takes a copy of the pixels: the store keeps its own for the next frame's
-    // partial redraw while GTK uploads this one.
-    const gsize size = static_cast<gsize>(backing_.stride()) * backing_.pixelHeight();
-    GBytes* bytes = g_bytes_new(backing_.data(), size);
-    GdkTexture* texture =
-        gdk_memory_texture_new(backing_.pixelWidth(), backing_.pixelHeight(), GDK_MEMORY_DEFAULT,
-                               bytes, static_cast<gsize>(backing_.stride()));
-    g_bytes_unref(bytes);
+    GdkTexture* texture = textureOf(backing_);
     const graphene_rect_t bounds =
         GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
     gtk_snapshot_append_texture(snapshot, texture, &bounds);
     g_object_unref(texture);
+}
+
+GdkTexture* ViewWidget::textureOf(const BackingStore& backing) {
+    cairo_surface_t* surface = cairo_surface_reference(backing.surface());
+    GBytes* bytes = g_bytes_new_with_free_func(
+        backing.data(), static_cast<gsize>(backing.stride()) * backing.pixelHeight(),
+        reinterpret_cast<GDestroyNotify>(cairo_surface_destroy), surface);
+    GdkTexture* texture =
+        gdk_memory_texture_new(backing.pixelWidth(), backing.pixelHeight(), GDK_MEMORY_DEFAULT,
+                               bytes, static_cast<gsize>(backing.stride()));
+    g_bytes_unref(bytes);
+    return texture;
 }
 
 void ViewWidget::sizeAllocate(int width, int height) {

@@ -31,6 +31,11 @@ public:
     GtkWidget* widget() const { return widget_; }
     const std::shared_ptr<Window>& window() const { return window_; }
 
+    // A texture of the store's pixels for the frame being built, without a copy: it keeps the
+    // store's surface alive, and the store changes the pixels only in the next snapshot, by
+    // which time GTK has rendered this frame and dropped its nodes.
+    static GdkTexture* textureOf(const BackingStore& backing);
+
     // The views have damage or layout waiting: draw in the next frame.
     void setNeedsDisplay() { gtk_widget_queue_draw(widget_); }
     void setCursor(Cursor cursor);
