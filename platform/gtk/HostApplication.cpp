@@ -81,7 +81,9 @@ HostWindow& HostApplication::show(std::shared_ptr<Window> window) {
 void HostApplication::windowDidClose(HostWindow& window) {
     // The window's own signal handler is on the stack: let it return before it goes.
     HostWindow* closed = &window;
-    RunLoop::main().post([this, closed] {
+    RunLoop::main().post([this, closed, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired())
+            return; // the application went first and took its windows with it
         std::erase_if(windows_, [closed](const auto& w) { return w.get() == closed; });
     });
 }

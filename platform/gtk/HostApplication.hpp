@@ -63,6 +63,8 @@ private:
     std::vector<std::unique_ptr<HostWindow>> windows_;
     std::vector<std::function<void()>*> actions_; // closures of the actions, freed at the end
     bool followingSettings_ = false;
+    // Expires with the application, for work it posted to the run loop.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace platform

@@ -144,6 +144,7 @@ void ViewWidget::installControllers() {
     auto* motion = gtk_event_controller_motion_new();
     g_signal_connect(motion, "motion", G_CALLBACK(onMotion), this);
     g_signal_connect(motion, "enter", G_CALLBACK(onMotion), this);
+    g_signal_connect(motion, "leave", G_CALLBACK(onLeave), this);
     gtk_widget_add_controller(widget_, motion);
 
     auto* key = gtk_event_controller_key_new();
@@ -233,6 +234,14 @@ void ViewWidget::onMotion(GtkEventControllerMotion* controller, double x, double
     if (view->pressing_)
         return; // the drag gesture reports moves while a button is held
     view->sendMouse(EventType::mouseMoved, Point{x, y}, 0, GTK_EVENT_CONTROLLER(controller));
+}
+
+void ViewWidget::onLeave(GtkEventControllerMotion* controller, gpointer self) {
+    auto* view = static_cast<ViewWidget*>(self);
+    if (view->pressing_)
+        return;
+    // The pointer left the content: a move far outside it ends every tracking area's stay.
+    view->sendMouse(EventType::mouseMoved, Point{-1e9, -1e9}, 0, GTK_EVENT_CONTROLLER(controller));
 }
 
 gboolean ViewWidget::onKeyPressed(GtkEventControllerKey* controller, guint keyval, guint,

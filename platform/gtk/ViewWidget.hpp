@@ -64,6 +64,7 @@ private:
     static void onDragUpdate(GtkGestureDrag*, double dx, double dy, gpointer self);
     static void onDragEnd(GtkGestureDrag*, double dx, double dy, gpointer self);
     static void onMotion(GtkEventControllerMotion*, double x, double y, gpointer self);
+    static void onLeave(GtkEventControllerMotion*, gpointer self);
     static gboolean onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType,
                                  gpointer self);
     static void onKeyReleased(GtkEventControllerKey*, guint keyval, guint, GdkModifierType,
