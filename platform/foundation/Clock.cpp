@@ -16,14 +16,27 @@ std::shared_ptr<Clock>& installedClock() {
     return clock;
 }
 
+std::shared_ptr<Clock> systemClock() {
+    // Never destroyed: its GLib timeouts refer to it for the life of the process.
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
+}
+
 } // namespace
 
 Clock& Clock::current() {
-    static SystemClock systemClock;
     if (auto& clock = installedClock()) {
         return *clock;
     }
-    return systemClock;
+    static Clock& system = *systemClock();
+    return system;
+}
+
+std::shared_ptr<Clock> Clock::currentShared() {
+    if (auto& clock = installedClock()) {
+        return clock;
+    }
+    return systemClock();
 }
 
 void Clock::setCurrent(std::shared_ptr<Clock> clock) {

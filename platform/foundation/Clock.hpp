@@ -29,6 +29,9 @@ public:
 
     // The clock in force: the system clock unless a test installed another one.
     static Clock& current();
+    // The same clock, shared: whoever must reach it again later (to cancel a timer) keeps a
+    // weak reference, which expires when a test replaces the clock.
+    static std::shared_ptr<Clock> currentShared();
     // Installs a clock for the whole process (nullptr: back to the system clock). Main thread,
     // before anything schedules on the clock being replaced.
     static void setCurrent(std::shared_ptr<Clock> clock);
