@@ -116,6 +116,10 @@ TEST(SyntaxTree, AttributeSpans) {
          "  paragraph [1:1-1:17]\n    link [1:1-1:17] dest=\"u\"\n      text [1:2-1:4] \"a \"\n"
          "      attribute [1:4-1:11]\n        text [1:6-1:7] \"b\"\n      text [1:11-1:13] \" "
          "c\"\n"},
+        {"in a table cell: text, never lost", "| a |\n|---|\n| b ^[x](k: v) y |\n",
+         "  table [1:1-3:19] align=-\n    table_header [1:1-1:6]\n      table_cell [1:2-1:5]\n"
+         "        text [1:3-1:4] \"a\"\n    table_body [3:1-3:19]\n      table_row [3:1-3:19]\n"
+         "        table_cell [3:2-3:18]\n          text [3:3-3:17] \"b ^[x](k: v) y\"\n"},
     });
 }
 
