@@ -335,6 +335,10 @@ cmark_node* matchAttribute(cmark_syntax_extension* self, cmark_parser* parser,
                            cmark_inline_parser* inlineParser) {
     if (character != '^' || threadState.budget < 0 || threadState.depth >= maxNestingDepth)
         return nullptr;
+    // A table cell holds only the inlines the table extension lists; cmark would drop the node
+    // it cannot append (and the text it stands for), so the span stays text there.
+    if (!cmark_node_can_contain_type(container, attributeType))
+        return nullptr;
     const cmark_chunk& input = *cmark_inline_parser_get_chunk(inlineParser);
     const bufsize_t caret = cmark_inline_parser_get_offset(inlineParser);
     const auto span = findSpan(input, caret);

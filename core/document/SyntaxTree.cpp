@@ -40,6 +40,7 @@ private:
     void closeTableBody();
 
     SyntaxNode* makeNode(SyntaxNode::Kind kind, std::optional<SourceRange> range);
+    void keepInsideParent(SyntaxNode& node);
     void fill(SyntaxNode& node, cmark_node* source);
     SyntaxNode::Kind kindOf(cmark_node* source) const;
     std::optional<SourceRange> rangeOf(cmark_node* source, int backticks) const;
@@ -240,12 +241,23 @@ void SyntaxTreeBuilder::enter(cmark_node* source) {
         tree_->document_ = node;
     } else {
         node->parent_ = frames_.back().node;
+        keepInsideParent(*node);
         children_.push_back(node);
     }
     if (!isLeaf(static_cast<cmark_node_type>(source->type))) {
         frames_.push_back({node, children_.size()});
         frames_.back().isSetext = kind == SyntaxNode::Kind::heading && source->as.heading.setext;
     }
+}
+
+// cmark ends a fenced code block that its container closes (an unclosed fence in a list item or
+// a block quote) on the line that closed it: one line past the container, over the next block.
+// No node reaches past its parent, so its end is cut back to the parent's.
+void SyntaxTreeBuilder::keepInsideParent(SyntaxNode& node) {
+    const SyntaxNode& parent = *node.parent_;
+    if (!node.hasRange_ || !parent.hasRange_ || node.range_.upper <= parent.range_.upper)
+        return;
+    node.range_.upper = std::max(parent.range_.upper, node.range_.lower);
 }
 
 void SyntaxTreeBuilder::leave() {

@@ -11,7 +11,16 @@
 #include <unordered_map>
 #include <vector>
 
+// GCC says __SANITIZE_ADDRESS__ under AddressSanitizer; clang says so through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QM_ADDRESS_SANITIZER)
 // fontconfig stores the pointers inside its patterns as encoded offsets, so the leak checker
 // cannot follow them and reports every pattern that Pango's caches keep as lost. Every program
 // that uses fonts links this file.

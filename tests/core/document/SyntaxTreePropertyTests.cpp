@@ -3,11 +3,11 @@
 #include "core/document/ParsedMarkdown.hpp"
 #include "core/document/SyntaxTree.hpp"
 #include "platform/foundation/Unicode.hpp"
+#include "support/Fixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -29,8 +29,8 @@ struct Example {
 std::vector<Example> corpusExamples() {
     const std::string fence(32, '`');
     std::vector<Example> examples;
-    for (const char* name : {"spec.txt", "extensions.txt", "regression.txt"}) {
-        std::ifstream file(std::string(QM_CORPUS_DIR) + "/gfm/" + name, std::ios::binary);
+    for (const char* name : {"gfm-examples.txt", "gfm-extensions.txt", "gfm-regressions.txt"}) {
+        std::istringstream file(testsupport::readFixture(std::string("corpus/") + name));
         std::string line, markdown;
         bool inside = false;
         int number = 0, opening = 0;

@@ -56,6 +56,24 @@ TEST(SyntaxTree, InlineCodeRangeCoversItsBackticks) {
     });
 }
 
+// A fence its container closes (no closing fence) ends with the container, not on the next line.
+TEST(SyntaxTree, CodeBlockClosedByItsContainerEndsInsideIt) {
+    expectDumps({
+        {"list item", "- ~~~\n# x\n",
+         "  list [1:1-1:6] tight\n    item [1:1-1:6]\n      code_block [1:3-1:6] info=\"\"\n"
+         "  heading [2:1-2:4] level=1\n    text [2:3-2:4] \"x\"\n"},
+        {"block quote", "> ```\n> code\nafter\n",
+         "  block_quote [1:1-2:7]\n    code_block [1:3-2:7] info=\"\" \"code\\n\"\n"
+         "  paragraph [3:1-3:6]\n    text [3:1-3:6] \"after\"\n"},
+        {"next item", "- a\n\n  ```\n  b\n- c\n",
+         "  list [1:1-5:4] loose\n    item [1:1-4:4]\n      paragraph [1:3-1:4]\n"
+         "        text [1:3-1:4] \"a\"\n      code_block [3:3-4:4] info=\"\" \"b\\n\"\n"
+         "    item [5:1-5:4]\n      paragraph [5:3-5:4]\n        text [5:3-5:4] \"c\"\n"},
+        {"document end", "```\nopen to the end\n",
+         "  code_block [1:1-2:16] info=\"\" \"open to the end\\n\"\n"},
+    });
+}
+
 TEST(SyntaxTree, AttributeSpans) {
     expectDumps({
         {"text with inlines", "a ^[b *c*](k: 'v') d\n",
@@ -98,6 +116,10 @@ TEST(SyntaxTree, AttributeSpans) {
          "  paragraph [1:1-1:17]\n    link [1:1-1:17] dest=\"u\"\n      text [1:2-1:4] \"a \"\n"
          "      attribute [1:4-1:11]\n        text [1:6-1:7] \"b\"\n      text [1:11-1:13] \" "
          "c\"\n"},
+        {"in a table cell: text, never lost", "| a |\n|---|\n| b ^[x](k: v) y |\n",
+         "  table [1:1-3:19] align=-\n    table_header [1:1-1:6]\n      table_cell [1:2-1:5]\n"
+         "        text [1:3-1:4] \"a\"\n    table_body [3:1-3:19]\n      table_row [3:1-3:19]\n"
+         "        table_cell [3:2-3:18]\n          text [3:3-3:17] \"b ^[x](k: v) y\"\n"},
     });
 }
 

@@ -4,10 +4,8 @@
 
 #include <unicode/ubrk.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/foundation/Unicode.hpp"
+#include "support/Fixtures.hpp"
 
 using quillmere::TextStatistics;
 
@@ -67,12 +65,8 @@ TEST(TextStatistics, ReadingMinutes) {
 }
 
 TEST(TextStatistics, CharactersAgreeWithTheGraphemeIterator) {
-    std::ifstream file(std::string(QM_CORPUS_DIR) + "/gfm/spec.txt", std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    ASSERT_FALSE(bytes.str().empty());
     const std::u16string text =
-        platform::utf16FromUTF8(bytes.str()) +
+        testsupport::readFixtureText("corpus/gfm-examples.txt") +
         u"a\u0301\r\n\U0001F1EB\U0001F1F7\u0915\u094D\u0937x\U0001F469\u200D\U0001F4BB";
     EXPECT_EQ(TextStatistics(text).characters(), iCUCharacters(text));
 }

@@ -7,17 +7,17 @@
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/text/TextStorage.hpp"
+#include "support/Fixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,10 +52,7 @@ protected:
 };
 
 std::u16string corpusText(const char* name) {
-    std::ifstream file(std::string(QM_CORPUS_DIR) + "/gfm/" + name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return platform::utf16FromUTF8(bytes.str());
+    return testsupport::readFixtureText(std::string("corpus/") + name);
 }
 
 // Points of a prefix as the editor measures it: body font, rounded up.
@@ -547,12 +544,26 @@ TEST_P(EditorStylerRandomEditTest, IncrementalStylingMatchesWholeTextStyling) {
 }
 
 const CorpusSlice corpusSlices[] = {
-    {"spec.txt", 0, 3000},       {"spec.txt", 60000, 4000},   {"spec.txt", 150000, 4000},
-    {"extensions.txt", 0, 6000}, {"regression.txt", 0, 6000},
+    {"gfm-examples.txt", 0, 3000},      {"gfm-examples.txt", 60000, 4000},
+    {"gfm-examples.txt", 150000, 4000}, {"gfm-extensions.txt", 0, 6000},
+    {"gfm-regressions.txt", 0, 6000},
 };
+
+// Names from the slice and the seed ("gfm_examples_from60000_seed2"), so that a test keeps its
+// name when slices are added or reordered.
+std::string sliceTestName(const testing::TestParamInfo<std::tuple<CorpusSlice, int>>& info) {
+    const auto& [slice, seed] = info.param;
+    std::string name(slice.file);
+    name = name.substr(0, name.rfind('.'));
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name + "_from" + std::to_string(slice.from) + "_seed" + std::to_string(seed);
+}
 
 INSTANTIATE_TEST_SUITE_P(Corpus, EditorStylerRandomEditTest,
                          testing::Combine(testing::ValuesIn(corpusSlices),
-                                          testing::Values(1, 2, 3)));
+                                          testing::Values(1, 2, 3)),
+                         sliceTestName);
 
 } // namespace

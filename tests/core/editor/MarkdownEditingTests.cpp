@@ -1,15 +1,13 @@
 #include "core/editor/MarkdownEditing.hpp"
 
 #include "platform/foundation/Unicode.hpp"
+#include "support/Fixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 
 using quillmere::MarkdownEditing;
@@ -311,10 +309,7 @@ TEST(MarkdownEditing, SetHeading) {
 namespace {
 
 std::u16string corpusText(const char* name) {
-    std::ifstream file(std::string(QM_CORPUS_DIR) + "/gfm/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return platform::utf16FromUTF8(bytes.str());
+    return testsupport::readFixtureText(std::string("corpus/") + name);
 }
 
 bool inside(Range range, std::int64_t length) {
@@ -326,7 +321,7 @@ bool inside(Range range, std::int64_t length) {
 // Any command at any place of real Markdown gives an edit that fits the text, after which the
 // selection lies inside the new text.
 TEST(MarkdownEditing, RandomEditsKeepSelectionInsideText) {
-    std::u16string text = corpusText("spec.txt").substr(0, 20000);
+    std::u16string text = corpusText("gfm-examples.txt").substr(0, 20000);
     ASSERT_FALSE(text.empty());
     text += u"\r\n- [x] a\r> b\u2028c\u2029\t1) \u00e9\U0001F600 **x** `y` ~~z~~\n";
     std::mt19937 random(7);

@@ -2,13 +2,12 @@
 
 #include "core/document/ParsedMarkdown.hpp"
 #include "platform/foundation/Unicode.hpp"
+#include "support/Fixtures.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
 #include <random>
-#include <sstream>
 #include <string>
 
 using platform::Range;
@@ -26,10 +25,7 @@ std::vector<Range> segmentRanges(const SyntaxSnapshot& snapshot) {
 }
 
 std::u16string corpusText(const char* name) {
-    std::ifstream file(std::string(QM_CORPUS_DIR) + "/gfm/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return platform::utf16FromUTF8(bytes.str());
+    return testsupport::readFixtureText(std::string("corpus/") + name);
 }
 
 // The invariants every snapshot keeps, whatever the text.
@@ -136,7 +132,7 @@ TEST(SyntaxSnapshot, SignatureSeesStartOfTextButNotPlace) {
 // Real Markdown and random cuts of it (splitting CR LF pairs, surrogate pairs, constructs).
 TEST(SyntaxSnapshot, CorpusSnapshotsAreWellFormed) {
     std::vector<std::u16string> texts;
-    for (const char* name : {"spec.txt", "extensions.txt", "regression.txt"})
+    for (const char* name : {"gfm-examples.txt", "gfm-extensions.txt", "gfm-regressions.txt"})
         texts.push_back(corpusText(name));
     ASSERT_FALSE(texts[0].empty());
     std::mt19937 random(11);
@@ -157,7 +153,7 @@ TEST(SyntaxSnapshot, CorpusSnapshotsAreWellFormed) {
 
 // A snapshot is a plain value: built on another thread it equals one built here.
 TEST(SyntaxSnapshot, BackgroundSnapshotEqualsMainThreadSnapshot) {
-    const std::u16string text = corpusText("spec.txt");
+    const std::u16string text = corpusText("gfm-examples.txt");
     ASSERT_FALSE(text.empty());
     auto background = std::async(std::launch::async, [text] { return SyntaxSnapshot(text); });
     const SyntaxSnapshot here(text);

@@ -4,12 +4,12 @@
 #include "platform/graphics/Image.hpp"
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextContainer.hpp"
+#include "support/Fixtures.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 #include <cairo.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -21,37 +21,15 @@ using platform::Point;
 using platform::Rect;
 using platform::Size;
 
-// A directory of the test's own, removed with what it holds.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillmere-attachments-XXXXXX").string();
-        if (mkdtemp(pattern.data())) {
-            path_ = pattern;
-        }
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // A picture of the given size in pixels (one pixel is one point), written to a file of its own
-// and read back like any picture.
-platform::Image pictureOfSize(int width, int height) {
-    TemporaryDirectory directory;
-    auto path = directory.path() / "picture.png";
+// and read back like any picture; nothing when it cannot be read.
+std::optional<platform::Image> pictureOfSize(int width, int height) {
+    const testsupport::TemporaryDirectory directory;
+    const auto path = directory.file("picture.png");
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
-    auto image = platform::Image::fromFile(path.string());
-    EXPECT_TRUE(image) << path;
-    return *image;
+    return platform::Image::fromFile(path.string()); // read at once: the file may go
 }
 
 TEST(ImageAttachmentCell, FitsPicturesToTheLine) {
@@ -65,14 +43,18 @@ TEST(ImageAttachmentCell, FitsPicturesToTheLine) {
         {333, 101, 200, {200, 61}},   {30, 10, 5, {30, 10}},       {80, 80, 0, {40, 40}},
     };
     for (const auto& c : cases) {
-        ImageAttachmentCell cell(pictureOfSize(c.width, c.height));
+        const auto picture = pictureOfSize(c.width, c.height);
+        ASSERT_TRUE(picture) << c.width << "x" << c.height;
+        ImageAttachmentCell cell(*picture);
         EXPECT_EQ(cell.fittedSize(c.maxWidth), c.fitted) << c.width << "x" << c.height;
         EXPECT_EQ(cell.cellSize(), Size(static_cast<double>(c.width), c.height));
     }
 }
 
 TEST(ImageAttachmentCell, FrameUsesRoomLeftOnTheLine) {
-    ImageAttachmentCell cell(pictureOfSize(1200, 600));
+    const auto picture = pictureOfSize(1200, 600);
+    ASSERT_TRUE(picture);
+    ImageAttachmentCell cell(*picture);
     platform::TextContainer container(Size{800, 1000});
     auto frame = cell.cellFrame(&container, Rect(0, 0, 720, 20), Point{20, 15}, 0);
     EXPECT_EQ(frame, Rect(0, 0, 695, 348)); // 720 − 20 − 5 of padding; 600 × 695/1200 = 347.5
@@ -170,7 +152,9 @@ TEST(RenderPassImages, PlaceholdersAndLabels) {
             EXPECT_EQ(link ? std::optional<std::string>(link->string()) : std::nullopt, c.labelLink)
                 << c.markdown;
             EXPECT_EQ(colorAt(rendered, 2), Theme::standard().secondaryText);
-            EXPECT_NE(fontAt(rendered, 2)->symbolicTraits() & platform::FontTrait::italic, 0u);
+            const auto font = fontAt(rendered, 2);
+            ASSERT_TRUE(font) << c.markdown;
+            EXPECT_NE(font->symbolicTraits() & platform::FontTrait::italic, 0u);
         }
     }
 }
@@ -178,7 +162,8 @@ TEST(RenderPassImages, PlaceholdersAndLabels) {
 TEST(RenderPassImages, LoadedPictureCarriesEnclosingLink) {
     std::vector<std::string> asked;
     MarkdownRenderer renderer(Theme::standard(), platform::URL::fileURL("/docs/doc.md"));
-    auto picture = pictureOfSize(30, 20);
+    const auto picture = pictureOfSize(30, 20);
+    ASSERT_TRUE(picture);
     renderer.imageLoader =
         [&](const platform::URL& url,
             const platform::Image::DecodeLimit&) -> std::optional<platform::Image> {
@@ -190,8 +175,10 @@ TEST(RenderPassImages, LoadedPictureCarriesEnclosingLink) {
     EXPECT_EQ(asked, (std::vector<std::string>{"file:///docs/p.png", "file:///docs/q.png"}));
     auto cell = std::dynamic_pointer_cast<ImageAttachmentCell>(cellAt(rendered, 0));
     ASSERT_TRUE(cell);
-    EXPECT_TRUE(cell->picture.isIdenticalTo(picture));
-    EXPECT_EQ(linkAt(rendered, 0)->string(), "https://example.com");
+    EXPECT_TRUE(cell->picture.isIdenticalTo(*picture));
+    const auto link = linkAt(rendered, 0);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->string(), "https://example.com");
     EXPECT_FALSE(linkAt(rendered, 2));
     EXPECT_FALSE(fontAt(rendered, 2)); // a picture carries only its attachment
 }
@@ -203,13 +190,14 @@ TEST(RenderPassImages, EachPictureIsLoadedOncePerRendering) {
     std::vector<platform::Image::DecodeLimit> limits;
     MarkdownRenderer renderer(Theme::standard(), platform::URL::fileURL("/docs/doc.md"));
     renderer.pictureScale = 2;
-    auto picture = pictureOfSize(30, 20);
+    const auto picture = pictureOfSize(30, 20);
+    ASSERT_TRUE(picture);
     renderer.imageLoader =
         [&](const platform::URL& url,
             const platform::Image::DecodeLimit& limit) -> std::optional<platform::Image> {
         asked.push_back(url.string());
         limits.push_back(limit);
-        return url.string().ends_with("/p.png") ? std::optional(picture) : std::nullopt;
+        return url.string().ends_with("/p.png") ? picture : std::nullopt;
     };
     auto rendered = renderer.render(u16("![a](p.png) ![b](p.png) ![c](./p.png)\n\n"
                                         "- ![d](/docs/p.png)\n\n> [![e](p.png)](#top)\n\n"
@@ -226,7 +214,7 @@ TEST(RenderPassImages, EachPictureIsLoadedOncePerRendering) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto cell = cellAt(rendered, std::int64_t(i));
         if (auto image = std::dynamic_pointer_cast<ImageAttachmentCell>(cell)) {
-            EXPECT_TRUE(image->picture.isIdenticalTo(picture)) << i;
+            EXPECT_TRUE(image->picture.isIdenticalTo(*picture)) << i;
             ++pictures;
         }
         placeholders += std::dynamic_pointer_cast<SymbolAttachmentCell>(cell) != nullptr;
@@ -288,10 +276,11 @@ TEST(RenderPassImages, PicturesBeyondTheBudgetBecomePlaceholders) {
         SCOPED_TRACE(c.budget);
         MarkdownRenderer renderer(Theme::standard(), platform::URL::fileURL("/docs/doc.md"));
         renderer.pictureBudget = c.budget;
-        auto picture = pictureOfSize(30, 20);
+        const auto picture = pictureOfSize(30, 20);
+        ASSERT_TRUE(picture);
         renderer.imageLoader = [&](const platform::URL&, const platform::Image::DecodeLimit&) {
             // Not held to the limit: the rendering counts what it is given.
-            return std::optional(picture);
+            return picture;
         };
         auto rendered = renderer.render(u16("![x](x.png) ![y](y.png) ![z](z.png) ![x](x.png)"));
         EXPECT_EQ(u8(rendered.attributedString->string()), c.text);
@@ -318,7 +307,7 @@ TEST(RenderPassImages, PlaceholderSymbolFollowsTheFontSize) {
 }
 
 TEST(MarkdownRendererImageLoader, ReadsLocalFilesOnly) {
-    std::string picture = std::string(QM_TEST_DATA_DIR) + "/images/picture.png";
+    std::string picture = testsupport::fixturePath("images/picture.png");
     EXPECT_TRUE(MarkdownRenderer::loadFileImage(platform::URL::fileURL(picture)));
     for (const char* url : {"https://example.com/picture.png", "http://127.0.0.1:1/x.png",
                             "data:image/png;base64,iVBORw0KGgo=", "x-quillmere-anchor://heading#a",
@@ -327,7 +316,7 @@ TEST(MarkdownRendererImageLoader, ReadsLocalFilesOnly) {
         ASSERT_TRUE(parsed) << url;
         EXPECT_FALSE(MarkdownRenderer::loadFileImage(*parsed)) << url;
     }
-    std::string text = std::string(QM_TEST_DATA_DIR) + "/images/not-an-image.txt";
+    std::string text = testsupport::fixturePath("images/not-an-image.txt");
     EXPECT_FALSE(MarkdownRenderer::loadFileImage(platform::URL::fileURL(text)));
 }
 

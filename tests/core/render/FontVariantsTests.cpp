@@ -13,9 +13,10 @@ using quillmere::FontVariants;
 
 TEST(FontVariants, AddsNothingAlreadyThere) {
     FontVariants variants;
-    const Font italic = *Font::make(
-        Font::systemFont(15).fontDescriptor().withSymbolicTraits(FontTrait::italic), 15);
-    EXPECT_TRUE(variants.font(italic, FontTrait::italic).isIdenticalTo(italic));
+    const auto italic =
+        Font::make(Font::systemFont(15).fontDescriptor().withSymbolicTraits(FontTrait::italic), 15);
+    ASSERT_TRUE(italic);
+    EXPECT_TRUE(variants.font(*italic, FontTrait::italic).isIdenticalTo(*italic));
     const Font semibold = Font::systemFont(19, FontWeight::semibold);
     EXPECT_TRUE(variants.font(semibold, FontTrait::bold).isIdenticalTo(semibold));
     EXPECT_TRUE(variants.font(semibold, 0).isIdenticalTo(semibold));
@@ -70,8 +71,10 @@ TEST(FontVariants, MissingFaceGivesAndCachesTheBase) {
         GTEST_SKIP() << "fonts-dejavu-extra is not installed";
 
     // This family has a single regular face.
-    const Font math = *Font::make(
+    const auto face = Font::make(
         FontDescriptor("DejaVu Math TeX Gyre", FontWeight::regular, FontSlant::upright), 15);
+    ASSERT_TRUE(face);
+    const Font math = *face;
     FontVariants variants;
     EXPECT_TRUE(variants.font(math, FontTrait::bold).isIdenticalTo(math));
     ASSERT_EQ(variants.cache.size(), 1u);

@@ -41,6 +41,7 @@ TEST(MarkdownRendererAnchor, RoundTripsIdentifiers) {
         EXPECT_EQ(u8(*slug), identifier);
     }
     auto url = MarkdownRenderer::anchorURL(u"intro");
+    ASSERT_TRUE(url);
     EXPECT_EQ(url->string(), "x-quillmere-anchor://heading#intro");
 }
 
@@ -133,7 +134,9 @@ TEST(MarkdownRendererDocument, FrontMatterOnlyIsOneCodePanel) {
     ASSERT_EQ(style->textBlocks().size(), 1u);
     EXPECT_EQ(style->lineSpacing(), 3);
     EXPECT_EQ(colorAt(rendered, 0), Theme::standard().secondaryText);
-    EXPECT_EQ(fontAt(rendered, 0)->pointSize(), 14);
+    const auto font = fontAt(rendered, 0);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->pointSize(), 14);
     EXPECT_EQ(style->textBlocks()[0],
               styleAt(rendered, rendered.attributedString->length() - 1)->textBlocks()[0]);
 }

@@ -1,5 +1,6 @@
 #include "RenderDump.hpp"
 #include "RenderTestSupport.hpp"
+#include "support/Fixtures.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -16,18 +17,19 @@ using namespace quillmere::testing;
 class RenderGolden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RenderGolden, DumpMatches) {
-    std::string base = std::string(QM_TEST_DATA_DIR) + "/render/" + GetParam();
+    const std::string base = std::string("render/") + GetParam();
     // A fixed base URL keeps resolved links the same wherever the sources are.
-    auto rendered =
-        renderMarkdown(readFile(base + ".md"), platform::URL::fileURL("/docs/render/doc.md"));
+    auto rendered = renderMarkdown(testsupport::readFixture(base + ".md"),
+                                   platform::URL::fileURL("/docs/render/doc.md"));
     std::string dump = RenderDump(rendered).dump();
     if (std::getenv("QM_UPDATE_GOLDEN")) {
-        std::ofstream(base + ".golden") << dump;
+        std::ofstream(testsupport::fixturePath(base + ".golden")) << dump;
     }
-    EXPECT_EQ(dump, readFile(base + ".golden"));
+    EXPECT_EQ(dump, testsupport::readFixture(base + ".golden"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, RenderGolden, ::testing::Values("showcase", "nesting"));
+INSTANTIATE_TEST_SUITE_P(Documents, RenderGolden, ::testing::Values("showcase", "nesting"),
+                         [](const auto& info) { return std::string(info.param); });
 
 } // namespace
 } // namespace quillmere

@@ -70,6 +70,7 @@ TEST(RenderPassHeadings, FontsAndColoursByLevel) {
     for (int level = 1; level <= 6; ++level) {
         auto rendered = renderMarkdown(std::string(level, '#') + " Head");
         auto font = fontAt(rendered, 0);
+        ASSERT_TRUE(font) << level;
         EXPECT_EQ(font->pointSize(), sizes[level - 1]) << level;
         EXPECT_NE(font->symbolicTraits() & platform::FontTrait::bold, 0u) << level;
         EXPECT_EQ(colorAt(rendered, 0),
@@ -97,7 +98,9 @@ TEST(RenderPassHTMLBlocks, CommentsVanishOtherBlocksShowVerbatim) {
     }
     auto rendered = renderMarkdown("<div>\none\n</div>\n\nafter");
     EXPECT_EQ(colorAt(rendered, 0), Theme::standard().secondaryText);
-    EXPECT_EQ(fontAt(rendered, 0)->pointSize(), 14);
+    const auto font = fontAt(rendered, 0);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->pointSize(), 14);
     EXPECT_EQ(styleAt(rendered, 0)->paragraphSpacing(), 13);
     EXPECT_EQ(styleAt(rendered, 0)->lineSpacing(), 2);
 }
@@ -149,7 +152,7 @@ TEST(RenderPassQuotes, CalloutsShowTitleAndDropMarker) {
     }
     auto note = renderMarkdown("> [!NOTE]\n> Body");
     EXPECT_EQ(colorAt(note, 0), platform::Color::systemBlue());
-    EXPECT_EQ(*fontAt(note, 0), platform::Font::systemFont(15, platform::FontWeight::semibold));
+    EXPECT_EQ(fontAt(note, 0), platform::Font::systemFont(15, platform::FontWeight::semibold));
     EXPECT_EQ(styleAt(note, 0)->paragraphSpacing(), 4);
     EXPECT_EQ(colorAt(note, offsetOf(note, "Body")), Theme::standard().text);
 }
@@ -197,8 +200,10 @@ TEST(RenderPassCode, LinesShareOnePanel) {
     EXPECT_EQ(width(panel, Layer::margin, Edge::maxY), 13);
     EXPECT_EQ(first->lineSpacing(), 3);
     EXPECT_EQ(first->paragraphSpacing(), 0);
-    EXPECT_EQ(fontAt(rendered, offsetOf(rendered, "one"))->pointSize(), 14);
-    EXPECT_EQ(*fontAt(rendered, empty), platform::Font::systemFont(15)); // empty line: body font
+    const auto codeFont = fontAt(rendered, offsetOf(rendered, "one"));
+    ASSERT_TRUE(codeFont);
+    EXPECT_EQ(codeFont->pointSize(), 14);
+    EXPECT_EQ(fontAt(rendered, empty), platform::Font::systemFont(15)); // empty line: body font
 }
 
 TEST(RenderPassCode, CodePanelMarginsFollowTablesAndDocumentEnd) {
@@ -229,7 +234,9 @@ TEST(RenderPassThematicBreak, RuleIsTopBorderWithAtLeastSixAround) {
         EXPECT_EQ(rule->borderColor(Edge::minY), Theme::standard().separator);
         EXPECT_EQ(width(rule, Layer::margin, Edge::minY), c.top) << c.markdown;
         EXPECT_EQ(width(rule, Layer::margin, Edge::maxY), c.bottom) << c.markdown;
-        EXPECT_EQ(fontAt(rendered, at)->pointSize(), 1);
+        const auto font = fontAt(rendered, at);
+        ASSERT_TRUE(font) << c.markdown;
+        EXPECT_EQ(font->pointSize(), 1);
     }
 }
 

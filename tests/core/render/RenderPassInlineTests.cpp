@@ -46,22 +46,29 @@ TEST(RenderPassInlines, RendersCharacters) {
 
 TEST(RenderPassInlines, EmphasisAndStrongChooseFontVariants) {
     auto rendered = renderMarkdown("plain *it* **bo** ***both*** **_nested_**");
-    auto traits = [&](const char* word) {
-        return fontAt(rendered, offsetOf(rendered, word))->symbolicTraits() & (bold | italic);
+    const std::pair<const char*, platform::SymbolicTraits> cases[] = {
+        {"plain", 0u},
+        {"it", italic},
+        {"bo", bold},
+        {"both", bold | italic},
+        {"nested", bold | italic},
     };
-    EXPECT_EQ(traits("plain"), 0u);
-    EXPECT_EQ(traits("it"), italic);
-    EXPECT_EQ(traits("bo"), bold);
-    EXPECT_EQ(traits("both"), bold | italic);
-    EXPECT_EQ(traits("nested"), bold | italic);
-    EXPECT_EQ(fontAt(rendered, offsetOf(rendered, "both"))->pointSize(), 15);
+    for (const auto& [word, traits] : cases) {
+        const auto font = fontAt(rendered, offsetOf(rendered, word));
+        ASSERT_TRUE(font) << word;
+        EXPECT_EQ(font->symbolicTraits() & (bold | italic), traits) << word;
+        EXPECT_EQ(font->pointSize(), 15) << word;
+    }
 }
 
 TEST(RenderPassInlines, StrongInBoldHeadingKeepsHeadingFont) {
     auto rendered = renderMarkdown("# Title **strong** *em*");
     auto heading = fontAt(rendered, 0);
-    EXPECT_TRUE(fontAt(rendered, offsetOf(rendered, "strong"))->isIdenticalTo(*heading));
+    auto strong = fontAt(rendered, offsetOf(rendered, "strong"));
+    ASSERT_TRUE(heading && strong);
+    EXPECT_TRUE(strong->isIdenticalTo(*heading));
     auto em = fontAt(rendered, offsetOf(rendered, "em"));
+    ASSERT_TRUE(em);
     EXPECT_EQ(em->symbolicTraits() & (bold | italic), bold | italic);
     EXPECT_EQ(em->pointSize(), 29);
 }
@@ -100,7 +107,9 @@ TEST(RenderPassInlines, LinksCarryThroughCodeAndStrike) {
         EXPECT_EQ(link->string(), "https://example.com");
     }
     auto gone = offsetOf(rendered, "gone");
-    EXPECT_EQ(*rendered.attributedString->attribute("strikethroughStyle", gone).integer(), 1);
+    const auto strike = rendered.attributedString->attribute("strikethroughStyle", gone);
+    ASSERT_TRUE(strike.integer());
+    EXPECT_EQ(*strike.integer(), 1);
     EXPECT_FALSE(rendered.attributedString->attribute("strikethroughStyle", 0));
     // Links get no colour of their own: the reading view supplies it.
     EXPECT_EQ(colorAt(rendered, gone), Theme::standard().text);
@@ -110,11 +119,13 @@ TEST(RenderPassInlines, InlineHTMLIsMonospacedAndMuted) {
     auto rendered = renderMarkdown("x <span>word</span> y");
     auto tag = offsetOf(rendered, "<span>");
     EXPECT_EQ(colorAt(rendered, tag), Theme::standard().secondaryText);
-    EXPECT_EQ(fontAt(rendered, tag)->pointSize(), 14);
-    EXPECT_NE(fontAt(rendered, tag)->symbolicTraits() & platform::FontTrait::monoSpace, 0u);
+    const auto tagFont = fontAt(rendered, tag);
+    ASSERT_TRUE(tagFont);
+    EXPECT_EQ(tagFont->pointSize(), 14);
+    EXPECT_NE(tagFont->symbolicTraits() & platform::FontTrait::monoSpace, 0u);
     auto word = offsetOf(rendered, "word");
     EXPECT_EQ(colorAt(rendered, word), Theme::standard().text);
-    EXPECT_EQ(*fontAt(rendered, word), platform::Font::systemFont(15));
+    EXPECT_EQ(fontAt(rendered, word), platform::Font::systemFont(15));
 }
 
 TEST(RenderPassInlines, AttributesAreOnlyFontColourStrikeAndLink) {

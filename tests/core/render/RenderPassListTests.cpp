@@ -56,7 +56,7 @@ TEST(RenderPassLists, TabStopsAndIndents) {
 
     auto number = offsetOf(rendered, "9.");
     EXPECT_EQ(colorAt(rendered, number), Theme::standard().secondaryText);
-    EXPECT_EQ(*fontAt(rendered, number),
+    EXPECT_EQ(fontAt(rendered, number),
               platform::Font::monospacedDigitSystemFont(15, platform::FontWeight::regular));
 }
 

@@ -93,9 +93,8 @@ TEST(RenderPassTables, CellsStylesAndRecordedTable) {
         EXPECT_EQ(style->lineSpacing(), 2);
         EXPECT_EQ(style->paragraphSpacing(), 0);
     }
-    auto header = fontAt(rendered, 0);
-    EXPECT_EQ(*header, platform::Font::systemFont(14, platform::FontWeight::semibold));
-    EXPECT_EQ(*fontAt(rendered, 9), platform::Font::systemFont(14));
+    EXPECT_EQ(fontAt(rendered, 0), platform::Font::systemFont(14, platform::FontWeight::semibold));
+    EXPECT_EQ(fontAt(rendered, 9), platform::Font::systemFont(14));
     // The paragraph after the table is owed the spacing after the table.
     EXPECT_EQ(styleAt(rendered, offsetOf(rendered, "after"))->paragraphSpacingBefore(), 13);
 }

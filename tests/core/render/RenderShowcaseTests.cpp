@@ -4,6 +4,8 @@
 #include "core/layout/QuillmereLayoutManager.hpp"
 #include "platform/text/LayoutSnapshot.hpp"
 #include "platform/text/TextStorage.hpp"
+#include "support/Fixtures.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,8 +38,9 @@ struct ReadingSystem {
 // The showcase uses every construct; it is laid out in an 820-point reading column and drawn
 // in both appearances (set QM_SHOWCASE_PNG_DIR to keep the pictures).
 TEST(RenderShowcase, LaysOutEveryConstructInBothAppearances) {
-    std::string path = std::string(QM_TEST_DATA_DIR) + "/render/showcase.md";
-    auto rendered = renderMarkdown(readFile(path), platform::URL::fileURL(path));
+    const std::string path = testsupport::fixturePath("render/showcase.md");
+    auto rendered = renderMarkdown(testsupport::readFixture("render/showcase.md"),
+                                   platform::URL::fileURL(path));
     ASSERT_GT(rendered.attributedString->length(), 0);
     EXPECT_EQ(rendered.headings.size(), 10u);
     EXPECT_EQ(rendered.tables.size(), 1u);
@@ -48,7 +51,8 @@ TEST(RenderShowcase, LaysOutEveryConstructInBothAppearances) {
     EXPECT_GT(used.height(), 1000);
     EXPECT_LE(used.maxX(), 820);
 
-    std::filesystem::path directory = std::filesystem::temp_directory_path();
+    const testsupport::TemporaryDirectory scratch;
+    std::filesystem::path directory = scratch.path();
     if (const char* dir = std::getenv("QM_SHOWCASE_PNG_DIR")) {
         directory = dir;
     }

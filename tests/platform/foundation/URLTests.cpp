@@ -32,7 +32,9 @@ TEST(URL, ReadsTheParts) {
         EXPECT_EQ(url->path(), c.path) << c.text;
         EXPECT_EQ(url->fragment(), c.fragment) << c.text;
     }
-    EXPECT_EQ(URL::make("my file.png")->string(), "my%20file.png");
+    const auto spaced = URL::make("my file.png");
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->string(), "my%20file.png");
 }
 
 TEST(URL, RefusesWhatIsNoURL) {
@@ -55,8 +57,11 @@ TEST(URL, ResolvesAgainstABase) {
         {"https://example.com/x", "https://example.com/x"},
         {"my pic.png", "file:///home/ann/docs/my%20pic.png"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(URL::make(c.reference, base)->string(), c.resolved) << c.reference;
+    for (const Case& c : cases) {
+        const auto resolved = URL::make(c.reference, base);
+        ASSERT_TRUE(resolved) << c.reference;
+        EXPECT_EQ(resolved->string(), c.resolved) << c.reference;
+    }
 }
 
 TEST(URL, FileURLsAndPaths) {
@@ -67,7 +72,9 @@ TEST(URL, FileURLsAndPaths) {
     EXPECT_EQ(relative.filePath(), "/home/ann/docs/Bilder/Über uns.png");
     EXPECT_EQ(relative.lastPathComponent(), "Über uns.png");
     EXPECT_EQ(URL::fileURL("a:b.png", base).string(), "file:///home/ann/docs/a:b.png");
-    EXPECT_FALSE(URL::make("https://example.com/a")->filePath());
+    const auto web = URL::make("https://example.com/a");
+    ASSERT_TRUE(web);
+    EXPECT_FALSE(web->filePath());
     EXPECT_EQ(URL::fileURL("notes.md").path().back(), 'd'); // against the current directory
     EXPECT_EQ(URL::fileURL("notes.md").path().front(), '/');
 }

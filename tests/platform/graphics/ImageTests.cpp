@@ -1,6 +1,8 @@
 #include "platform/graphics/Image.hpp"
 
 #include "platform/graphics/GraphicsHandles.hpp"
+#include "support/Fixtures.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,9 @@ using platform::SymbolConfiguration;
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(QM_TEST_DATA_DIR "/images/") + name; }
+std::string fixture(const char* name) {
+    return testsupport::fixturePath(std::string("images/") + name);
+}
 
 // The process's peak resident memory so far, in bytes.
 double peakMemory() {
@@ -313,18 +317,15 @@ TEST(Image, NothingForFilesThatAreNotPictures) {
         EXPECT_FALSE(Image::fromFile(fixture(file)).has_value());
     }
     EXPECT_FALSE(Image::fromFile("").has_value());
-    EXPECT_FALSE(Image::fromFile(QM_TEST_DATA_DIR).has_value()); // a directory
-    EXPECT_FALSE(Image::fromFile("/dev/zero").has_value());      // a device
+    EXPECT_FALSE(Image::fromFile(testsupport::fixturePath("images")).has_value()); // a directory
+    EXPECT_FALSE(Image::fromFile("/dev/zero").has_value());                        // a device
 }
 
 TEST(Image, NothingForAPipeAndNoWaitingOnIt) {
-    char directory[] = "/tmp/quillmere-image-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    const std::string pipe = std::string(directory) + "/pipe.png";
+    const testsupport::TemporaryDirectory directory;
+    const std::string pipe = directory.file("pipe.png").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_FALSE(Image::fromFile(pipe).has_value());
-    unlink(pipe.c_str());
-    rmdir(directory);
 }
 
 TEST(Image, SymbolsByName) {

@@ -158,7 +158,9 @@ TEST(AttributedString, EffectiveAndLongestEffectiveRanges) {
     EXPECT_EQ(range, Range(5, 1));
 
     // One key: its value agrees over runs that differ otherwise.
-    EXPECT_EQ(*text.attribute("x", 1, &range).integer(), 1);
+    const auto x = text.attribute("x", 1, &range);
+    ASSERT_TRUE(x.integer());
+    EXPECT_EQ(*x.integer(), 1);
     EXPECT_EQ(range, Range(0, 6));
     text.attribute("x", 1, &range, Range(2, 3));
     EXPECT_EQ(range, Range(2, 3));
@@ -215,9 +217,11 @@ TEST(AttributedString, ValuesCompareByValueOrIdentity) {
 }
 
 TEST(AttributedString, DumpShowsTheCommonValues) {
+    const auto url = URL::make("https://e.org/");
+    ASSERT_TRUE(url);
     MutableAttributedString text;
     text.append(u"ab", {{"c", Color::rgb(1, 0, 0)}, {"s", "x"}});
-    text.append(u"c", {{"u", *URL::make("https://e.org/")}, {"d", 0.5}});
+    text.append(u"c", {{"u", *url}, {"d", 0.5}});
     EXPECT_EQ(text.dumpRuns(), "[0,2) c=Color(1,0,0,1) s=\"x\"\n[2,3) d=0.5 u=<https://e.org/>\n");
 }
 
