@@ -79,9 +79,13 @@ std::int32_t lazyContentStart(const LineCursor& cursor) {
 
 } // namespace
 
-ParagraphLines::ParagraphLines(const SourceMap& body, const cmark_node* block)
-    : body_(body), firstLine_(block->start_line),
-      blockOffset_(block->start_column - 1 + block->internal_offset) {
+void ParagraphLines::start(const cmark_node* block) {
+    firstLine_ = block->start_line;
+    blockOffset_ = block->start_column - 1 + block->internal_offset;
+    starts_.clear();
+    containers_.clear();
+    if (block->end_line <= block->start_line)
+        return; // one line: nothing to correct, the containers are never asked for
     for (const cmark_node* node = block->parent; node != nullptr; node = node->parent) {
         if (node->type == CMARK_NODE_BLOCK_QUOTE)
             containers_.push_back({true, 0});

@@ -21,8 +21,11 @@ class SourceMap;
 // line (a block quote by its marker, a list item by its indentation, tabs to stops of four).
 class ParagraphLines {
 public:
-    // `block` is a paragraph or heading of the parse of `body`.
-    ParagraphLines(const SourceMap& body, const cmark_node* block);
+    explicit ParagraphLines(const SourceMap& body) : body_(body) {}
+
+    // Starts on `block`, a paragraph or heading of the parse of `body` (the tables of the block
+    // before are kept for their room: a document has a paragraph for every few lines).
+    void start(const cmark_node* block);
 
     // What to add to a column the inline parser gave on `line`; 0 on the block's first line.
     std::int32_t shift(std::int32_t line);

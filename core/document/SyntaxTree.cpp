@@ -22,7 +22,8 @@ namespace quillmere {
 class SyntaxTreeBuilder {
 public:
     explicit SyntaxTreeBuilder(const SourceMap& body)
-        : tree_(new SyntaxTree()), body_(body), types_(MarkdownParser::extensionTypes()) {}
+        : tree_(new SyntaxTree()), body_(body), types_(MarkdownParser::extensionTypes()),
+          paragraphLines_(body) {}
 
     std::shared_ptr<const SyntaxTree> build(cmark_node* root);
 
@@ -73,8 +74,10 @@ private:
     const MarkdownParser::ExtensionTypes& types_;
     std::vector<Frame> frames_;
     std::vector<const SyntaxNode*> children_; // children of every open frame, innermost last
-    // The lines of the paragraph or heading whose inlines are being converted, if any.
-    std::optional<ParagraphLines> paragraphLines_;
+    // The lines of the paragraph or heading whose inlines are being converted, while
+    // inParagraph_.
+    ParagraphLines paragraphLines_;
+    bool inParagraph_ = false;
 };
 
 namespace {
@@ -242,8 +245,10 @@ void SyntaxTreeBuilder::enter(cmark_node* source) {
         frames_.back().node->kind() == SyntaxNode::Kind::table)
         openTableBody();
 
-    if (kind == SyntaxNode::Kind::paragraph || kind == SyntaxNode::Kind::heading)
-        paragraphLines_.emplace(body_, source);
+    if (kind == SyntaxNode::Kind::paragraph || kind == SyntaxNode::Kind::heading) {
+        paragraphLines_.start(source);
+        inParagraph_ = true;
+    }
     const Position position = positionOf(source, kind);
     const int backticks = kind == SyntaxNode::Kind::inlineCode ? backticksAround(position) : 0;
     SyntaxNode* node = makeNode(kind, rangeOf(position, backticks));
@@ -287,7 +292,7 @@ void SyntaxTreeBuilder::leave() {
     Frame& frame = frames_.back();
     switch (frame.node->kind()) {
     case SyntaxNode::Kind::paragraph:
-        paragraphLines_.reset();
+        inParagraph_ = false;
         break;
     case SyntaxNode::Kind::tableBody:
         // The body is not a cmark node: leaving the table leaves it too.
@@ -303,7 +308,7 @@ void SyntaxTreeBuilder::leave() {
         emptyCaretCell(frame);
         break;
     case SyntaxNode::Kind::heading:
-        paragraphLines_.reset();
+        inParagraph_ = false;
         if (frame.isSetext)
             endSetextHeadingAtUnderline(frame);
         break;
@@ -585,16 +590,16 @@ SyntaxTreeBuilder::Position SyntaxTreeBuilder::positionOf(cmark_node* source,
                                                           SyntaxNode::Kind kind) {
     Position position{source->start_line, source->start_column, source->end_line,
                       source->end_column};
-    if (!paragraphLines_ || kind < SyntaxNode::Kind::text)
+    if (!inParagraph_ || kind < SyntaxNode::Kind::text)
         return position;
-    position.startColumn += paragraphLines_->shift(position.startLine);
+    position.startColumn += paragraphLines_.shift(position.startLine);
     const bool endsOwnColumn =
         (kind == SyntaxNode::Kind::inlineCode || kind == SyntaxNode::Kind::inlineHTML) &&
         position.endLine > position.startLine;
     if (!endsOwnColumn)
-        position.endColumn += paragraphLines_->shift(position.endLine);
+        position.endColumn += paragraphLines_.shift(position.endLine);
     else
-        position.endColumn += paragraphLines_->contentStart(position.endLine) +
+        position.endColumn += paragraphLines_.contentStart(position.endLine) +
                               (kind == SyntaxNode::Kind::inlineHTML ? 1 : 0);
     return position;
 }
