@@ -2,6 +2,8 @@
 //   decode:    TextFileCodec::decode vs ICU's strict UTF-8 to UTF-16 conversion alone;
 //              decodeRatio times the two in turn in one loop and reports their "ratio"
 //   sourcemap: building a SourceMap vs one pass counting line feeds and lead bytes
+// sourceMapRatio runs the sourcemap pair alternately and reports the ratio of their thread CPU
+// times, the figure to read on a busy machine.
 #include "core/document/SourceMap.hpp"
 #include "core/document/TextFileCodec.hpp"
 #include "support/SideBySide.hpp"
@@ -10,6 +12,8 @@
 #include <unicode/ustring.h>
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 
 namespace {
@@ -107,20 +111,53 @@ void buildSourceMap(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+void countLinesAndLeadBytesOnce(const std::string& bytes) {
+    std::size_t lineFeeds = 0;
+    std::size_t leadBytes = 0;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        lineFeeds += byte == '\n';
+        leadBytes += byte >= 0xC0;
+    }
+    benchmark::DoNotOptimize(lineFeeds);
+    benchmark::DoNotOptimize(leadBytes);
+}
+
 void countLinesAndLeadBytes(benchmark::State& state) {
     const std::string& bytes = corpus();
-    for (auto _ : state) {
-        std::size_t lineFeeds = 0;
-        std::size_t leadBytes = 0;
-        for (char c : bytes) {
-            const auto byte = static_cast<unsigned char>(c);
-            lineFeeds += byte == '\n';
-            leadBytes += byte >= 0xC0;
-        }
-        benchmark::DoNotOptimize(lineFeeds);
-        benchmark::DoNotOptimize(leadBytes);
-    }
+    for (auto _ : state)
+        countLinesAndLeadBytesOnce(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+// CPU time of this thread, in seconds: steadier than wall time on a busy machine.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Building a SourceMap beside the plain pass, alternately in one loop so that both see the same
+// machine. The copy handed to the map is made, and the map freed, outside the timed part.
+void sourceMapRatio(benchmark::State& state) {
+    const std::string& bytes = corpus();
+    double buildSeconds = 0, passSeconds = 0;
+    for (auto _ : state) {
+        std::string copy = bytes;
+        std::optional<quillmere::SourceMap> map;
+        double start = threadSeconds();
+        map.emplace(std::move(copy), 0);
+        buildSeconds += threadSeconds() - start;
+        benchmark::DoNotOptimize(map->lineStartsUTF16.data());
+        map.reset();
+        start = threadSeconds();
+        countLinesAndLeadBytesOnce(bytes);
+        passSeconds += threadSeconds() - start;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = buildSeconds / passSeconds;
+    state.counters["build_ms"] = 1e3 * buildSeconds / iterations;
+    state.counters["pass_ms"] = 1e3 * passSeconds / iterations;
 }
 
 } // namespace
@@ -130,3 +167,4 @@ BENCHMARK(decodeWithICUAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(buildSourceMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(countLinesAndLeadBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(sourceMapRatio)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -1,5 +1,7 @@
 #include "core/document/AttributeExtension.hpp"
 
+#include "platform/foundation/CallbackBoundary.hpp"
+
 // The nested inline parse needs what every cmark-gfm extension of the same release uses: the
 // node's content buffer and positions, the parser's reference map and options.
 #include <cmark-gfm/inlines.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -330,15 +333,13 @@ void correct(const Correction& correction) {
     });
 }
 
-cmark_node* matchAttribute(cmark_syntax_extension* self, cmark_parser* parser,
-                           cmark_node* container, unsigned char character,
-                           cmark_inline_parser* inlineParser) {
-    if (character != '^' || threadState.budget < 0 || threadState.depth >= maxNestingDepth)
-        return nullptr;
-    // A table cell holds only the inlines the table extension lists; cmark would drop the node
-    // it cannot append (and the text it stands for), so the span stays text there.
-    if (!cmark_node_can_contain_type(container, attributeType))
-        return nullptr;
+// Owns a node made for a match until it is handed to the parser.
+struct NodeDeleter {
+    void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+
+cmark_node* matchAttributeOrThrow(cmark_syntax_extension* self, cmark_parser* parser,
+                                  cmark_node* container, cmark_inline_parser* inlineParser) {
     const cmark_chunk& input = *cmark_inline_parser_get_chunk(inlineParser);
     const bufsize_t caret = cmark_inline_parser_get_offset(inlineParser);
     const auto span = findSpan(input, caret);
@@ -350,25 +351,53 @@ cmark_node* matchAttribute(cmark_syntax_extension* self, cmark_parser* parser,
 
     const int line = cmark_inline_parser_get_line(inlineParser);
     const int column = cmark_inline_parser_get_column(inlineParser); // of the caret
-    cmark_node* node = cmark_node_new_with_mem_and_ext(attributeType, parser->mem, self);
+    std::unique_ptr<cmark_node, NodeDeleter> node(
+        cmark_node_new_with_mem_and_ext(attributeType, parser->mem, self));
     node->start_line = line;
     node->start_column = column;
     node->end_line = line;
     node->end_column = column + static_cast<int>(span->end - 1 - caret);
     const int textColumn = column + 2;
-    parseText(parser, node, input.data + span->textBegin, span->textEnd - span->textBegin, line,
-              textColumn);
+    parseText(parser, node.get(), input.data + span->textBegin, span->textEnd - span->textBegin,
+              line, textColumn);
     if (lineEnds > 0) {
         const int columnOffset = columnOffsetAt(input, caret);
         const int blockOffset = column - static_cast<int>(caret) - 1 - columnOffset;
-        shiftLaterLineColumns(node, line, blockOffset - (textColumn - 1));
+        shiftLaterLineColumns(node.get(), line, blockOffset - (textColumn - 1));
         node->end_line = line + lineEnds;
         node->end_column = static_cast<int>(span->end - 1 - lastLineStart) + 1 + blockOffset;
-        threadState.corrections.push_back({node, container, line, column, lineEnds,
+        threadState.corrections.push_back({node.get(), container, line, column, lineEnds,
                                            -static_cast<int>(lastLineStart) - columnOffset});
     }
     cmark_inline_parser_set_offset(inlineParser, span->end);
-    return node;
+    return node.release();
+}
+
+// The parser calls this from C, so no exception may leave it. One that does (the look-ahead and
+// the corrections allocate) is reported and the caret stays text: the half-made node is freed,
+// and the corrections and span counts it (or attributes nested in it) recorded are dropped, as
+// they would point into it.
+cmark_node* matchAttribute(cmark_syntax_extension* self, cmark_parser* parser,
+                           cmark_node* container, unsigned char character,
+                           cmark_inline_parser* inlineParser) noexcept {
+    if (character != '^' || threadState.budget < 0 || threadState.depth >= maxNestingDepth)
+        return nullptr;
+    // A table cell holds only the inlines the table extension lists; cmark would drop the node
+    // it cannot append (and the text it stands for), so the span stays text there.
+    if (!cmark_node_can_contain_type(container, attributeType))
+        return nullptr;
+    const std::size_t corrections = threadState.corrections.size();
+    const std::size_t spans = threadState.multiLineSpans.size();
+    const int depth = threadState.depth;
+    return platform::callbackBoundary(
+        "inline attributes",
+        [&] { return matchAttributeOrThrow(self, parser, container, inlineParser); },
+        [&]() -> cmark_node* {
+            threadState.corrections.resize(corrections);
+            threadState.multiLineSpans.resize(spans);
+            threadState.depth = depth;
+            return nullptr;
+        });
 }
 
 const char* typeString(cmark_syntax_extension*, cmark_node*) { return "attribute"; }

@@ -1,6 +1,7 @@
 #include "core/document/SyntaxTree.hpp"
 
 #include "core/document/MarkdownParser.hpp"
+#include "core/document/ParagraphLines.hpp"
 #include "core/document/SourceMap.hpp"
 
 #include <cmark-gfm-core-extensions.h>
@@ -21,7 +22,8 @@ namespace quillmere {
 class SyntaxTreeBuilder {
 public:
     explicit SyntaxTreeBuilder(const SourceMap& body)
-        : tree_(new SyntaxTree()), body_(body), types_(MarkdownParser::extensionTypes()) {}
+        : tree_(new SyntaxTree()), body_(body), types_(MarkdownParser::extensionTypes()),
+          paragraphLines_(body) {}
 
     std::shared_ptr<const SyntaxTree> build(cmark_node* root);
 
@@ -32,6 +34,13 @@ private:
         std::size_t firstChild; // index of its first child in children_
         bool hasBody = false;   // tables: whether the body was opened
         bool isSetext = false;  // headings underlined with "=" or "-"
+        // The range its descendants must stay inside: its own, or its nearest ancestor's.
+        std::optional<SourceRange> bounds = std::nullopt;
+    };
+
+    // A node's position as the parser gave it (columns counted as the parser counts them).
+    struct Position {
+        int startLine, startColumn, endLine, endColumn;
     };
 
     void enter(cmark_node* source);
@@ -40,11 +49,12 @@ private:
     void closeTableBody();
 
     SyntaxNode* makeNode(SyntaxNode::Kind kind, std::optional<SourceRange> range);
-    void keepInsideParent(SyntaxNode& node);
     void fill(SyntaxNode& node, cmark_node* source);
     SyntaxNode::Kind kindOf(cmark_node* source) const;
-    std::optional<SourceRange> rangeOf(cmark_node* source, int backticks) const;
-    int backticksAround(cmark_node* code) const;
+    Position positionOf(cmark_node* source, SyntaxNode::Kind kind);
+    static std::optional<SourceRange> rangeOf(const Position& position, int backticks);
+    void clipToBounds(SyntaxNode& node) const;
+    int backticksAround(const Position& code) const;
     int runOfBackticks(std::int64_t line, std::int64_t column, int direction) const;
     void storeStrings(SyntaxNode& node, const cmark_chunk& literal, const cmark_chunk& extra,
                       const cmark_chunk& title);
@@ -64,6 +74,10 @@ private:
     const MarkdownParser::ExtensionTypes& types_;
     std::vector<Frame> frames_;
     std::vector<const SyntaxNode*> children_; // children of every open frame, innermost last
+    // The lines of the paragraph or heading whose inlines are being converted, while
+    // inParagraph_.
+    ParagraphLines paragraphLines_;
+    bool inParagraph_ = false;
 };
 
 namespace {
@@ -231,8 +245,14 @@ void SyntaxTreeBuilder::enter(cmark_node* source) {
         frames_.back().node->kind() == SyntaxNode::Kind::table)
         openTableBody();
 
-    const int backticks = kind == SyntaxNode::Kind::inlineCode ? backticksAround(source) : 0;
-    SyntaxNode* node = makeNode(kind, rangeOf(source, backticks));
+    if (kind == SyntaxNode::Kind::paragraph || kind == SyntaxNode::Kind::heading) {
+        paragraphLines_.start(source);
+        inParagraph_ = true;
+    }
+    const Position position = positionOf(source, kind);
+    const int backticks = kind == SyntaxNode::Kind::inlineCode ? backticksAround(position) : 0;
+    SyntaxNode* node = makeNode(kind, rangeOf(position, backticks));
+    clipToBounds(*node);
     fill(*node, source);
     if (kind == SyntaxNode::Kind::text && node->hasRange_ &&
         (node->literal().starts_with('`') || node->literal().ends_with('`')))
@@ -241,28 +261,39 @@ void SyntaxTreeBuilder::enter(cmark_node* source) {
         tree_->document_ = node;
     } else {
         node->parent_ = frames_.back().node;
-        keepInsideParent(*node);
         children_.push_back(node);
     }
     if (!isLeaf(static_cast<cmark_node_type>(source->type))) {
-        frames_.push_back({node, children_.size()});
-        frames_.back().isSetext = kind == SyntaxNode::Kind::heading && source->as.heading.setext;
+        Frame frame{node, children_.size()};
+        frame.isSetext = kind == SyntaxNode::Kind::heading && source->as.heading.setext;
+        frame.bounds = node->sourceRange();
+        if (!frame.bounds && !frames_.empty())
+            frame.bounds = frames_.back().bounds;
+        frames_.push_back(frame);
     }
 }
 
-// cmark ends a fenced code block that its container closes (an unclosed fence in a list item or
-// a block quote) on the line that closed it: one line past the container, over the next block.
-// No node reaches past its parent, so its end is cut back to the parent's.
-void SyntaxTreeBuilder::keepInsideParent(SyntaxNode& node) {
-    const SyntaxNode& parent = *node.parent_;
-    if (!node.hasRange_ || !parent.hasRange_ || node.range_.upper <= parent.range_.upper)
+// The parser finalises some blocks on the line after their end, where the block that follows
+// already starts: a fenced code block left open in a list item or quote that ends, a setext
+// heading. A node never reaches outside its parent, so that whatever is drawn for it stays inside
+// the top-level block that holds it.
+void SyntaxTreeBuilder::clipToBounds(SyntaxNode& node) const {
+    if (!node.hasRange_ || frames_.empty() || !frames_.back().bounds)
         return;
-    node.range_.upper = std::max(parent.range_.upper, node.range_.lower);
+    const SourceRange& bounds = *frames_.back().bounds;
+    if (bounds.upper < bounds.lower)
+        return;
+    SourceRange& range = node.range_;
+    range.lower = std::clamp(range.lower, bounds.lower, bounds.upper);
+    range.upper = std::clamp(range.upper, range.lower, bounds.upper);
 }
 
 void SyntaxTreeBuilder::leave() {
     Frame& frame = frames_.back();
     switch (frame.node->kind()) {
+    case SyntaxNode::Kind::paragraph:
+        inParagraph_ = false;
+        break;
     case SyntaxNode::Kind::tableBody:
         // The body is not a cmark node: leaving the table leaves it too.
         closeTableBody();
@@ -277,6 +308,7 @@ void SyntaxTreeBuilder::leave() {
         emptyCaretCell(frame);
         break;
     case SyntaxNode::Kind::heading:
+        inParagraph_ = false;
         if (frame.isSetext)
             endSetextHeadingAtUnderline(frame);
         break;
@@ -294,7 +326,9 @@ void SyntaxTreeBuilder::openTableBody() {
     SyntaxNode* body = makeNode(SyntaxNode::Kind::tableBody, std::nullopt);
     body->parent_ = table.node;
     children_.push_back(body);
-    frames_.push_back({body, children_.size()});
+    Frame frame{body, children_.size()};
+    frame.bounds = table.bounds;
+    frames_.push_back(frame);
 }
 
 void SyntaxTreeBuilder::closeTableBody() {
@@ -368,8 +402,7 @@ void SyntaxTreeBuilder::endSetextHeadingAtUnderline(const Frame& heading) {
     while (end > body_.lineStartsUTF8[index] && (bytes[static_cast<std::size_t>(end - 1)] == '\n' ||
                                                  bytes[static_cast<std::size_t>(end - 1)] == '\r'))
         --end;
-    node.range_.upper = {underline,
-                         static_cast<std::int32_t>(end - body_.lineStartsUTF8[index] + 1)};
+    node.range_.upper = {underline, static_cast<std::int32_t>(body_.column(underline, end))};
 }
 
 void SyntaxTreeBuilder::finishChildren(Frame& frame) {
@@ -549,14 +582,36 @@ void SyntaxTreeBuilder::storeStrings(SyntaxNode& node, const cmark_chunk& litera
     }
 }
 
+// The parser's position of a node, with the columns of inlines on a paragraph's later lines
+// corrected to count from the start of the source line (see ParagraphLines). A code span or raw
+// HTML that ends on a later line has its end column counted from the start of that line's
+// content; raw HTML's leaves out the closing ">".
+SyntaxTreeBuilder::Position SyntaxTreeBuilder::positionOf(cmark_node* source,
+                                                          SyntaxNode::Kind kind) {
+    Position position{source->start_line, source->start_column, source->end_line,
+                      source->end_column};
+    if (!inParagraph_ || kind < SyntaxNode::Kind::text)
+        return position;
+    position.startColumn += paragraphLines_.shift(position.startLine);
+    const bool endsOwnColumn =
+        (kind == SyntaxNode::Kind::inlineCode || kind == SyntaxNode::Kind::inlineHTML) &&
+        position.endLine > position.startLine;
+    if (!endsOwnColumn)
+        position.endColumn += paragraphLines_.shift(position.endLine);
+    else
+        position.endColumn += paragraphLines_.contentStart(position.endLine) +
+                              (kind == SyntaxNode::Kind::inlineHTML ? 1 : 0);
+    return position;
+}
+
 // lower = (start line, start column - backticks); upper = (end line, end column + backticks + 1);
 // no range for positions the parser left unset or reversed.
-std::optional<SourceRange> SyntaxTreeBuilder::rangeOf(cmark_node* source, int backticks) const {
-    if (source->start_line <= 0 || source->start_column <= 0 || source->end_line <= 0 ||
-        source->end_column < 0)
+std::optional<SourceRange> SyntaxTreeBuilder::rangeOf(const Position& position, int backticks) {
+    if (position.startLine <= 0 || position.startColumn <= 0 || position.endLine <= 0 ||
+        position.endColumn < 0)
         return std::nullopt;
-    const SourceRange range{{source->start_line, source->start_column - backticks},
-                            {source->end_line, source->end_column + backticks + 1}};
+    const SourceRange range{{position.startLine, position.startColumn - backticks},
+                            {position.endLine, position.endColumn + backticks + 1}};
     if (range.upper < range.lower)
         return std::nullopt;
     return range;
@@ -565,12 +620,12 @@ std::optional<SourceRange> SyntaxTreeBuilder::rangeOf(cmark_node* source, int ba
 // Stock cmark-gfm does not record how many backticks opened a code span, and its positions cover
 // only the code. The closing run follows the code directly and has exactly the opening run's
 // length (the parser matched them so), so it is counted from the source; where the end position
-// is off (a span over several lines in a container), the opening run before the start is used.
-int SyntaxTreeBuilder::backticksAround(cmark_node* code) const {
-    const int closing = runOfBackticks(code->end_line, code->end_column + 1, +1);
+// is still off, the opening run before the start is used.
+int SyntaxTreeBuilder::backticksAround(const Position& code) const {
+    const int closing = runOfBackticks(code.endLine, code.endColumn + 1, +1);
     if (closing > 0)
         return closing;
-    return runOfBackticks(code->start_line, code->start_column - 1, -1);
+    return runOfBackticks(code.startLine, code.startColumn - 1, -1);
 }
 
 // Backticks in a row starting at (line, column) and going forwards or backwards on that line.
@@ -583,8 +638,12 @@ int SyntaxTreeBuilder::runOfBackticks(std::int64_t line, std::int64_t column, in
     const std::int64_t lineEnd = index + 1 < body_.lineCount()
                                      ? body_.lineStartsUTF8[index + 1]
                                      : static_cast<std::int64_t>(bytes.size());
+    // Columns count a NUL as the three bytes of the U+FFFD the parser reads in its place.
+    const std::int64_t first = body_.byteOffset(line, column);
+    if (first >= lineEnd || body_.column(line, first) != column)
+        return 0;
     int count = 0;
-    for (std::int64_t at = lineStart + column - 1;
+    for (std::int64_t at = first;
          at >= lineStart && at < lineEnd && bytes[static_cast<std::size_t>(at)] == '`';
          at += direction)
         ++count;

@@ -4,6 +4,8 @@
 // it reaches at a clean boundary, moving every record after it by the change in height.
 
 #include "platform/text/LayoutManagerPrivate.hpp"
+
+#include "platform/foundation/CallbackBoundary.hpp"
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/text/TextTableBlock.hpp"
@@ -512,27 +514,41 @@ void LayoutManagerPrivate::cancelIdle() {
     idleSource = 0;
 }
 
-gboolean LayoutManagerPrivate::idleSlice(gpointer data) {
+// GLib calls this from C: nothing may unwind out of it. A slice that throws (a container, block
+// or attachment overriding the layout's hooks) may have left the records half replaced, so the
+// layout is dropped, to be done again on the next query, and the slice stops without
+// rescheduling itself.
+gboolean LayoutManagerPrivate::idleSlice(gpointer data) noexcept {
     LayoutManagerPrivate* d = **static_cast<std::shared_ptr<LayoutManagerPrivate*>*>(data);
     if (!d)
         return G_SOURCE_REMOVE;
-    if (!d->storage || !d->container()) {
-        d->idleSource = 0; // nothing to lay out until a storage and a container are back
+    return callbackBoundary(
+        "background layout", [d] { return d->runIdleSlice(); },
+        [d]() -> gboolean {
+            d->idleSource = 0;
+            d->invalidateAll();
+            return G_SOURCE_REMOVE;
+        });
+}
+
+gboolean LayoutManagerPrivate::runIdleSlice() {
+    if (!storage || !container()) {
+        idleSource = 0; // nothing to lay out until a storage and a container are back
         return G_SOURCE_REMOVE;
     }
     double deadline = now() + idleSliceSeconds;
-    while (!d->isComplete() && now() < deadline) {
-        std::size_t dirty = d->firstDirty();
-        if (dirty < d->records.size())
-            d->relayout(dirty);
+    while (!isComplete() && now() < deadline) {
+        std::size_t dirty = firstDirty();
+        if (dirty < records.size())
+            relayout(dirty);
         else
-            d->run(d->records.size(), std::numeric_limits<std::int64_t>::max(),
-                   std::numeric_limits<double>::infinity(), deadline, SIZE_MAX);
+            run(records.size(), std::numeric_limits<std::int64_t>::max(),
+                std::numeric_limits<double>::infinity(), deadline, SIZE_MAX);
     }
-    if (!d->isComplete())
+    if (!isComplete())
         return G_SOURCE_CONTINUE;
-    d->idleSource = 0;
-    d->noteProgress();
+    idleSource = 0;
+    noteProgress();
     return G_SOURCE_REMOVE;
 }
 

@@ -212,7 +212,8 @@ struct LayoutManagerPrivate {
     void markDirty(std::int64_t oldStart, std::int64_t oldEnd, std::int64_t change);
     void scheduleIdle();
     void cancelIdle();
-    static gboolean idleSlice(gpointer data);
+    static gboolean idleSlice(gpointer data) noexcept;
+    gboolean runIdleSlice();
     void noteProgress();
 
     // ---- Pango layouts (LayoutManagerRuns.cpp) ----

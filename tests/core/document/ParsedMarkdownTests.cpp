@@ -20,7 +20,35 @@ const SyntaxNode* findFirst(const SyntaxNode& node, SyntaxNode::Kind kind) {
     return nullptr;
 }
 
+// The nodes of the given kind in pre-order.
+void collect(const SyntaxNode& node, SyntaxNode::Kind kind, std::vector<const SyntaxNode*>& into) {
+    if (node.kind() == kind)
+        into.push_back(&node);
+    for (const SyntaxNode* child : node.children())
+        collect(*child, kind, into);
+}
+
+struct InlineRangeCase {
+    std::u16string text;
+    SyntaxNode::Kind kind;
+    std::size_t index; // among the nodes of that kind, in pre-order
+    Range expected;
+};
+
+void expectInlineRanges(std::initializer_list<InlineRangeCase> cases) {
+    for (const auto& c : cases) {
+        const ParsedMarkdown parsed(c.text);
+        std::vector<const SyntaxNode*> nodes;
+        collect(parsed.document(), c.kind, nodes);
+        std::string name(c.text.begin(), c.text.end()); // the cases are ASCII apart from NUL
+        ASSERT_LT(c.index, nodes.size()) << name;
+        EXPECT_EQ(parsed.sourceRange(*nodes[c.index]), c.expected) << name;
+    }
+}
+
 } // namespace
+
+using namespace std::string_literals;
 
 TEST(ParsedMarkdown, EmptyText) {
     const ParsedMarkdown parsed(u"");
@@ -69,6 +97,47 @@ TEST(ParsedMarkdown, InlineCodeRangeStartsAtItsFirstBacktick) {
     const SyntaxNode* code = findFirst(parsed.document(), SyntaxNode::Kind::inlineCode);
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(parsed.sourceRange(*code), Range(2, 5));
+}
+
+TEST(ParsedMarkdown, InlinesOnLaterLinesOfContainersKeepTheirPlace) {
+    using Kind = SyntaxNode::Kind;
+    expectInlineRanges({
+        // Code spans and raw HTML ending on a later line: the end counts that line's prefix.
+        {u"> ``a\n> `b`` c\n", Kind::inlineCode, 0, {2, 10}},
+        {u"> `a\n> b` c\n", Kind::inlineCode, 0, {2, 7}},
+        {u"- a `b\n  c` d\n", Kind::inlineCode, 0, {4, 7}},
+        {u"1.  a `b\n    c` d\n", Kind::inlineCode, 0, {6, 9}},
+        {u"> - `a\n>   b` *c*\n", Kind::inlineCode, 0, {4, 9}},
+        {u"> - `a\n>   b` *c*\n", Kind::emphasis, 0, {14, 3}},
+        {u"> > `a\n> > b\n> > c` d\n", Kind::inlineCode, 0, {4, 15}},
+        {u"> a <b\n> c> d\n", Kind::inlineHTML, 0, {4, 7}},
+        {u"a <b\nc> d\n", Kind::inlineHTML, 0, {2, 5}},
+        // Lazy lines and prefixes unlike the first line's.
+        {u"> `a\nb` *c*\n", Kind::inlineCode, 0, {2, 5}},
+        {u"> `a\nb` *c*\n", Kind::emphasis, 0, {8, 3}},
+        {u"-   a *b*\nc *d*\n", Kind::emphasis, 1, {12, 3}},
+        {u"> a\n>b *c*\n", Kind::emphasis, 0, {7, 3}},
+        {u"- [ ] a\n  `b\n  c` d *e*\n", Kind::inlineCode, 0, {10, 7}},
+        {u"- [ ] a\n  `b\n  c` d *e*\n", Kind::emphasis, 0, {20, 3}},
+        {u"- > a\n\t*b*\n", Kind::emphasis, 0, {7, 3}},
+        {u"> Set `a\n> b` *c*\n> ---\n", Kind::inlineCode, 0, {6, 7}},
+        {u"> Set `a\n> b` *c*\n> ---\n", Kind::emphasis, 0, {14, 3}},
+    });
+}
+
+TEST(ParsedMarkdown, NULCountsAsTheParserReadsIt) {
+    using Kind = SyntaxNode::Kind;
+    expectInlineRanges({
+        {u"a\0 *b* `c`\n"s, Kind::emphasis, 0, {3, 3}},
+        {u"a\0 *b* `c`\n"s, Kind::inlineCode, 0, {7, 3}},
+        {u"\0\0\0 *b*\n"s, Kind::emphasis, 0, {4, 3}},
+        {u"\0\u00e9 *b*\n"s, Kind::emphasis, 0, {3, 3}},
+        {u"> \0 *b*\n"s, Kind::emphasis, 0, {4, 3}},
+        {u"\0 ``a``\n"s, Kind::inlineCode, 0, {2, 5}},
+        {u"- \0 `a\n  \0b` *c*\n"s, Kind::inlineCode, 0, {4, 8}},
+        {u"- \0 `a\n  \0b` *c*\n"s, Kind::emphasis, 0, {13, 3}},
+        {u"T\0\n==\nx\n"s, Kind::heading, 0, {0, 5}},
+    });
 }
 
 TEST(ParsedMarkdown, SourceRangeStaysInsideTheText) {

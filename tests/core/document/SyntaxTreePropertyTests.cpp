@@ -70,14 +70,15 @@ void concatenateRuns(const SyntaxNode& node, std::string& out) {
     }
 }
 
-// Every range inside the text, children starting in source order, each child's parent set.
-// Iterative: pathological trees are thousands of levels deep.
+// Every range inside the text and inside its parent's, children starting in source order, each
+// child's parent set. Iterative: pathological trees are thousands of levels deep.
 void checkShape(const ParsedMarkdown& parsed, const std::string& where) {
     const auto length = static_cast<std::int64_t>(parsed.source().size());
     std::vector<const SyntaxNode*> pending{&parsed.document()};
     while (!pending.empty()) {
         const SyntaxNode& node = *pending.back();
         pending.pop_back();
+        const auto bounds = parsed.sourceRange(node);
         std::int64_t previousStart = -1;
         for (const SyntaxNode* child : node.children()) {
             ASSERT_EQ(child->parent(), &node) << where;
@@ -85,6 +86,11 @@ void checkShape(const ParsedMarkdown& parsed, const std::string& where) {
                 ASSERT_GE(range->location, 0) << where;
                 ASSERT_LE(range->max(), length) << where;
                 ASSERT_GE(range->location, previousStart) << where << " " << child->typeString();
+                if (bounds) {
+                    ASSERT_GE(range->location, bounds->location)
+                        << where << " " << child->typeString();
+                    ASSERT_LE(range->max(), bounds->max()) << where << " " << child->typeString();
+                }
                 previousStart = range->location;
             }
             pending.push_back(child);

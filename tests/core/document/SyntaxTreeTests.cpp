@@ -199,3 +199,22 @@ TEST(SyntaxTree, TypedAccessors) {
     const auto empty = SyntaxTree::parse("[a]()\n");
     EXPECT_EQ(empty->document().children()[0]->children()[0]->destination(), std::nullopt);
 }
+
+TEST(SyntaxTree, NodesStayInsideTheirParents) {
+    // The parser ends a fence left open in a container on the line of the block after it.
+    expectDumps({
+        {"open fence in a list item, heading after it", "- ```\n  code\n# H\n",
+         "  list [1:1-2:7] tight\n    item [1:1-2:7]\n"
+         "      code_block [1:3-2:7] info=\"\" \"code\\n\"\n"
+         "  heading [3:1-3:4] level=1\n    text [3:3-3:4] \"H\"\n"},
+        {"open fence in a quote, lazy text after it", "> ```\n> code\nlazy\n",
+         "  block_quote [1:1-2:7]\n    code_block [1:3-2:7] info=\"\" \"code\\n\"\n"
+         "  paragraph [3:1-3:5]\n    text [3:1-3:5] \"lazy\"\n"},
+        {"open fence in a nested item that a blank line and text end",
+         "1. a\n   - ~~~\n     x\n\n   b\n",
+         "  list [1:1-5:5] start=1 tight\n    item [1:1-5:5]\n      paragraph [1:4-1:5]\n"
+         "        text [1:4-1:5] \"a\"\n      list [2:4-4:1] tight\n        item [2:4-4:1]\n"
+         "          code_block [2:6-4:1] info=\"\" \"x\\n\\n\"\n      paragraph [5:4-5:5]\n"
+         "        text [5:4-5:5] \"b\"\n"},
+    });
+}

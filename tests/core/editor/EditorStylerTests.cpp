@@ -566,4 +566,48 @@ INSTANTIATE_TEST_SUITE_P(Corpus, EditorStylerRandomEditTest,
                                           testing::Values(1, 2, 3)),
                          sliceTestName);
 
+// MARK: - Random edits around fences in lists and quotes
+
+// Fences opened and closed inside list items and quotes, with blocks right after them: a fence
+// left open ends with its container, where the next block starts.
+const char16_t fencesInContainers[] = u"- item\n- ```\n  code\n# Heading\n\n"
+                                      u"> ```\n> quoted\nlazy\n\n"
+                                      u"1. one\n   ~~~\n   x\n   ~~~\n## Next\n\n"
+                                      u"> - a\n>   ```\n>   b\n\ntext *x*\n"
+                                      u"- > ```\n  > c\n- d\n";
+
+RandomEdit fenceEdit(const std::u16string& text, std::mt19937& random) {
+    static const std::u16string snippets[] = {
+        u"",      u"x",       u"\n",      u"\n\n",    u"```",       u"```\n",
+        u"~~~\n", u"  ```\n", u"> ```\n", u"- ```\n", u">   ```\n", u"> ",
+        u"- ",    u"1. ",     u"  ",      u"# ",      u"`",         u"\t"};
+    const auto length = static_cast<std::int64_t>(text.size());
+    const std::int64_t location = std::uniform_int_distribution<std::int64_t>(0, length)(random);
+    const std::int64_t end =
+        std::min(length, location + std::uniform_int_distribution<std::int64_t>(
+                                        0, random() % 3 == 0 ? 6 : 0)(random));
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(snippets) - 1);
+    return {Range{location, end - location}, snippets[pick(random)]};
+}
+
+class EditorStylerFenceEditTest : public testing::TestWithParam<int> {};
+
+TEST_P(EditorStylerFenceEditTest, IncrementalStylingMatchesWholeTextStyling) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(GetParam()));
+    EditorStyler styler(Theme::standard());
+    CountingStorage storage(fencesInContainers, styler.baseAttributes());
+    std::vector<EditorStyler::Segment> applied;
+    styleFully(styler, storage, applied);
+    for (int step = 0; step < 40; ++step) {
+        const RandomEdit edit = fenceEdit(storage.string(), random);
+        editAndApply(styler, storage, applied, edit.range, edit.text);
+        SCOPED_TRACE("step " + std::to_string(step));
+        expectStyledLikeWholeText(styler, storage);
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EditorStylerFenceEditTest, testing::Range(1, 17));
+
 } // namespace

@@ -126,6 +126,12 @@ TEST(SyntaxTokenizer, TokensOfEachConstruct) {
         {u"~~~ js\nx\n~~~\n", R"~(codeBlock@0"~~~ js\nx\n~~~\n" marker@0"~~~" marker@9"~~~")~"},
         {u"```\nx\n```  \n", R"~(codeBlock@0"```\nx\n```  \n" marker@0"```")~"}, // trailing blanks
         {u"    code\n", R"~(codeBlock@0"    code\n")~"},
+        // A fence left open ends with its list item or quote, not on the block after it.
+        {u"- ```\n  code\n# H\n",
+         R"~(list@0"- ```\n  code\n" listMarker@0"-" codeBlock@0"- ```\n  code\n" marker@2"```" )~"
+         R"~(heading1@13"# H" marker@13"# ")~"},
+        {u"> ```\n> code\nlazy\n", R"~(blockquote@0"> ```\n> code\n" marker@0">" marker@6">" )~"
+                                   R"~(codeBlock@0"> ```\n> code\n" marker@2"```")~"},
         // Breaks, HTML, tables.
         {u"***\n\nx", R"~(thematicBreak@0"***")~"},
         {u"<div>\nx\n</div>\n", R"~(html@0"<div>\nx\n</div>")~"},

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace platform {
 namespace {
@@ -173,6 +175,47 @@ TEST(LayoutManagerQueries, ADestroyedLayoutManagerLeavesNoIdleWorkBehind) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     EXPECT_EQ(t.layoutManager->textStorage(), nullptr);
+}
+
+// A container that throws from the layout's hook while `failing` is set.
+class FailingContainer : public TextContainer {
+public:
+    using TextContainer::TextContainer;
+    bool failing = false;
+    bool isSimpleRectangularTextContainer() const override { return false; }
+    Rect lineFragmentRect(Rect proposed, std::int64_t characterIndex, WritingDirection direction,
+                          Rect* remaining) const override {
+        if (failing)
+            throw std::runtime_error("container failed");
+        return TextContainer::lineFragmentRect(proposed, characterIndex, direction, remaining);
+    }
+};
+
+TEST(LayoutManagerQueries, AnIdleSliceThatThrowsStopsAndTheLayoutIsDoneAgainOnDemand) {
+    TextSystem<LayoutManager, FailingContainer> t(300);
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i)
+        text += u"A paragraph of words that wraps once or twice at this width, more or less.\n";
+    t.append(text);
+    t.layoutManager->setBackgroundLayoutEnabled(true);
+    t.layoutManager->ensureLayout(Rect(0, 0, 300, 500), t.container.get());
+    const Rect expected = t.layoutManager->lineFragmentRect(5);
+    ASSERT_LT(t.layoutManager->firstUnlaidCharacterIndex(), t.storage->length());
+
+    t.container->failing = true;
+    ::testing::internal::CaptureStderr();
+    // The failing slice removes itself: the loop runs dry instead of spinning on it.
+    for (int i = 0; i < 100 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+    EXPECT_FALSE(g_main_context_pending(nullptr));
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("background layout stopped on an exception: container failed"),
+              std::string::npos);
+
+    t.container->failing = false;
+    EXPECT_EQ(t.layoutManager->lineFragmentRect(5), expected);
+    t.layoutManager->ensureLayoutForCharacterRange({t.storage->length() - 1, 1});
+    EXPECT_EQ(t.layoutManager->firstUnlaidCharacterIndex(), t.storage->length());
 }
 
 struct OddCase {
