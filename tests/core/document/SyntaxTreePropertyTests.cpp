@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -198,21 +199,21 @@ TEST(SyntaxTreeProperties, PathologicalInputsFinishInLinearTime) {
         const std::u16string pathological = platform::utf16FromUTF8(text);
         const std::u16string ordinary =
             platform::utf16FromUTF8(quillmere::testing::ordinaryMarkdown(text.size()));
-        std::size_t nodes = 0;
+        std::optional<ParsedMarkdown> parsed;
         const double ratio = quillmere::testing::timeRatio(
             2,
             [&] {
-                const ParsedMarkdown parsed(pathological);
-                checkShape(parsed, c.name);
-                const auto plainText = ParsedMarkdown::plainText(parsed.document());
-                const auto outline = parsed.outline();
-                nodes = parsed.tree()->nodeCount();
+                parsed.emplace(pathological);
+                const auto plainText = ParsedMarkdown::plainText(parsed->document());
+                const auto outline = parsed->outline();
             },
             [&] {
-                const ParsedMarkdown parsed(ordinary);
-                const auto plainText = ParsedMarkdown::plainText(parsed.document());
-                const auto outline = parsed.outline();
+                const ParsedMarkdown reference(ordinary);
+                const auto plainText = ParsedMarkdown::plainText(reference.document());
+                const auto outline = reference.outline();
             });
+        checkShape(*parsed, c.name);
+        const std::size_t nodes = parsed->tree()->nodeCount();
         EXPECT_LT(ratio, c.maxRatio) << c.name;
         // Memory: at most two nodes per byte. Written out, a node takes at least a byte (a table
         // cell "|"); a table completes at most as many empty cells as it has bytes.
