@@ -4,11 +4,14 @@
 #include "core/document/SyntaxTree.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "support/Fixtures.hpp"
+#include "support/LinearTime.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -159,6 +162,10 @@ TEST(SyntaxTreeProperties, PathologicalInputsFinishInLinearTime) {
     struct Case {
         const char* name;
         std::function<std::string()> make;
+        // Bound on the time against ordinary Markdown of the same size. Linear inputs denser in
+        // markup than that cost up to about ten times as much per byte; the quadratic cases
+        // these inputs stand for cost hundreds of times as much at these sizes.
+        double maxRatio = 40;
     };
     const Case cases[] = {
         {"10000 nested block quotes", [&] { return repeat("> ", 10000) + "a\n"; }},
@@ -168,25 +175,56 @@ TEST(SyntaxTreeProperties, PathologicalInputsFinishInLinearTime) {
         {"50000 unmatched closers", [&] { return repeat("a_ ", 50000); }},
         {"one 1 MB line", [&] { return repeat("word ", 200000) + "\n"; }},
         {"10000 nested lists", [&] { return repeat("- ", 10000) + "a\n"; }},
-        {"unclosed attribute openers on one long line", [&] { return repeat("^[", 50000); }},
+        // The attributes' look-ahead may scan eight bytes for each byte of input.
+        {"unclosed attribute openers on one long line", [&] { return repeat("^[", 50000); }, 120},
         {"attributes nested 10000 deep",
          [&] { return repeat("^[", 10000) + "a" + repeat("](x)", 10000) + "\n"; }},
-        {"unclosed attributes", [&] { return repeat("^[a](", 30000); }},
+        {"unclosed attributes", [&] { return repeat("^[a](", 30000); }, 120},
+        // Position corrections, at most 64 per paragraph, each over the nodes after it.
         {"attributes over lines in one paragraph",
-         [&] { return repeat("^[a\nb](c) ", 10000) + "\n"; }},
+         [&] { return repeat("^[a\nb](c) ", 10000) + "\n"; }, 250},
         {"many code spans", [&] { return repeat("`a` ^[b](c) ", 50000); }},
+        // Each link used to walk all the emphasis delimiters before it.
+        {"a long paragraph of emphasis and links",
+         [&] { return repeat("word *em* `code` [link](x) ", 16000) + "\n"; }},
+        // Each link used to walk all the image openers before it.
+        {"image openers that never close, each around a link",
+         [&] { return repeat("![[]()", 20000) + "\n"; }},
+        // Short rows completed to the header's width: a million empty cells unbounded.
+        {"a table of 10000 columns over one-cell rows",
+         [&] {
+             return "|" + repeat(" c |", 10000) + "\n|" + repeat("---|", 10000) + "\n" +
+                    repeat("| a |\n", 100);
+         }},
+        {"a table row of 60000 cells",
+         [&] { return "| a | b |\n|---|---|\n" + repeat("|", 60000) + "\n"; }},
+        // Each marker-like line used to parse the whole paragraph above it again.
+        {"a paragraph of marker-like lines", [&] { return repeat("a|b|c\n-|-\n", 10000); }},
     };
     for (const auto& c : cases) {
         const std::string text = c.make();
-        const auto start = std::chrono::steady_clock::now();
-        const ParsedMarkdown parsed(platform::utf16FromUTF8(text));
-        checkShape(parsed, c.name);
-        const auto plain = ParsedMarkdown::plainText(parsed.document());
-        const auto outline = parsed.outline();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // Generous: these take well under a second in a release build, a few seconds under
-        // sanitizers on a busy machine.
-        EXPECT_LT(seconds, 15.0) << c.name;
+        const std::u16string pathological = platform::utf16FromUTF8(text);
+        const std::u16string ordinary =
+            platform::utf16FromUTF8(quillmere::testing::ordinaryMarkdown(text.size()));
+        std::optional<ParsedMarkdown> parsed;
+        const double ratio = quillmere::testing::timeRatio(
+            2,
+            [&] {
+                parsed.emplace(pathological);
+                const auto plainText = ParsedMarkdown::plainText(parsed->document());
+                const auto outline = parsed->outline();
+            },
+            [&] {
+                const ParsedMarkdown reference(ordinary);
+                const auto plainText = ParsedMarkdown::plainText(reference.document());
+                const auto outline = reference.outline();
+            });
+        checkShape(*parsed, c.name);
+        const std::size_t nodes = parsed->tree()->nodeCount();
+        EXPECT_LT(ratio, c.maxRatio) << c.name;
+        // Memory: at most two nodes per byte. Written out, a node takes at least a byte (a table
+        // cell "|"); a table completes at most as many empty cells as it has bytes.
+        EXPECT_LE(nodes, 2 * text.size() + 16) << c.name;
+        std::printf("%-55s %8zu bytes %8zu nodes %6.1f\n", c.name, text.size(), nodes, ratio);
     }
 }

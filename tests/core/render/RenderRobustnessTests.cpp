@@ -1,8 +1,10 @@
 #include "RenderTestSupport.hpp"
 
 #include "core/render/RenderPass.hpp"
+#include "support/LinearTime.hpp"
 
-#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -36,13 +38,26 @@ void expectRangesInside(const RenderedMarkdown& rendered, const std::string& lab
     EXPECT_EQ(covered, length) << label;
 }
 
+// An ordinary table of the given size in bytes: eight short columns, row after row. Table cells
+// cost the renderer far more than running text, so a table is timed against a table.
+std::string ordinaryTable(std::size_t bytes) {
+    std::string text = "|a|b|c|d|e|f|g|h|\n|-|-|-|-|-|-|-|-|\n";
+    while (text.size() < bytes) {
+        text += "|1|2|3|4|5|6|7|8|\n";
+    }
+    text.resize(bytes);
+    return text;
+}
+
 TEST(RenderRobustness, PathologicalInputs) {
     struct Case {
         const char* name;
         std::string markdown;
+        // What the input is timed against, at the same size.
+        std::string (*reference)(std::size_t bytes) = ordinaryMarkdown;
     };
     std::string longLine;
-    while (longLine.size() < 1'000'000) {
+    while (longLine.size() < 250'000) {
         longLine += "word *em* `code` [link](x) ";
     }
     std::string nestedEmphasis;
@@ -54,8 +69,20 @@ TEST(RenderRobustness, PathologicalInputs) {
         nestedEmphasis += " a** a*";
     }
     std::string nestedLists;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 700; ++i) {
         nestedLists += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- item\n";
+    }
+    std::string wideTable = "|";
+    for (int i = 0; i < 10000; ++i) {
+        wideTable += " c |";
+    }
+    wideTable += "\n|";
+    for (int i = 0; i < 10000; ++i) {
+        wideTable += "---|";
+    }
+    wideTable += "\n";
+    for (int i = 0; i < 100; ++i) {
+        wideTable += "| a |\n";
     }
     const Case cases[] = {
         {"10000 nested block quotes", std::string(20000, '>') + " a\n"},
@@ -83,33 +110,40 @@ TEST(RenderRobustness, PathologicalInputs) {
         {"50000 emphasis delimiters", std::string(25000, '*') + "a" + std::string(25000, '*')},
         {"nested strong and emphasis", nestedEmphasis},
         {"deeply nested lists", nestedLists},
-        {"one 1 MB line", longLine},
-        {"many table columns", "|" +
-                                   [] {
-                                       std::string s;
-                                       for (int i = 0; i < 2000; ++i) {
-                                           s += " c |";
-                                       }
-                                       return s;
-                                   }() +
-                                   "\n|" +
-                                   [] {
-                                       std::string s;
-                                       for (int i = 0; i < 2000; ++i) {
-                                           s += "---|";
-                                       }
-                                       return s;
-                                   }() +
-                                   "\n"},
+        {"one long line of emphasis, code and links", longLine},
+        {"many table columns",
+         "|" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 2000; ++i) {
+                     s += " c |";
+                 }
+                 return s;
+             }() +
+             "\n|" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 2000; ++i) {
+                     s += "---|";
+                 }
+                 return s;
+             }() +
+             "\n",
+         ordinaryTable},
+        {"a table of 10000 columns over one-cell rows", wideTable, ordinaryTable},
     };
     for (const auto& c : cases) {
-        auto start = std::chrono::steady_clock::now();
-        auto rendered = renderMarkdown(c.markdown);
-        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
-        expectRangesInside(rendered, c.name);
-        EXPECT_GT(rendered.attributedString->length(), 0) << c.name;
-        // A generous bound: it catches quadratic blow-ups, not slow machines or sanitizers.
-        EXPECT_LT(seconds.count(), 120) << c.name;
+        const std::string ordinary = c.reference(c.markdown.size());
+        std::optional<RenderedMarkdown> rendered;
+        const double ratio = timeRatio(
+            2, [&] { rendered = renderMarkdown(c.markdown); },
+            [&] { EXPECT_GT(renderMarkdown(ordinary).attributedString->length(), 0); });
+        expectRangesInside(*rendered, c.name);
+        EXPECT_GT(rendered->attributedString->length(), 0) << c.name;
+        std::printf("%-45s %8zu bytes %6.1f\n", c.name, c.markdown.size(), ratio);
+        // Against ordinary Markdown of the same size: a blow-up shows as a ratio in the
+        // hundreds; a heavier but linear cost per byte stays far below.
+        EXPECT_LT(ratio, 40) << c.name;
     }
 }
 
