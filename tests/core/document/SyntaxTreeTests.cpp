@@ -139,6 +139,44 @@ TEST(SyntaxTree, CaretBodyCellsAreEmptied) {
     });
 }
 
+// Rows shorter than the header are completed with empty cells, within a budget that grows with
+// the table's bytes: an ordinary sparse table stays whole, and a tiny row under thousands of
+// columns ends the table instead of costing thousands of cells.
+TEST(SyntaxTree, TablesCompleteShortRowsWithinABudget) {
+    struct Case {
+        const char* name;
+        int columns;
+        int rows;
+        int minRows, maxRows; // rows the table keeps
+    };
+    const Case cases[] = {
+        {"a dozen columns, rows of one cell", 12, 300, 300, 300},
+        // About 80 KB of header and marker row: a few rows of 9999 empty cells, not 100.
+        {"ten thousand columns, rows of one cell", 10000, 100, 1, 9},
+    };
+    for (const auto& c : cases) {
+        std::string markdown = "|";
+        for (int i = 0; i < c.columns; ++i)
+            markdown += " h |";
+        markdown += "\n|";
+        for (int i = 0; i < c.columns; ++i)
+            markdown += "---|";
+        markdown += "\n";
+        for (int i = 0; i < c.rows; ++i)
+            markdown += "| x |\n";
+        const auto tree = SyntaxTree::parse(markdown);
+        ASSERT_FALSE(tree->document().children().empty()) << c.name;
+        const SyntaxNode* table = tree->document().children().front();
+        ASSERT_EQ(table->kind(), SyntaxNode::Kind::table) << c.name;
+        std::size_t rows = 0;
+        for (const SyntaxNode* part : table->children())
+            if (part->kind() == SyntaxNode::Kind::tableBody)
+                rows += part->childCount();
+        EXPECT_GE(rows, std::size_t(c.minRows)) << c.name;
+        EXPECT_LE(rows, std::size_t(c.maxRows)) << c.name;
+    }
+}
+
 TEST(SyntaxTree, KindsAndProperties) {
     expectDumps({
         {"ordered list with start", "3) a\n4) b\n",
