@@ -22,6 +22,11 @@ TemporaryDirectory::TemporaryDirectory() {
 }
 
 TemporaryDirectory::~TemporaryDirectory() {
+    // QM_KEEP_PICTURES keeps what a test drew for a look by eye.
+    if (std::getenv("QM_KEEP_PICTURES")) {
+        std::printf("files kept in %s\n", path_.c_str());
+        return;
+    }
     std::error_code ignored; // a leftover in /tmp must not fail a test that passed
     std::filesystem::remove_all(path_, ignored);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A fresh, empty directory of its own for one test, removed with everything in it when the
-// object goes away. Tests run in parallel processes, so no two may share a file name.
+// object goes away (kept when QM_KEEP_PICTURES is set). Tests run in parallel processes, so no
+// two may share a file name.
 
 #include <filesystem>
 #include <string>

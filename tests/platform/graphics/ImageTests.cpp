@@ -181,9 +181,8 @@ std::string base64Of(const std::string& path) {
 // them: an SVG that embeds or names the 12000 × 12000 PNG is not loaded, nor one that hides the
 // reference in an entity or nests SVGs without end; one that refers to small pictures is.
 TEST(Image, NothingForAnSVGReferringToHugePictures) {
-    char directory[] = "/tmp/quillmere-image-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    const std::string folder = directory;
+    const testsupport::TemporaryDirectory directory;
+    const std::string folder = directory.path().string();
     const auto write = [&](const std::string& name, const std::string& text) {
         ASSERT_TRUE(g_file_set_contents((folder + "/" + name).c_str(), text.c_str(), -1, nullptr));
     };
@@ -217,11 +216,6 @@ TEST(Image, NothingForAnSVGReferringToHugePictures) {
     auto small = Image::fromFile(folder + "/small.svg", limitOf(720));
     ASSERT_TRUE(small.has_value());
     EXPECT_EQ(small->pixelSize(), platform::Size(100, 100));
-
-    for (const char* name : {"huge.png", "embedded.svg", "named.svg", "nested.svg", "entity.svg",
-                             "itself.svg", "small.svg"})
-        unlink((folder + "/" + name).c_str());
-    rmdir(directory);
 }
 
 TEST(Image, DecodedPixelsFollowTheLimit) {
@@ -266,9 +260,8 @@ TEST(Image, NothingForAPictureBeyondThePixelsAllowed) {
 // A shrunk picture averages the pixels each of its pixels covers, weighted by their opacity: an
 // opaque pixel beside a transparent one gives its own colour at half opacity, not a darker one.
 TEST(Image, ShrinkingAveragesByOpacity) {
-    char directory[] = "/tmp/quillmere-image-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    const std::string path = std::string(directory) + "/columns.png";
+    const testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("columns.png").string();
     {
         // Columns: opaque red, transparent, opaque blue, transparent; two rows.
         platform::CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2));
@@ -283,8 +276,6 @@ TEST(Image, ShrinkingAveragesByOpacity) {
         ASSERT_EQ(cairo_surface_write_to_png(surface.get(), path.c_str()), CAIRO_STATUS_SUCCESS);
     }
     auto image = Image::fromFile(path, limitOf(2));
-    unlink(path.c_str());
-    rmdir(directory);
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->pixelSize(), platform::Size(2, 1));
     Canvas canvas(2, 1);

@@ -2,6 +2,7 @@
 #include "platform/views/ScrollView.hpp"
 
 #include "ViewTestSupport.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -32,26 +33,6 @@ public:
     }
 };
 
-class TempDir {
-public:
-    TempDir() {
-        char path[] = "/tmp/quillmere-views-XXXXXX";
-        if (mkdtemp(path))
-            path_ = path;
-    }
-    ~TempDir() {
-        // QM_KEEP_PICTURES keeps the pictures for a look by eye.
-        if (!path_.empty() && !std::getenv("QM_KEEP_PICTURES"))
-            std::filesystem::remove_all(path_);
-        else if (!path_.empty())
-            std::printf("pictures kept in %s\n", path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 class ViewDrawingTest : public ManualClockTest {
 protected:
     // A window with a scroll view over a striped document, scrolled a little, with both
@@ -80,8 +61,7 @@ protected:
 } // namespace
 
 TEST_F(ViewDrawingTest, ScrollViewWithScrollersInLightAndDark) {
-    TempDir directory;
-    ASSERT_FALSE(directory.path().empty());
+    testsupport::TemporaryDirectory directory;
     struct Case {
         ScrollerStyle style;
         const Appearance* appearance;
@@ -99,7 +79,7 @@ TEST_F(ViewDrawingTest, ScrollViewWithScrollersInLightAndDark) {
         Canvas canvas(300, 200);
         const Rect drawn = window->displayIfNeeded(canvas.cr.get());
         EXPECT_EQ(drawn, Rect(0, 0, 300, 200));
-        const std::string file = directory.path() + "/" + c.file;
+        const std::string file = directory.file(c.file).string();
         ASSERT_EQ(cairo_surface_write_to_png(canvas.surface.get(), file.c_str()),
                   CAIRO_STATUS_SUCCESS);
 
