@@ -71,6 +71,15 @@ public:
     void terminate(ActionSender* sender);
     void setTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
 
+    // Gives a window that is about to be shown its desktop window (installed by the host; a
+    // headless program has none).
+    using WindowPresenter = std::function<void(const std::shared_ptr<Window>&)>;
+    void setWindowPresenter(WindowPresenter presenter) { presenter_ = std::move(presenter); }
+    void presentWindow(const std::shared_ptr<Window>& window) {
+        if (presenter_ && window)
+            presenter_(window);
+    }
+
     // The delegate, when it is a responder, follows the application in the chain.
     std::shared_ptr<Responder> nextResponder() const override;
 
@@ -82,6 +91,7 @@ private:
     std::shared_ptr<DocumentController> documentController_;
     std::weak_ptr<Window> keyWindow_;
     std::function<void()> terminate_;
+    WindowPresenter presenter_;
     bool launched_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/app/Document.hpp"
 
+#include "platform/app/Application.hpp"
 #include "platform/app/DocumentController.hpp"
 #include "platform/foundation/DelayedPerform.hpp"
 #include "platform/foundation/MainThread.hpp"
@@ -304,8 +305,12 @@ void Document::showWindows() {
         madeWindowControllers_ = true;
         makeWindowControllers();
     }
-    for (const auto& controller : windowControllers_)
+    for (const auto& controller : std::vector(windowControllers_)) {
+        std::shared_ptr<Window> window = controller->window();
+        if (window && !window->host())
+            Application::shared()->presentWindow(window);
         controller->showWindow(this);
+    }
 }
 
 void Document::updateWindowTitles() {
