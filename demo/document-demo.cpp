@@ -9,6 +9,7 @@
 #include "platform/app/Toolbar.hpp"
 #include "platform/app/ToolbarItemGroup.hpp"
 #include "platform/gtk/ApplicationMain.hpp"
+#include "platform/gtk/HostDocumentAlerts.hpp"
 #include "platform/views/Window.hpp"
 #include "platform/views/WindowController.hpp"
 
@@ -110,23 +111,6 @@ private:
     std::string text_;
 };
 
-class Alerts : public DocumentAlerts {
-    void askToSaveChanges(const std::string&, std::function<void(SaveChoice)> answer) override {
-        answer(SaveChoice::dontSave);
-    }
-    void askAboutChangeOnDisk(const std::string&, DiskChange,
-                              std::function<void(ChangedOnDiskChoice)> answer) override {
-        answer(ChangedOnDiskChoice::reload);
-    }
-    void showError(const std::string& title, const std::string& message) override {
-        std::fprintf(stderr, "%s %s\n", title.c_str(), message.c_str());
-    }
-    void chooseSaveLocation(const std::string&,
-                            std::function<void(std::optional<std::string>)> answer) override {
-        answer(std::nullopt);
-    }
-};
-
 std::shared_ptr<Menu> makeMainMenu() {
     auto appMenu = std::make_shared<Menu>("Document Demo");
     appMenu->addItem(MenuItem::make("About Document Demo", "orderFrontStandardAboutPanel:"));
@@ -134,6 +118,9 @@ std::shared_ptr<Menu> makeMainMenu() {
     appMenu->addItem(MenuItem::make("Quit", "terminate:", "q"));
     auto file = std::make_shared<Menu>("File");
     file->addItem(MenuItem::make("New", "newDocument:", "n"));
+    file->addItem(MenuItem::make("Open…", "openDocument:", "o"));
+    file->addItem(MenuItem::make("Save As…", "saveDocumentAs:", "S"));
+    file->addItem(MenuItem::make("Revert to Saved", "revertDocumentToSaved:"));
     file->addItem(MenuItem::make("Save", "saveDocument:", "s"));
     file->addItem(MenuItem::make("Close", "performClose:", "w"));
     auto view = std::make_shared<Menu>("View");
@@ -150,11 +137,12 @@ std::shared_ptr<Menu> makeMainMenu() {
 } // namespace
 
 int main(int argc, char** argv) {
-    return applicationMain(
-        argc, argv,
-        {"org.quillmere.DocumentDemo", [](Application& app) {
-             app.setMainMenu(makeMainMenu());
-             app.setDocumentController(std::make_shared<DocumentController>(
-                 [] { return std::make_shared<TextDocument>(); }, std::make_shared<Alerts>()));
-         }});
+    return applicationMain(argc, argv,
+                           {"org.quillmere.DocumentDemo", [](Application& app) {
+                                app.setMainMenu(makeMainMenu());
+                                app.setDocumentController(std::make_shared<DocumentController>(
+                                    [] { return std::make_shared<TextDocument>(); },
+                                    std::make_shared<HostDocumentAlerts>(),
+                                    std::make_shared<HostRecentDocuments>()));
+                            }});
 }

@@ -29,6 +29,10 @@ Application::Application() {
         if (documentController_)
             documentController_->newDocument();
     });
+    addAction("openDocument:", [this](ActionSender*) {
+        if (documentController_)
+            documentController_->openDocumentWithPanel();
+    });
 }
 
 void Application::setMainMenu(std::shared_ptr<Menu> menu) { mainMenu_ = std::move(menu); }

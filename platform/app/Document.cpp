@@ -35,6 +35,8 @@ bool Document::readFromData(std::string_view, const std::string&) { return false
 
 std::string Document::dataOfType(const std::string&) { return {}; }
 
+bool Document::prepareSavePanel(SavePanel&) { return true; }
+
 // --- File ---
 
 void Document::setFileURL(std::optional<URL> url) {
@@ -168,9 +170,19 @@ void Document::saveDocumentAs(std::function<void(bool)> done) {
             done(false);
         return;
     }
-    std::string suggested = fileURL_ ? displayName() : displayName() + ".md";
+    SavePanel panel;
+    panel.nameFieldStringValue = fileURL_ ? displayName() : displayName() + ".md";
+    if (fileURL_) {
+        std::string path = *fileURL_->filePath();
+        panel.directory = path.substr(0, path.find_last_of('/') + 1);
+    }
+    if (!prepareSavePanel(panel)) {
+        if (done)
+            done(false);
+        return;
+    }
     std::weak_ptr<Responder> weak = weak_from_this();
-    alerts_->chooseSaveLocation(suggested, [weak, done](std::optional<std::string> path) {
+    alerts_->chooseSaveLocation(panel, [weak, done](std::optional<std::string> path) {
         auto self = std::static_pointer_cast<Document>(weak.lock());
         bool saved = self && path && self->saveToPath(*path);
         if (done)

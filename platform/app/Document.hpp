@@ -49,6 +49,8 @@ public:
     virtual bool autosavesInPlace() const { return false; }
     // Makes the document's window controllers (addWindowController); called once, by showing.
     virtual void makeWindowControllers() {}
+    // Adjusts the save panel before it is shown; false: do not show it.
+    virtual bool prepareSavePanel(SavePanel& panel);
 
     // --- File ---
     const std::optional<URL>& fileURL() const { return fileURL_; }

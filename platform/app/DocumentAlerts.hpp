@@ -3,6 +3,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/app/SavePanel.hpp"
 
 namespace platform {
 
@@ -26,8 +29,14 @@ public:
     // A file could not be read or written; the message says why.
     virtual void showError(const std::string& title, const std::string& message) = 0;
     // The save panel: where to save a document (a file-system path), nothing when cancelled.
-    virtual void chooseSaveLocation(const std::string& suggestedName,
+    virtual void chooseSaveLocation(const SavePanel& panel,
                                     std::function<void(std::optional<std::string>)> answer) = 0;
+    // The open panel: the files to open (none when cancelled).
+    virtual void chooseFilesToOpen(const OpenPanel& panel,
+                                   std::function<void(std::vector<std::string>)> answer) {
+        (void)panel;
+        answer({});
+    }
 };
 
 // The desktop's list of recently used files (GtkRecentManager in the GTK host).

@@ -80,6 +80,16 @@ void DocumentController::openFiles(const std::vector<std::string>& paths) {
         openDocument(path);
 }
 
+void DocumentController::openDocumentWithPanel() {
+    if (!alerts_)
+        return;
+    std::weak_ptr<DocumentController> weak = weak_from_this();
+    alerts_->chooseFilesToOpen(OpenPanel(), [weak](std::vector<std::string> paths) {
+        if (auto self = weak.lock())
+            self->openFiles(paths);
+    });
+}
+
 void DocumentController::removeDocument(const Document& document) {
     std::erase_if(documents_, [&](const auto& d) { return d.get() == &document; });
 }

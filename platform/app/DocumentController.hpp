@@ -36,6 +36,8 @@ public:
     std::shared_ptr<Document> openDocument(const std::string& path);
     // Files named on the command line or handed over by a second start of the program.
     void openFiles(const std::vector<std::string>& paths);
+    // "openDocument:": asks for files with the open panel and opens them.
+    void openDocumentWithPanel();
 
     // Quitting: autosaves what autosaves in place and asks about the rest, one document after
     // another; done(true) when every document closed, done(false) when the user cancelled.

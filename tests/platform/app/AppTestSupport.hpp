@@ -84,9 +84,9 @@ public:
     void showError(const std::string& title, const std::string& message) override {
         errors.push_back(title + " " + message);
     }
-    void chooseSaveLocation(const std::string& suggested,
+    void chooseSaveLocation(const platform::SavePanel& panel,
                             std::function<void(std::optional<std::string>)> answer) override {
-        asked.push_back("save as: " + suggested);
+        asked.push_back("save as: " + panel.nameFieldStringValue);
         answer(saveLocation);
     }
 

@@ -137,8 +137,11 @@ TEST_F(DocumentLifeCycle, ClosingAnEditedUntitledDocumentAsks) {
                               document) != controller->documents().end();
         EXPECT_EQ(open, !c.closes) << n;
         EXPECT_EQ(access(path.c_str(), F_OK) == 0, c.saved) << n;
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(contentsOf(path), "draft");
+            EXPECT_EQ(alerts->asked.at(1), "save as: " + name + ".md");
+            EXPECT_EQ(document->displayName(), "saved" + std::to_string(n - 1) + ".md");
+        }
         if (!c.closes)
             EXPECT_TRUE(document->isDocumentEdited()) << "the text is kept";
     }
