@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.hpp"
 #include "platform/app/DocumentController.hpp"
+#include "platform/app/PrintOperation.hpp"
 #include "platform/foundation/DelayedPerform.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UndoManager.hpp"
@@ -24,6 +25,7 @@ Document::Document() : undoManager_(std::make_shared<UndoManager>()) {
     addAction("saveDocument:", [this](ActionSender*) { saveDocument(); });
     addAction("saveDocumentAs:", [this](ActionSender*) { saveDocumentAs(); });
     addAction("revertDocumentToSaved:", [this](ActionSender*) { revertToSaved(); });
+    addAction("printDocument:", [this](ActionSender*) { printDocument(); });
 }
 
 Document::~Document() {
@@ -36,6 +38,23 @@ bool Document::readFromData(std::string_view, const std::string&) { return false
 std::string Document::dataOfType(const std::string&) { return {}; }
 
 bool Document::prepareSavePanel(SavePanel&) { return true; }
+
+std::shared_ptr<PrintOperation> Document::printOperationWithSettings(const PrintInfo::Dictionary&) {
+    return nullptr;
+}
+
+void Document::printDocument() {
+    if (printing_)
+        return; // one job at a time
+    printing_ = printOperationWithSettings({});
+    if (!printing_)
+        return;
+    std::weak_ptr<Responder> weak = weak_from_this();
+    printing_->runOperation([weak](bool) {
+        if (auto self = std::static_pointer_cast<Document>(weak.lock()))
+            self->printing_.reset();
+    });
+}
 
 // --- File ---
 

@@ -2,6 +2,7 @@
 
 #include "platform/app/DocumentAlerts.hpp"
 #include "platform/app/FileAccess.hpp"
+#include "platform/app/PrintInfo.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/views/Responder.hpp"
 #include "platform/views/WindowController.hpp"
@@ -19,6 +20,7 @@ typedef struct _GFile GFile;
 namespace platform {
 
 class DocumentController;
+class PrintOperation;
 class UndoManager;
 
 // One open file (or an untitled document): its contents through readFromData/dataOfType, its
@@ -51,6 +53,16 @@ public:
     virtual void makeWindowControllers() {}
     // Adjusts the save panel before it is shown; false: do not show it.
     virtual bool prepareSavePanel(SavePanel& panel);
+    // The print job for the document with the given settings over its own print info; null:
+    // the document does not print.
+    virtual std::shared_ptr<PrintOperation>
+    printOperationWithSettings(const PrintInfo::Dictionary& settings);
+
+    // The document's own print settings (page setup).
+    const PrintInfo& printInfo() const { return printInfo_; }
+    void setPrintInfo(PrintInfo info) { printInfo_ = std::move(info); }
+    // "printDocument:": makes the job and runs it, keeping it until it is done.
+    void printDocument();
 
     // --- File ---
     const std::optional<URL>& fileURL() const { return fileURL_; }
@@ -142,7 +154,9 @@ private:
     std::shared_ptr<DocumentAlerts> alerts_;
     std::weak_ptr<DocumentController> controller_;
     FileSystemCalls* calls_ = nullptr; // null: the standard calls
-    GFileMonitor* monitor_ = nullptr;  // owned; watches the file while there is one
+    PrintInfo printInfo_;
+    std::shared_ptr<PrintOperation> printing_; // the job being run, kept until it is done
+    GFileMonitor* monitor_ = nullptr;          // owned; watches the file while there is one
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/app/Toolbar.hpp"
 #include "platform/app/ToolbarItemGroup.hpp"
 #include "platform/gtk/HostApplication.hpp"
+#include "platform/gtk/HostPrintOperation.hpp"
 #include "platform/gtk/HostWindow.hpp"
 #include "platform/views/Window.hpp"
 
@@ -426,6 +427,7 @@ int applicationMain(int argc, char** argv, ApplicationSetup setup) {
     GApplication* gapp = G_APPLICATION(runner.host.gtkApplication());
     g_application_set_flags(
         gapp, GApplicationFlags(g_application_get_flags(gapp) | G_APPLICATION_HANDLES_OPEN));
+    installHostPrinting();
     if (setup.loadMainInterface)
         setup.loadMainInterface(*runner.application);
     runner.application->setTerminateHandler([&runner] { runner.host.quit(); });
