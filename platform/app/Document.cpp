@@ -49,8 +49,9 @@ void Document::printDocument() {
     printing_ = printOperationWithSettings({});
     if (!printing_)
         return;
+    std::shared_ptr<PrintOperation> job = printing_; // alive while it runs, even if done at once
     std::weak_ptr<Responder> weak = weak_from_this();
-    printing_->runOperation([weak](bool) {
+    job->runOperation([weak](bool) {
         if (auto self = std::static_pointer_cast<Document>(weak.lock()))
             self->printing_.reset();
     });
