@@ -6,10 +6,12 @@
 #include "platform/app/Document.hpp"
 #include "platform/app/DocumentController.hpp"
 #include "platform/app/MenuToolbarItem.hpp"
+#include "platform/app/StandardUpdaterController.hpp"
 #include "platform/app/Toolbar.hpp"
 #include "platform/app/ToolbarItemGroup.hpp"
 #include "platform/gtk/ApplicationMain.hpp"
 #include "platform/gtk/HostDocumentAlerts.hpp"
+#include "platform/gtk/HostUpdaterDriver.hpp"
 #include "platform/views/Window.hpp"
 #include "platform/views/WindowController.hpp"
 
