@@ -1,6 +1,7 @@
 #include "AppTestSupport.hpp"
 
 #include "platform/app/DocumentController.hpp"
+#include "platform/foundation/RunLoop.hpp"
 #include "platform/views/Window.hpp"
 #include "platform/views/WindowController.hpp"
 
@@ -260,4 +261,26 @@ TEST_F(DocumentLifeCycle, QuittingClosesEveryDocumentOrStopsAtCancel) {
     controller->closeAllDocuments([&](bool closed) { result = closed; });
     EXPECT_TRUE(result);
     EXPECT_TRUE(controller->documents().empty());
+}
+
+TEST_F(DocumentLifeCycle, TheFileMonitorNoticesAnotherProgramsSave) {
+    std::string path = folder.file("watched.md");
+    writeFile(path, "before");
+    auto document = controller->openDocument(path);
+    writeFileAtomically(path, "after");
+    // The monitor reports through the main loop; nothing here waits unless the report is late.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return text(document).text == "after"; }, 20));
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(DocumentLifeCycle, StepsGroupedByEventCountAsOneChange) {
+    auto document = controller->newDocument();
+    document->undoManager()->setGroupsByEvent(true);
+    text(document).edit("a");
+    text(document).edit("ab");
+    RunLoop::main().runPending(); // the end of the event closes the group
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->undoManager()->undo();
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(text(document).text, "");
 }
