@@ -134,6 +134,14 @@ public:
     void displayRectIgnoringOpacity(const Rect& rect, cairo_t* cr);
     // The part of the bounds not clipped away by the ancestors.
     Rect visibleRect() const;
+    // Printing: where a page that starts at top (own coordinates, y down) should end, given the
+    // bottom the paper allows; the answer lies between limit and proposedBottom. The default
+    // keeps the proposal; a text view moves it up to the last line that fits whole.
+    virtual double adjustPageHeight(double top, double proposedBottom, double limit) const {
+        (void)top;
+        (void)limit;
+        return proposedBottom;
+    }
 
     // The appearance set on this view (none: inherit) and the one it draws in.
     const std::optional<Appearance>& appearance() const { return appearance_; }

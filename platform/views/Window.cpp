@@ -307,6 +307,8 @@ void Window::performClose(ActionSender*) {
 
 void Window::close() {
     std::shared_ptr<Window> self = std::static_pointer_cast<Window>(shared_from_this());
+    if (std::shared_ptr<WindowController> controller = windowController())
+        controller->windowWillClose();
     orderOut();
     if (host_)
         host_->windowClose();

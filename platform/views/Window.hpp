@@ -14,6 +14,7 @@
 
 namespace platform {
 
+class Toolbar; // of the application layer; the window only keeps it for its host
 class TrackingArea;
 class View;
 class ViewController;
@@ -32,6 +33,7 @@ public:
     virtual void windowContentSizeDidChange() {}
     virtual void windowOrderFront() {}
     virtual void windowClose() {}
+    virtual void windowToolbarDidChange() {}
 };
 
 // A top-level window: its content view tree, title, first responder, and the host-facing
@@ -76,6 +78,14 @@ public:
     const std::string& subtitle() const { return subtitle_; }
     void setSubtitle(std::string subtitle);
     // Stored; the application layer reads and writes the frame under this name.
+    // The toolbar the host shows in the window's title bar.
+    const std::shared_ptr<Toolbar>& toolbar() const { return toolbar_; }
+    void setToolbar(std::shared_ptr<Toolbar> toolbar) {
+        toolbar_ = std::move(toolbar);
+        if (host_)
+            host_->windowToolbarDidChange();
+    }
+
     const std::string& frameAutosaveName() const { return frameAutosaveName_; }
     void setFrameAutosaveName(std::string name) { frameAutosaveName_ = std::move(name); }
 
@@ -180,6 +190,7 @@ private:
     WindowController* windowController_ = nullptr; // non-owning, see windowController()
     std::shared_ptr<UndoManager> undoManager_;
     Appearance appearance_ = Appearance::light();
+    std::shared_ptr<Toolbar> toolbar_;
     double backingScaleFactor_ = 1;
     std::weak_ptr<Responder> firstResponder_; // expired or null: the window itself
     WindowHost* host_ = nullptr;

@@ -32,6 +32,18 @@ void WindowController::showWindow(ActionSender*) {
     window_->makeKeyAndOrderFront();
 }
 
+bool WindowController::windowShouldClose() {
+    auto owner = std::dynamic_pointer_cast<WindowControllerOwner>(document());
+    return !owner || owner->windowControllerShouldClose(*this);
+}
+
+void WindowController::windowWillClose() {
+    // The owner may drop its reference to this controller while it is told.
+    std::shared_ptr<Responder> self = shared_from_this();
+    if (auto owner = std::dynamic_pointer_cast<WindowControllerOwner>(document()))
+        owner->windowControllerWillClose(*this);
+}
+
 void WindowController::close() {
     if (window_)
         window_->close();

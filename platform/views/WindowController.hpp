@@ -8,6 +8,19 @@
 namespace platform {
 
 class Window;
+class WindowController;
+
+// The side of a document that its window controllers consult when a window closes (the
+// application layer's Document implements it).
+class WindowControllerOwner {
+public:
+    virtual ~WindowControllerOwner() = default;
+    // Whether the window may close now. An owner that must ask the user first answers false
+    // and closes the window itself once the answer allows it.
+    virtual bool windowControllerShouldClose(WindowController& controller) = 0;
+    // The window is closing.
+    virtual void windowControllerWillClose(WindowController& controller) = 0;
+};
 
 // Owns one window and stands between it and its document in the responder chain
 // (window → window controller → document → application). The document is a responder of the
@@ -23,8 +36,11 @@ public:
     // Takes the window and makes this controller its controller, then windowDidLoad.
     void setWindow(std::shared_ptr<Window> window);
     virtual void windowDidLoad() {}
-    // Asked before the user's close goes ahead; false keeps the window open.
-    virtual bool windowShouldClose() { return true; }
+    // Asked before the user's close goes ahead; false keeps the window open. The default asks
+    // the document when it is a WindowControllerOwner.
+    virtual bool windowShouldClose();
+    // The window is closing (told by the window); the default tells the document.
+    virtual void windowWillClose();
 
     std::shared_ptr<Responder> document() const { return document_.lock(); }
     void setDocument(std::weak_ptr<Responder> document) { document_ = std::move(document); }

@@ -1,0 +1,434 @@
+#include "platform/app/Document.hpp"
+
+#include "platform/app/Application.hpp"
+#include "platform/app/DocumentController.hpp"
+#include "platform/app/PrintOperation.hpp"
+#include "platform/foundation/DelayedPerform.hpp"
+#include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/UndoManager.hpp"
+#include "platform/views/Window.hpp"
+
+#include <gio/gio.h>
+
+#include <climits>
+
+namespace platform {
+
+namespace {
+constexpr int neverClean = INT_MIN; // savedChangeCount_ that no change count reaches
+constexpr std::string_view autosaveKey = "autosaveDocument";
+} // namespace
+
+Document::Document() : undoManager_(std::make_shared<UndoManager>()) {
+    undoListener_ = undoManager_->addChangeListener(
+        [this](UndoManager::Change change) { undoManagerChanged(int(change)); });
+    addAction("saveDocument:", [this](ActionSender*) { saveDocument(); });
+    addAction("saveDocumentAs:", [this](ActionSender*) { saveDocumentAs(); });
+    addAction("revertDocumentToSaved:", [this](ActionSender*) { revertToSaved(); });
+    addAction("printDocument:", [this](ActionSender*) { printDocument(); });
+}
+
+Document::~Document() {
+    stopMonitoring();
+    undoManager_->removeChangeListener(undoListener_);
+}
+
+bool Document::readFromData(std::string_view, const std::string&) { return false; }
+
+std::string Document::dataOfType(const std::string&) { return {}; }
+
+bool Document::prepareSavePanel(SavePanel&) { return true; }
+
+std::shared_ptr<PrintOperation> Document::printOperationWithSettings(const PrintInfo::Dictionary&) {
+    return nullptr;
+}
+
+void Document::printDocument() {
+    if (printing_)
+        return; // one job at a time
+    printing_ = printOperationWithSettings({});
+    if (!printing_)
+        return;
+    std::shared_ptr<PrintOperation> job = printing_; // alive while it runs, even if done at once
+    std::weak_ptr<Responder> weak = weak_from_this();
+    job->runOperation([weak](bool) {
+        if (auto self = std::static_pointer_cast<Document>(weak.lock()))
+            self->printing_.reset();
+    });
+}
+
+// --- File ---
+
+void Document::setFileURL(std::optional<URL> url) {
+    fileURL_ = std::move(url);
+    updateWindowTitles();
+}
+
+std::string Document::displayName() const {
+    if (fileURL_)
+        return fileURL_->lastPathComponent();
+    if (untitledNumber_ <= 1)
+        return "Untitled";
+    return "Untitled " + std::to_string(untitledNumber_);
+}
+
+std::optional<FileError> Document::readFromURL(const URL& url, const std::string& typeName) {
+    requireMainThread("Document::readFromURL");
+    std::string path = url.filePath().value_or(url.string());
+    FileStamp stamp = FileStamp::of(path);
+    FileContents contents = readWholeFile(path);
+    if (contents.error)
+        return contents.error;
+    if (!readFromData(contents.bytes, typeName))
+        return FileError{EILSEQ, path};
+    fileType_ = typeName;
+    diskStamp_ = stamp;
+    undoManager_->removeAllActions();
+    markClean();
+    setFileURL(url);
+    startMonitoring();
+    return std::nullopt;
+}
+
+// --- Change state ---
+
+void Document::undoManagerChanged(int change) {
+    switch (UndoManager::Change(change)) {
+    case UndoManager::Change::done:
+    case UndoManager::Change::redone:
+        ++changeCount_;
+        break;
+    case UndoManager::Change::undone:
+        --changeCount_;
+        break;
+    case UndoManager::Change::cleared:
+        // The steps back to the saved state are gone: edited stays edited for good.
+        if (isDocumentEdited())
+            savedChangeCount_ = neverClean;
+        return;
+    }
+    scheduleAutosave();
+}
+
+void Document::markClean() {
+    changeCount_ = 0;
+    savedChangeCount_ = 0;
+    cancelPerform(weak_from_this(), autosaveKey);
+}
+
+void Document::scheduleAutosave() {
+    if (!autosavesInPlace())
+        return;
+    std::weak_ptr<Responder> self = weak_from_this();
+    cancelPerform(self, autosaveKey);
+    performAfter(autosaveDelay, self, autosaveKey, [](Responder& responder) {
+        static_cast<Document&>(responder).autosaveIfNeeded();
+    });
+}
+
+void Document::autosaveIfNeeded() {
+    if (!autosavesInPlace() || !isDocumentEdited() || !fileURL_ || askingAboutDisk_)
+        return;
+    checkFileOnDisk();
+    if (askingAboutDisk_)
+        return; // the user decides first
+    writeToFile(*fileURL_->filePath(), true);
+}
+
+// --- Saving ---
+
+bool Document::writeToFile(const std::string& path, bool reportErrors) {
+    int countBeingSaved = changeCount_;
+    std::string bytes = dataOfType(fileType_);
+    FileSystemCalls& calls = calls_ ? *calls_ : FileSystemCalls::standard();
+    if (std::optional<FileError> error = writeFileAtomically(path, bytes, calls)) {
+        // The text stays in memory and the document stays edited, so nothing is lost.
+        if (reportErrors && alerts_)
+            alerts_->showError("The document “" + displayName() + "” could not be saved.",
+                               error->description());
+        return false;
+    }
+    savedChangeCount_ = countBeingSaved;
+    diskStamp_ = FileStamp::of(path);
+    return true;
+}
+
+bool Document::saveToPath(const std::string& path) {
+    requireMainThread("Document::saveToPath");
+    if (!writeToFile(path, true))
+        return false;
+    bool moved = !fileURL_ || fileURL_->filePath() != path;
+    if (moved) {
+        setFileURL(URL::fileURL(path));
+        startMonitoring();
+        if (auto controller = controller_.lock())
+            controller->noteRecentDocument(path);
+    }
+    cancelPerform(weak_from_this(), autosaveKey);
+    return true;
+}
+
+void Document::saveDocument(std::function<void(bool)> done) {
+    if (!fileURL_) {
+        saveDocumentAs(std::move(done));
+        return;
+    }
+    checkFileOnDisk();
+    if (askingAboutDisk_) {
+        if (done)
+            done(false);
+        return;
+    }
+    bool saved = saveToPath(*fileURL_->filePath());
+    if (done)
+        done(saved);
+}
+
+void Document::saveDocumentAs(std::function<void(bool)> done) {
+    if (!alerts_) {
+        if (done)
+            done(false);
+        return;
+    }
+    SavePanel panel;
+    panel.nameFieldStringValue = fileURL_ ? displayName() : displayName() + ".md";
+    if (fileURL_) {
+        std::string path = *fileURL_->filePath();
+        panel.directory = path.substr(0, path.find_last_of('/') + 1);
+    }
+    if (!prepareSavePanel(panel)) {
+        if (done)
+            done(false);
+        return;
+    }
+    std::weak_ptr<Responder> weak = weak_from_this();
+    alerts_->chooseSaveLocation(panel, [weak, done](std::optional<std::string> path) {
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        bool saved = self && path && self->saveToPath(*path);
+        if (done)
+            done(saved);
+    });
+}
+
+bool Document::revertToSaved() {
+    if (!fileURL_)
+        return false;
+    return reloadFromDisk();
+}
+
+bool Document::reloadFromDisk() {
+    std::string path = *fileURL_->filePath();
+    FileStamp stamp = FileStamp::of(path);
+    FileContents contents = readWholeFile(path);
+    if (contents.error || !readFromData(contents.bytes, fileType_)) {
+        FileError error = contents.error.value_or(FileError{EILSEQ, path});
+        if (alerts_)
+            alerts_->showError("The document “" + displayName() + "” could not be reverted.",
+                               error.description());
+        return false;
+    }
+    diskStamp_ = stamp;
+    undoManager_->removeAllActions();
+    markClean();
+    return true;
+}
+
+// --- Changes on disk ---
+
+void Document::checkFileOnDisk() {
+    if (!fileURL_ || askingAboutDisk_ || closing_)
+        return;
+    std::string path = *fileURL_->filePath();
+    FileStamp now = FileStamp::of(path);
+    if (now == diskStamp_)
+        return;
+    if (!now.exists) {
+        // Deleted or moved away: keep the text; the next save writes the file again. Mark the
+        // document edited so that closing does not silently drop the only copy.
+        diskStamp_ = now;
+        if (!isDocumentEdited())
+            savedChangeCount_ = neverClean;
+        if (alerts_ && !autosavesInPlace())
+            alerts_->showError("The file for the document “" + displayName() +
+                                   "” has been deleted.",
+                               "The text is kept; save the document to write it again.");
+        return;
+    }
+    if (!isDocumentEdited()) {
+        reloadFromDisk();
+        return;
+    }
+    if (!alerts_) {
+        diskStamp_ = now; // nobody to ask: keep the changes made here
+        return;
+    }
+    askingAboutDisk_ = true;
+    std::weak_ptr<Responder> weak = weak_from_this();
+    alerts_->askAboutChangeOnDisk(displayName(), DocumentAlerts::DiskChange::modified,
+                                  [weak, now](DocumentAlerts::ChangedOnDiskChoice choice) {
+                                      auto self = std::static_pointer_cast<Document>(weak.lock());
+                                      if (!self)
+                                          return;
+                                      self->askingAboutDisk_ = false;
+                                      if (choice == DocumentAlerts::ChangedOnDiskChoice::reload)
+                                          self->reloadFromDisk();
+                                      else
+                                          self->diskStamp_ =
+                                              now; // theirs is overwritten by the next save
+                                  });
+}
+
+void Document::onFileChanged(GFileMonitor*, GFile*, GFile*, int event, void* data) {
+    auto* self = static_cast<Document*>(data);
+    switch (GFileMonitorEvent(event)) {
+    case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
+    case G_FILE_MONITOR_EVENT_DELETED:
+    case G_FILE_MONITOR_EVENT_CREATED:
+    case G_FILE_MONITOR_EVENT_MOVED_IN:
+    case G_FILE_MONITOR_EVENT_MOVED_OUT:
+    case G_FILE_MONITOR_EVENT_RENAMED:
+        self->checkFileOnDisk();
+        break;
+    default:
+        break;
+    }
+}
+
+void Document::startMonitoring() {
+    stopMonitoring();
+    if (!fileURL_)
+        return;
+    GFile* file = g_file_new_for_path(fileURL_->filePath()->c_str());
+    // Watching the file (not the folder) with WATCH_MOVES still reports a rename over it, which
+    // is how most editors save.
+    monitor_ = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    g_object_unref(file);
+    if (monitor_)
+        g_signal_connect(monitor_, "changed", G_CALLBACK(onFileChanged), this);
+}
+
+void Document::stopMonitoring() {
+    if (!monitor_)
+        return;
+    g_signal_handlers_disconnect_by_data(monitor_, this);
+    g_file_monitor_cancel(monitor_);
+    g_object_unref(monitor_);
+    monitor_ = nullptr;
+}
+
+// --- Windows ---
+
+void Document::addWindowController(std::shared_ptr<WindowController> controller) {
+    if (!controller)
+        return;
+    controller->setDocument(weak_from_this());
+    if (auto window = controller->window())
+        window->setUndoManager(undoManager_);
+    windowControllers_.push_back(std::move(controller));
+    updateWindowTitles();
+}
+
+void Document::removeWindowController(const WindowController& controller) {
+    std::erase_if(windowControllers_, [&](const auto& c) { return c.get() == &controller; });
+}
+
+void Document::showWindows() {
+    if (!madeWindowControllers_) {
+        madeWindowControllers_ = true;
+        makeWindowControllers();
+    }
+    for (const auto& controller : std::vector(windowControllers_)) {
+        std::shared_ptr<Window> window = controller->window();
+        if (window && !window->host())
+            Application::shared()->presentWindow(window);
+        controller->showWindow(this);
+    }
+}
+
+void Document::updateWindowTitles() {
+    for (const auto& controller : windowControllers_)
+        if (auto window = controller->window())
+            window->setTitle(displayName());
+}
+
+// --- Closing ---
+
+bool Document::windowControllerShouldClose(WindowController&) {
+    if (windowControllers_.size() > 1)
+        return true; // the document stays open in its other windows
+    // The document closes its last window itself once the question (if any) is answered.
+    canCloseDocument([](bool) {});
+    return false;
+}
+
+void Document::windowControllerWillClose(WindowController& controller) {
+    std::shared_ptr<Responder> self = shared_from_this();
+    removeWindowController(controller);
+    if (windowControllers_.empty() && madeWindowControllers_ && !closing_) {
+        autosaveIfNeeded();
+        close();
+    }
+}
+
+void Document::canCloseDocument(std::function<void(bool)> done) {
+    if (!isDocumentEdited()) {
+        close();
+        done(true);
+        return;
+    }
+    if (autosavesInPlace() && fileURL_) {
+        autosaveIfNeeded();
+        if (!isDocumentEdited()) {
+            close();
+            done(true);
+            return;
+        }
+    }
+    if (!alerts_) {
+        done(false);
+        return;
+    }
+    std::weak_ptr<Responder> weak = weak_from_this();
+    alerts_->askToSaveChanges(displayName(), [weak, done](DocumentAlerts::SaveChoice choice) {
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        if (!self || choice == DocumentAlerts::SaveChoice::cancel) {
+            done(false);
+            return;
+        }
+        if (choice == DocumentAlerts::SaveChoice::dontSave) {
+            self->close();
+            done(true);
+            return;
+        }
+        self->saveDocument([weak, done](bool saved) {
+            auto self = std::static_pointer_cast<Document>(weak.lock());
+            if (saved && self)
+                self->close();
+            done(saved && self);
+        });
+    });
+}
+
+void Document::close() {
+    if (closing_)
+        return;
+    closing_ = true;
+    std::shared_ptr<Responder> self = shared_from_this();
+    cancelPerform(weak_from_this(), autosaveKey);
+    stopMonitoring();
+    std::vector<std::shared_ptr<WindowController>> controllers = std::move(windowControllers_);
+    windowControllers_.clear();
+    for (const auto& controller : controllers)
+        controller->close();
+    if (auto controller = controller_.lock())
+        controller->removeDocument(*this);
+}
+
+std::shared_ptr<Responder> Document::nextResponder() const {
+    if (auto controller = controller_.lock())
+        if (auto next = controller->nextResponderAfterDocuments())
+            return next;
+    return Responder::nextResponder();
+}
+
+} // namespace platform

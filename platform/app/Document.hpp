@@ -1,0 +1,162 @@
+#pragma once
+
+#include "platform/app/DocumentAlerts.hpp"
+#include "platform/app/FileAccess.hpp"
+#include "platform/app/PrintInfo.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/views/Responder.hpp"
+#include "platform/views/WindowController.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _GFileMonitor GFileMonitor;
+typedef struct _GFile GFile;
+
+namespace platform {
+
+class DocumentController;
+class PrintOperation;
+class UndoManager;
+
+// One open file (or an untitled document): its contents through readFromData/dataOfType, its
+// undo manager, its window controllers and its life cycle: saving (atomically, in place when
+// autosavesInPlace), reverting, closing with the unsaved-changes question, and noticing when
+// another program changes the file.
+//
+// Unsaved changes are counted from the undo manager alone: a step done or redone counts one up,
+// one undone counts one down, and the document is edited while the count differs from the count
+// at the last save or read. A subclass never sets the state itself.
+//
+// Documents are made with std::make_shared; main thread only.
+class Document : public Responder, public WindowControllerOwner {
+public:
+    // Seconds after the last change at which a document that autosaves in place saves itself.
+    static constexpr double autosaveDelay = 5;
+
+    Document();
+    ~Document() override;
+
+    // --- What a subclass provides ---
+    // Installs the contents of a file; false when the bytes are not a document of this kind.
+    virtual bool readFromData(std::string_view data, const std::string& typeName);
+    // The bytes to write for the current contents.
+    virtual std::string dataOfType(const std::string& typeName);
+    // Whether changes are saved into the file itself, a few seconds after they were made and
+    // when a window closes or the program quits, instead of waiting for Save.
+    virtual bool autosavesInPlace() const { return false; }
+    // Makes the document's window controllers (addWindowController); called once, by showing.
+    virtual void makeWindowControllers() {}
+    // Adjusts the save panel before it is shown; false: do not show it.
+    virtual bool prepareSavePanel(SavePanel& panel);
+    // The print job for the document with the given settings over its own print info; null:
+    // the document does not print.
+    virtual std::shared_ptr<PrintOperation>
+    printOperationWithSettings(const PrintInfo::Dictionary& settings);
+
+    // The document's own print settings (page setup).
+    const PrintInfo& printInfo() const { return printInfo_; }
+    void setPrintInfo(PrintInfo info) { printInfo_ = std::move(info); }
+    // "printDocument:": makes the job and runs it, keeping it until it is done.
+    void printDocument();
+
+    // --- File ---
+    const std::optional<URL>& fileURL() const { return fileURL_; }
+    void setFileURL(std::optional<URL> url);
+    const std::string& fileType() const { return fileType_; }
+    void setFileType(std::string type) { fileType_ = std::move(type); }
+    // The file's name, or "Untitled" ("Untitled 2", ...) before it has one.
+    std::string displayName() const;
+    void setUntitledNumber(int number) { untitledNumber_ = number; }
+
+    // Reads the file at url into the document; on failure the error says why and the document
+    // is unchanged.
+    std::optional<FileError> readFromURL(const URL& url, const std::string& typeName);
+
+    // --- Change state ---
+    std::shared_ptr<UndoManager> undoManager() const override { return undoManager_; }
+    bool isDocumentEdited() const { return changeCount_ != savedChangeCount_; }
+
+    // --- Windows ---
+    void addWindowController(std::shared_ptr<WindowController> controller);
+    void removeWindowController(const WindowController& controller);
+    const std::vector<std::shared_ptr<WindowController>>& windowControllers() const {
+        return windowControllers_;
+    }
+    // Makes the window controllers the first time, then shows every window.
+    void showWindows();
+
+    // --- Commands (also actions: "saveDocument:", "saveDocumentAs:", "revertDocumentToSaved:",
+    // "performClose:" reaches the window) ---
+    // Saves to the file (asking for a place when untitled). done(true) once the file holds the
+    // document; done(false) when the user cancelled or the write failed (after the error was
+    // shown).
+    void saveDocument(std::function<void(bool)> done = nullptr);
+    void saveDocumentAs(std::function<void(bool)> done = nullptr);
+    // Writes the document to path and makes it the document's file.
+    bool saveToPath(const std::string& path);
+    // Reads the file again, dropping the changes and the undo history.
+    bool revertToSaved();
+    // Asks, when needed, whether to save; then closes every window and leaves the controller.
+    // done(true) when the document closed.
+    void canCloseDocument(std::function<void(bool)> done);
+    void close();
+    // Saves now when the document autosaves in place, is edited and has a file.
+    void autosaveIfNeeded();
+
+    // Another program may have changed the file: compares it with what was read or written
+    // last and reloads (no changes here) or asks (changes here). The host's file monitor calls
+    // it; so does every save before it writes.
+    void checkFileOnDisk();
+
+    // --- Wiring, set by the document controller ---
+    void setAlerts(std::shared_ptr<DocumentAlerts> alerts) { alerts_ = std::move(alerts); }
+    void setController(std::weak_ptr<DocumentController> controller) {
+        controller_ = std::move(controller);
+    }
+    // For tests that inject faults into saving.
+    void setFileSystemCalls(FileSystemCalls* calls) { calls_ = calls; }
+
+    // WindowControllerOwner
+    bool windowControllerShouldClose(WindowController& controller) override;
+    void windowControllerWillClose(WindowController& controller) override;
+
+    // Responder: the application follows the document in the chain.
+    std::shared_ptr<Responder> nextResponder() const override;
+
+private:
+    void undoManagerChanged(int change);
+    void scheduleAutosave();
+    bool writeToFile(const std::string& path, bool reportErrors);
+    bool reloadFromDisk();
+    void updateWindowTitles();
+    void startMonitoring();
+    void stopMonitoring();
+    void markClean();
+    static void onFileChanged(GFileMonitor*, GFile*, GFile*, int event, void* self);
+
+    std::optional<URL> fileURL_;
+    std::string fileType_ = "public.plain-text";
+    int untitledNumber_ = 1; // 1: "Untitled", n > 1: "Untitled n"
+    std::shared_ptr<UndoManager> undoManager_;
+    std::uint64_t undoListener_ = 0;
+    int changeCount_ = 0;          // steps done minus steps undone since the document began
+    int savedChangeCount_ = 0;     // changeCount_ when the file matched; INT_MIN: never again
+    FileStamp diskStamp_;          // the file as last read or written
+    bool askingAboutDisk_ = false; // a reload question is open
+    bool madeWindowControllers_ = false;
+    bool closing_ = false;
+    std::vector<std::shared_ptr<WindowController>> windowControllers_;
+    std::shared_ptr<DocumentAlerts> alerts_;
+    std::weak_ptr<DocumentController> controller_;
+    FileSystemCalls* calls_ = nullptr; // null: the standard calls
+    PrintInfo printInfo_;
+    std::shared_ptr<PrintOperation> printing_; // the job being run, kept until it is done
+    GFileMonitor* monitor_ = nullptr;          // owned; watches the file while there is one
+};
+
+} // namespace platform

@@ -1,0 +1,286 @@
+#include "AppTestSupport.hpp"
+
+#include "platform/app/DocumentController.hpp"
+#include "platform/foundation/RunLoop.hpp"
+#include "platform/views/Window.hpp"
+#include "platform/views/WindowController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace apptest;
+
+namespace {
+
+// A text document with one window, as the application's documents have.
+class WindowedDocument : public TextDocument {
+public:
+    void makeWindowControllers() override {
+        addWindowController(std::make_shared<WindowController>(std::make_shared<Window>()));
+    }
+};
+
+class DocumentLifeCycle : public testing::Test {
+protected:
+    DocumentLifeCycle() {
+        alerts = std::make_shared<ScriptedAlerts>();
+        recents = std::make_shared<Recents>();
+        controller = std::make_shared<DocumentController>(
+            [] { return std::make_shared<WindowedDocument>(); }, alerts, recents);
+    }
+    struct Recents : RecentDocuments {
+        void noteRecentDocument(const std::string& path) override { paths.push_back(path); }
+        std::vector<std::string> paths;
+    };
+    static TextDocument& text(const std::shared_ptr<Document>& document) {
+        return static_cast<TextDocument&>(*document);
+    }
+
+    ManualClockScope clockScope;
+    TempFolder folder;
+    std::shared_ptr<ScriptedAlerts> alerts;
+    std::shared_ptr<Recents> recents;
+    std::shared_ptr<DocumentController> controller;
+};
+
+} // namespace
+
+TEST_F(DocumentLifeCycle, UntitledDocumentsAreNumbered) {
+    auto first = controller->newDocument();
+    auto second = controller->newDocument();
+    EXPECT_EQ(first->displayName(), "Untitled");
+    EXPECT_EQ(second->displayName(), "Untitled 2");
+    ASSERT_EQ(first->windowControllers().size(), 1u);
+    EXPECT_EQ(first->windowControllers()[0]->window()->title(), "Untitled");
+    EXPECT_TRUE(first->windowControllers()[0]->window()->isVisible());
+    EXPECT_EQ(first->windowControllers()[0]->window()->undoManager(), first->undoManager());
+}
+
+TEST_F(DocumentLifeCycle, EditedStateFollowsTheUndoManagerAlone) {
+    auto document = controller->newDocument();
+    EXPECT_FALSE(document->isDocumentEdited());
+    text(document).edit("a");
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->undoManager()->undo();
+    EXPECT_FALSE(document->isDocumentEdited());
+    document->undoManager()->redo();
+    EXPECT_TRUE(document->isDocumentEdited());
+}
+
+TEST_F(DocumentLifeCycle, OpenEditAutosaveSaveRevertClose) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "# Notes\n");
+    auto document = controller->openDocument(path);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->displayName(), "notes.md");
+    EXPECT_EQ(text(document).text, "# Notes\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_EQ(recents->paths.size(), 1u);
+    EXPECT_EQ(controller->openDocument(path), document) << "one document per file";
+
+    text(document).edit("# Notes\nmore\n");
+    clockScope.clock->advance(Document::autosaveDelay - 0.5);
+    EXPECT_EQ(contentsOf(path), "# Notes\n") << "not before the delay";
+    text(document).edit("# Notes\nmore text\n");
+    clockScope.clock->advance(Document::autosaveDelay - 0.5);
+    EXPECT_EQ(contentsOf(path), "# Notes\n") << "the delay counts from the last change";
+    clockScope.clock->advance(1);
+    EXPECT_EQ(contentsOf(path), "# Notes\nmore text\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    document->undoManager()->undo();
+    EXPECT_TRUE(document->isDocumentEdited()) << "undoing past a save is a change";
+    EXPECT_TRUE(document->revertToSaved());
+    EXPECT_EQ(text(document).text, "# Notes\nmore text\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+
+    text(document).edit("last words");
+    auto window = document->windowControllers()[0]->window();
+    window->performClose(nullptr);
+    EXPECT_EQ(contentsOf(path), "last words") << "closing autosaves in place";
+    EXPECT_TRUE(alerts->asked.empty());
+    EXPECT_TRUE(controller->documents().empty());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(DocumentLifeCycle, ClosingAnEditedUntitledDocumentAsks) {
+    struct Case {
+        DocumentAlerts::SaveChoice choice;
+        bool givesLocation;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {DocumentAlerts::SaveChoice::cancel, true, false, false},
+        {DocumentAlerts::SaveChoice::dontSave, true, true, false},
+        {DocumentAlerts::SaveChoice::save, true, true, true},
+        {DocumentAlerts::SaveChoice::save, false, false, false}, // save panel cancelled
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = folder.file("saved" + std::to_string(n++) + ".md");
+        alerts->saveChoice = c.choice;
+        alerts->saveLocation = c.givesLocation ? std::optional(path) : std::nullopt;
+        alerts->asked.clear();
+        auto document = controller->newDocument();
+        text(document).edit("draft");
+        std::string name = document->displayName();
+        document->windowControllers()[0]->window()->performClose(nullptr);
+        ASSERT_FALSE(alerts->asked.empty());
+        EXPECT_EQ(alerts->asked[0], "save? " + name);
+        bool open = std::find(controller->documents().begin(), controller->documents().end(),
+                              document) != controller->documents().end();
+        EXPECT_EQ(open, !c.closes) << n;
+        EXPECT_EQ(access(path.c_str(), F_OK) == 0, c.saved) << n;
+        if (c.saved) {
+            EXPECT_EQ(contentsOf(path), "draft");
+            EXPECT_EQ(alerts->asked.at(1), "save as: " + name + ".md");
+            EXPECT_EQ(document->displayName(), "saved" + std::to_string(n - 1) + ".md");
+        }
+        if (!c.closes)
+            EXPECT_TRUE(document->isDocumentEdited()) << "the text is kept";
+    }
+}
+
+TEST_F(DocumentLifeCycle, ClosingAnUneditedDocumentDoesNotAsk) {
+    auto document = controller->newDocument();
+    document->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_TRUE(alerts->asked.empty());
+    EXPECT_TRUE(controller->documents().empty());
+}
+
+TEST_F(DocumentLifeCycle, AWriteErrorIsShownAndTheTextStaysEdited) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "old");
+    auto document = controller->openDocument(path);
+    struct FullDisk : FileSystemCalls {
+        ssize_t write(int, const char*, std::size_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    } fullDisk;
+    document->setFileSystemCalls(&fullDisk);
+    text(document).edit("precious");
+    clockScope.clock->advance(Document::autosaveDelay);
+    ASSERT_EQ(alerts->errors.size(), 1u);
+    EXPECT_NE(alerts->errors[0].find("could not be saved"), std::string::npos);
+    EXPECT_NE(alerts->errors[0].find("space"), std::string::npos);
+    EXPECT_EQ(contentsOf(path), "old");
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(text(document).text, "precious");
+
+    // Closing tries once more, fails, and asks instead of dropping the text.
+    alerts->saveChoice = DocumentAlerts::SaveChoice::cancel;
+    document->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_EQ(controller->documents().size(), 1u);
+    document->setFileSystemCalls(nullptr);
+    bool saved = false;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(contentsOf(path), "precious");
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(DocumentLifeCycle, ReadErrorsAreShownAndOpenNothing) {
+    mkdir(folder.file("folder.md").c_str(), 0755);
+    const std::string paths[] = {folder.file("missing.md"), folder.file("folder.md")};
+    for (const std::string& path : paths) {
+        alerts->errors.clear();
+        EXPECT_FALSE(controller->openDocument(path));
+        ASSERT_EQ(alerts->errors.size(), 1u) << path;
+        EXPECT_NE(alerts->errors[0].find("could not be opened"), std::string::npos);
+    }
+    EXPECT_TRUE(controller->documents().empty());
+}
+
+TEST_F(DocumentLifeCycle, AFileChangedOnDiskReloadsOrAsks) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "one");
+    auto document = controller->openDocument(path);
+
+    // No changes here: the other program's text comes in quietly.
+    writeFileAtomically(path, "two");
+    document->checkFileOnDisk();
+    EXPECT_EQ(text(document).text, "two");
+    EXPECT_TRUE(alerts->asked.empty());
+
+    // Changes on both sides: the user keeps theirs, and the save overwrites the file.
+    text(document).edit("mine");
+    writeFileAtomically(path, "theirs");
+    alerts->diskChoice = DocumentAlerts::ChangedOnDiskChoice::keepMine;
+    document->saveDocument();
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_EQ(alerts->asked[0], "changed on disk: notes.md");
+    document->saveDocument();
+    EXPECT_EQ(contentsOf(path), "mine");
+
+    // ...or reloads, dropping their own.
+    text(document).edit("mine again");
+    writeFileAtomically(path, "theirs again");
+    alerts->diskChoice = DocumentAlerts::ChangedOnDiskChoice::reload;
+    clockScope.clock->advance(Document::autosaveDelay);
+    EXPECT_EQ(text(document).text, "theirs again");
+    EXPECT_EQ(contentsOf(path), "theirs again");
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(DocumentLifeCycle, ADeletedFileKeepsTheTextAndIsWrittenAgain) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "keep me");
+    auto document = controller->openDocument(path);
+    unlink(path.c_str());
+    document->checkFileOnDisk();
+    EXPECT_EQ(text(document).text, "keep me");
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_EQ(contentsOf(path), "keep me");
+}
+
+TEST_F(DocumentLifeCycle, QuittingClosesEveryDocumentOrStopsAtCancel) {
+    std::string path = folder.file("a.md");
+    writeFile(path, "a");
+    auto saved = controller->openDocument(path);
+    text(saved).edit("a edited");
+    auto untitled = controller->newDocument();
+    text(untitled).edit("draft");
+
+    alerts->saveChoice = DocumentAlerts::SaveChoice::cancel;
+    bool result = true;
+    controller->closeAllDocuments([&](bool closed) { result = closed; });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(contentsOf(path), "a edited") << "the file autosaved on the way";
+    EXPECT_EQ(controller->documents().size(), 1u);
+
+    alerts->saveChoice = DocumentAlerts::SaveChoice::dontSave;
+    controller->closeAllDocuments([&](bool closed) { result = closed; });
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(controller->documents().empty());
+}
+
+TEST_F(DocumentLifeCycle, TheFileMonitorNoticesAnotherProgramsSave) {
+    std::string path = folder.file("watched.md");
+    writeFile(path, "before");
+    auto document = controller->openDocument(path);
+    writeFileAtomically(path, "after");
+    // The monitor reports through the main loop; nothing here waits unless the report is late.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return text(document).text == "after"; }, 20));
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(DocumentLifeCycle, StepsGroupedByEventCountAsOneChange) {
+    auto document = controller->newDocument();
+    document->undoManager()->setGroupsByEvent(true);
+    text(document).edit("a");
+    text(document).edit("ab");
+    RunLoop::main().runPending(); // the end of the event closes the group
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->undoManager()->undo();
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(text(document).text, "");
+}

@@ -1,0 +1,159 @@
+#include "AppTestSupport.hpp"
+
+#include "platform/app/FileAccess.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+using apptest::contentsOf;
+using apptest::TempFolder;
+using apptest::writeFile;
+
+namespace {
+
+// Fails one system call of a save the way a real fault would.
+class FaultyCalls : public FileSystemCalls {
+public:
+    enum class Fault { none, halfWrite, diskFull, readOnlyFolder, fsyncFails, renameFails };
+    explicit FaultyCalls(Fault fault) : fault_(fault) {}
+
+    int makeTemporary(std::string& pathTemplate) override {
+        if (fault_ == Fault::readOnlyFolder) {
+            errno = EROFS;
+            return -1;
+        }
+        return FileSystemCalls::makeTemporary(pathTemplate);
+    }
+    ssize_t write(int fd, const char* bytes, std::size_t count) override {
+        if (fault_ == Fault::diskFull) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (fault_ == Fault::halfWrite) {
+            if (writtenSoFar_ > 0) {
+                errno = EIO;
+                return -1;
+            }
+            std::size_t half = count / 2;
+            writtenSoFar_ += half;
+            return FileSystemCalls::write(fd, bytes, half);
+        }
+        return FileSystemCalls::write(fd, bytes, count);
+    }
+    int fsync(int fd) override {
+        if (fault_ == Fault::fsyncFails) {
+            errno = EIO;
+            return -1;
+        }
+        return FileSystemCalls::fsync(fd);
+    }
+    int rename(const std::string& from, const std::string& to) override {
+        if (fault_ == Fault::renameFails) {
+            errno = EXDEV;
+            return -1;
+        }
+        return FileSystemCalls::rename(from, to);
+    }
+
+private:
+    Fault fault_;
+    std::size_t writtenSoFar_ = 0;
+};
+
+int entriesIn(const std::string& folder) {
+    int count = 0;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* entry = readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+            ++count;
+    closedir(dir);
+    return count;
+}
+
+} // namespace
+
+TEST(FileAccess, AtomicWriteReplacesTheFileAndKeepsItsPermissions) {
+    TempFolder folder;
+    std::string path = folder.file("notes.md");
+    writeFile(path, "old");
+    chmod(path.c_str(), 0640);
+    ASSERT_FALSE(writeFileAtomically(path, "new text"));
+    EXPECT_EQ(contentsOf(path), "new text");
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(entriesIn(folder.path()), 1) << "no temporary file is left";
+}
+
+TEST(FileAccess, AtomicWriteFollowsASymbolicLinkAndReplacesItsTarget) {
+    TempFolder folder;
+    std::string target = folder.file("real.md");
+    std::string link = folder.file("link.md");
+    writeFile(target, "old");
+    ASSERT_EQ(symlink("real.md", link.c_str()), 0);
+    ASSERT_FALSE(writeFileAtomically(link, "through the link"));
+    struct stat info {};
+    lstat(link.c_str(), &info);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    EXPECT_EQ(contentsOf(target), "through the link");
+}
+
+TEST(FileAccess, AFaultLeavesTheOldFileWholeAndNoTemporaryFile) {
+    struct Case {
+        FaultyCalls::Fault fault;
+        int code;
+    };
+    const Case cases[] = {
+        {FaultyCalls::Fault::halfWrite, EIO},        {FaultyCalls::Fault::diskFull, ENOSPC},
+        {FaultyCalls::Fault::readOnlyFolder, EROFS}, {FaultyCalls::Fault::fsyncFails, EIO},
+        {FaultyCalls::Fault::renameFails, EXDEV},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        std::string path = folder.file("notes.md");
+        writeFile(path, "the old contents, whole");
+        FaultyCalls calls(c.fault);
+        std::optional<FileError> error = writeFileAtomically(path, std::string(10000, 'x'), calls);
+        ASSERT_TRUE(error) << int(c.fault);
+        EXPECT_EQ(error->code, c.code) << int(c.fault);
+        EXPECT_FALSE(error->description().empty());
+        EXPECT_EQ(contentsOf(path), "the old contents, whole") << int(c.fault);
+        EXPECT_EQ(entriesIn(folder.path()), 1) << int(c.fault);
+    }
+}
+
+TEST(FileAccess, WritingOverAFolderFails) {
+    TempFolder folder;
+    std::string path = folder.file("sub");
+    mkdir(path.c_str(), 0755);
+    std::optional<FileError> error = writeFileAtomically(path, "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, EISDIR);
+    EXPECT_NE(error->description().find("“sub”"), std::string::npos);
+}
+
+TEST(FileAccess, ReadingReportsMissingFilesAndFolders) {
+    TempFolder folder;
+    mkdir(folder.file("sub").c_str(), 0755);
+    writeFile(folder.file("a.md"), std::string("a\0b", 3));
+    EXPECT_EQ(readWholeFile(folder.file("a.md")).bytes, std::string("a\0b", 3));
+    EXPECT_EQ(readWholeFile(folder.file("gone.md")).error->code, ENOENT);
+    EXPECT_EQ(readWholeFile(folder.file("sub")).error->code, EISDIR);
+}
+
+TEST(FileAccess, StampsTellAReplacedFileFromTheSameOne) {
+    TempFolder folder;
+    std::string path = folder.file("a.md");
+    writeFile(path, "one");
+    FileStamp before = FileStamp::of(path);
+    EXPECT_EQ(FileStamp::of(path), before);
+    writeFileAtomically(path, "two");
+    EXPECT_NE(FileStamp::of(path), before);
+    unlink(path.c_str());
+    EXPECT_FALSE(FileStamp::of(path).exists);
+}
