@@ -246,17 +246,18 @@ std::vector<Rect> TextView::rectsForRange(Range range) {
     const Point origin = textContainerOrigin();
     manager->enumerateLineFragments(
         range, [&](Rect fragment, Rect used, TextContainer*, Range line, bool&) {
-            double left = used.minX();
+            // From the first glyph's place, never from the fragment's padding.
+            double left =
+                fragment.minX() + manager->location(std::max(range.location, line.location)).x;
             double right = used.maxX();
-            if (range.location > line.location)
-                left = fragment.minX() + manager->location(range.location).x;
             if (range.max() < line.max())
                 right = fragment.minX() + manager->location(range.max()).x;
             else
                 right = std::max(right, fragment.maxX()); // the line break is selected too
             if (right > left)
-                rects.push_back(Rect(left + origin.x, fragment.minY() + origin.y, right - left,
-                                     fragment.height()));
+                // The used rectangle's height: paragraph spacing is not part of the line.
+                rects.push_back(Rect(left + origin.x, used.minY() + origin.y, right - left,
+                                     used.height()));
         });
     return rects;
 }
@@ -349,7 +350,8 @@ Rect TextView::caretRect(std::int64_t index) {
                             container_->lineFragmentPadding(),
                         origin.y + previous.minY(), 1, previous.height());
     }
-    return Rect(origin.x + x, origin.y + fragment.minY(), 1, fragment.height());
+    const Rect used = manager->lineFragmentUsedRect(glyph);
+    return Rect(origin.x + x, origin.y + used.minY(), 1, used.height());
 }
 
 bool TextView::isParagraphTerminatorAt(std::int64_t index) const {
