@@ -256,8 +256,8 @@ std::vector<Rect> TextView::rectsForRange(Range range) {
                 right = std::max(right, fragment.maxX()); // the line break is selected too
             if (right > left)
                 // The used rectangle's height: paragraph spacing is not part of the line.
-                rects.push_back(Rect(left + origin.x, used.minY() + origin.y, right - left,
-                                     used.height()));
+                rects.push_back(
+                    Rect(left + origin.x, used.minY() + origin.y, right - left, used.height()));
         });
     return rects;
 }

@@ -50,8 +50,8 @@ Stack makeStack(const RenderedMarkdown& rendered, Rect frame) {
 
 std::uint32_t pixelAt(cairo_surface_t* surface, double x, double y) {
     cairo_surface_flush(surface);
-    const auto* row = cairo_image_surface_get_data(surface) +
-                      int(y) * cairo_image_surface_get_stride(surface);
+    const auto* row =
+        cairo_image_surface_get_data(surface) + int(y) * cairo_image_surface_get_stride(surface);
     return reinterpret_cast<const std::uint32_t*>(row)[int(x)];
 }
 
@@ -68,7 +68,8 @@ TEST(RenderedTextView, DrawsSelectionCaretLinkAndMisspelling) {
         u"The quick brown fox jumps over the lazy dog. This line has a mispelt word and a "
         u"[link to the site](https://example.org/) in the middle.\n\n"
         u"- first item\n- second item with `code`\n";
-    const RenderedMarkdown rendered = MarkdownRenderer(Theme::standard(), std::nullopt).render(markdown);
+    const RenderedMarkdown rendered =
+        MarkdownRenderer(Theme::standard(), std::nullopt).render(markdown);
     auto window = std::make_shared<Window>(Rect(0, 0, 520, 460));
     auto root = std::make_shared<View>();
     window->setContentView(root);
@@ -102,18 +103,22 @@ TEST(RenderedTextView, DrawsSelectionCaretLinkAndMisspelling) {
 
     // The selection is drawn behind its text (unfocused view: grey, never the background).
     const Rect selection = top.view->rectsForRange(Range{at(u"brown"), 9}).front();
-    const Point selected = top.view->convertPointToView(Point(selection.minX() + 1, selection.minY() + 1), nullptr);
+    const Point selected =
+        top.view->convertPointToView(Point(selection.minX() + 1, selection.minY() + 1), nullptr);
     EXPECT_NE(pixelAt(surface, selected.x, selected.y), pixelAt(surface, 515, 225));
     // The caret is a line in the insertion point colour.
     const Rect caret = bottom.view->caretRect(at(u"quick") + 5);
-    const Point caretPoint = bottom.view->convertPointToView(Point(caret.minX(), caret.midY()), nullptr);
-    EXPECT_NE(pixelAt(surface, caretPoint.x, caretPoint.y), pixelAt(surface, caretPoint.x + 3, caretPoint.y - 1));
+    const Point caretPoint =
+        bottom.view->convertPointToView(Point(caret.minX(), caret.midY()), nullptr);
+    EXPECT_NE(pixelAt(surface, caretPoint.x, caretPoint.y),
+              pixelAt(surface, caretPoint.x + 3, caretPoint.y - 1));
     // The misspelt word is underlined in red.
     SpellChecker probe;
     if (probe.isAvailable() && probe.language().rfind("en", 0) == 0) {
         const auto misspelt = top.view->misspelledRanges();
         ASSERT_FALSE(misspelt.empty());
-        EXPECT_EQ(text.substr(std::size_t(misspelt.front().location), std::size_t(misspelt.front().length)),
+        EXPECT_EQ(text.substr(std::size_t(misspelt.front().location),
+                              std::size_t(misspelt.front().length)),
                   u"mispelt");
         const Rect word = top.view->rectsForRange(misspelt.front()).front();
         bool red = false;
