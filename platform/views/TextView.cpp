@@ -1,5 +1,6 @@
 #include "platform/views/TextView.hpp"
 
+#include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Drawing.hpp"
@@ -157,23 +158,26 @@ void TextView::setFrameSize(Size size) {
     }
 }
 
-Rect TextView::textBounds() {
+double TextView::textBottom() {
     LayoutManager* manager = layoutManager();
     if (!manager)
-        return Rect();
+        return 0;
     manager->ensureLayout(container_.get());
-    Rect used = manager->usedRect(container_.get());
+    // The last line (with what its paragraph and blocks keep below it) or the caret's line
+    // after a final line break ends the text. Asking for the last line costs a lookup, where
+    // the used rectangle of the whole container would visit every paragraph at each keystroke.
+    const auto length = static_cast<std::int64_t>(string().size());
+    double bottom = length > 0 ? manager->lineFragmentRect(length - 1).maxY() : 0;
     const Rect extra = manager->extraLineFragmentRect();
     if (!extra.isEmpty())
-        used = used.unionWith(extra);
-    return used;
+        bottom = std::max(bottom, extra.maxY());
+    return bottom;
 }
 
 void TextView::sizeToFit() {
     if (!verticallyResizable_ || !layoutManager())
         return;
-    const Rect used = textBounds();
-    double height = std::ceil(used.maxY()) + 2 * inset_.height;
+    double height = std::ceil(textBottom()) + 2 * inset_.height;
     height = std::clamp(height, minSize_.height, std::max(minSize_.height, maxSize_.height));
     // A view in a scroll view fills at least the visible height, so a click below short text
     // still lands in the view.
@@ -520,10 +524,20 @@ void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
         finder_->textDidChange();
     if (spellChecker_)
         spellChecker_->textDidChange(editedRange, changeInLength);
-    sizeToFit();
-    // Lines after the edit may have moved: redraw from the edited line to the bottom of what
-    // is visible (a bounded area, whatever the length of the text).
+    std::optional<double> bottomBefore;
+    std::swap(bottomBefore, editedParagraphBottom_);
     LayoutManager* manager = layoutManager();
+    bool sameHeight = false;
+    if (bottomBefore && isEditing_ && manager && editedRange.max() < length) {
+        const Range paragraph = paragraphRange(string(), Range{editedRange.location, 0});
+        sameHeight = paragraph.max() < length &&
+                     manager->lineFragmentRect(paragraph.max() - 1).maxY() == *bottomBefore;
+    }
+    if (!sameHeight)
+        sizeToFit();
+    // Lines after the edit may have moved: redraw from the edited line to the bottom of what
+    // is visible (a bounded area, whatever the length of the text). When the edited
+    // paragraph kept its height, nothing after it moved: its own lines are enough.
     if (!manager)
         return;
     double top = 0;
@@ -533,7 +547,9 @@ void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
         top = manager->lineFragmentRect(length - 1).minY() + textContainerOrigin().y;
     }
     const Rect visible = visibleRect();
-    const double bottom = visible.isEmpty() ? bounds().maxY() : visible.maxY();
+    double bottom = visible.isEmpty() ? bounds().maxY() : visible.maxY();
+    if (sameHeight)
+        bottom = std::min(bottom, *bottomBefore + textContainerOrigin().y);
     if (bottom > top)
         setNeedsDisplayInRect(Rect(bounds().minX(), top, bounds().width(), bottom - top));
 }

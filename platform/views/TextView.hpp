@@ -262,7 +262,8 @@ private:
     void attachToStorage();
     void storageDidEdit(Range editedRange, std::int64_t changeInLength);
     void containerWidthFollowsView();
-    Rect textBounds();
+    // The bottom of the laid-out text in the container (lays the text out to its end).
+    double textBottom();
 
     void drawSelection(Range glyphRange);
     void drawHighlights(const std::vector<Range>& ranges, const Color& color, Range visible);
@@ -293,6 +294,7 @@ private:
     void registerUndo(const std::shared_ptr<EditStep>& step);
     void undoStep(const EditStep& step);
     void invalidateMarkedText();
+    void noteParagraphBottom(Range range, std::u16string_view replacement);
     void breakTypingCoalescing() { coalescing_ = false; }
     void deleteRange(Range range, std::string_view actionName);
 
@@ -335,7 +337,8 @@ private:
     std::u16string markedText_; // input method preedit; never in the storage
     Range markedSelection_;     // inside markedText_
 
-    bool isEditing_ = false;               // the view itself is changing the storage
+    bool isEditing_ = false;                      // the view itself is changing the storage
+    std::optional<double> editedParagraphBottom_; // before the view's own edit; none: unknown
     bool coalescing_ = false;              // the last undo step is typing that more typing may join
     std::shared_ptr<EditStep> typingStep_; // that step, grown in place by more typing
     double lastTypingTime_ = 0;            // clock seconds of the last typed character

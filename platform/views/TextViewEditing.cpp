@@ -3,6 +3,7 @@
 // the step that undoes it; typing joins the open typing step until a pause, a new word, or any
 // other change of selection or text.
 
+#include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/text/LayoutManager.hpp"
@@ -241,6 +242,7 @@ bool TextView::replaceSelection(Range range, std::u16string_view text, std::stri
     const std::vector<Range> before = selectedRanges_;
     const Range inserted{range.location, static_cast<std::int64_t>(text.size())};
 
+    noteParagraphBottom(range, text);
     isEditing_ = true;
     storage->beginEditing();
     storage->replaceCharacters(range, text);
@@ -275,6 +277,23 @@ bool TextView::replaceSelection(Range range, std::u16string_view text, std::stri
     typingStep_ = typing ? step : nullptr;
     lastTypingTime_ = now;
     return true;
+}
+
+void TextView::noteParagraphBottom(Range range, std::u16string_view replacement) {
+    // An edit inside one paragraph that is not the last changes the height of the text only
+    // when that paragraph's height changes; remembering its bottom lets the view skip laying
+    // the text out to its end after such a keystroke.
+    editedParagraphBottom_.reset();
+    LayoutManager* manager = layoutManager();
+    const std::u16string_view text = string();
+    const auto isBreak = [](char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; };
+    if (!manager || std::any_of(replacement.begin(), replacement.end(), isBreak) ||
+        std::any_of(text.begin() + range.location, text.begin() + range.max(), isBreak))
+        return;
+    const Range paragraph = paragraphRange(text, range);
+    if (paragraph.empty() || paragraph.max() >= std::int64_t(text.size()))
+        return;
+    editedParagraphBottom_ = manager->lineFragmentRect(paragraph.max() - 1).maxY();
 }
 
 void TextView::registerUndo(const std::shared_ptr<EditStep>& step) {

@@ -250,8 +250,7 @@ std::int64_t TextView::lineMove(std::int64_t from, int lines) {
     const Point origin = textContainerOrigin();
     if (y < origin.y)
         return 0;
-    const Rect used = textBounds();
-    if (y >= used.maxY() + origin.y)
+    if (y >= textBottom() + origin.y)
         return length;
     return characterIndexForInsertion(Point(goalX_, y));
 }

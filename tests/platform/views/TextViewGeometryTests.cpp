@@ -41,7 +41,8 @@ TEST_F(TextViewGeometryTest, HeightFollowsTheTextWithinMinAndMax) {
     view->setString(lines);
     const double used = view->layoutManager()->usedRect(view->textContainer()).maxY();
     const double extra = view->layoutManager()->extraLineFragmentRect().maxY();
-    EXPECT_EQ(view->frame().height(), std::ceil(std::max(used, extra)) + 52);
+    EXPECT_GE(extra, used); // the caret's line after the final line break ends the text
+    EXPECT_EQ(view->frame().height(), std::ceil(extra) + 52);
     view->setMaxSize(Size(1e7, 500));
     view->insertText(u"more\n");
     EXPECT_EQ(view->frame().height(), 500);
