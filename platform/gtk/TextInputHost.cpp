@@ -86,9 +86,15 @@ TextInputHost::TextInputHost(GtkWidget* widget, GtkEventController* keyControlle
     g_signal_connect(focus, "enter", G_CALLBACK(onFocusEnter), this);
     g_signal_connect(focus, "leave", G_CALLBACK(onFocusLeave), this);
     gtk_widget_add_controller(widget_, focus);
+    auto* context = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(context), GDK_BUTTON_SECONDARY);
+    g_signal_connect(context, "pressed", G_CALLBACK(onContextClick), this);
+    gtk_widget_add_controller(widget_, GTK_EVENT_CONTROLLER(context));
 }
 
 TextInputHost::~TextInputHost() {
+    if (popover_)
+        gtk_widget_unparent(popover_);
     g_signal_handlers_disconnect_by_data(im_, this);
     gtk_im_context_set_client_widget(im_, nullptr);
     g_object_unref(im_);
@@ -207,6 +213,58 @@ void TextInputHost::onFocusEnter(GtkEventControllerFocus*, gpointer self) {
 void TextInputHost::onFocusLeave(GtkEventControllerFocus*, gpointer self) {
     auto* host = static_cast<TextInputHost*>(self);
     gtk_im_context_focus_out(host->im_);
+}
+
+void TextInputHost::onContextClick(GtkGestureClick*, int, double x, double y, gpointer self) {
+    static_cast<TextInputHost*>(self)->showContextMenu(x, y);
+}
+
+void TextInputHost::showContextMenu(double x, double y) {
+    auto content = window_->contentView();
+    if (!content)
+        return;
+    auto view = std::dynamic_pointer_cast<TextView>(content->hitTest(Point(x, y)));
+    if (!view)
+        return;
+    menuItems_ = view->menuForPoint(view->convertPointFromWindow(Point(x, y)));
+    GMenu* menu = g_menu_new();
+    GMenu* section = g_menu_new();
+    GSimpleActionGroup* group = g_simple_action_group_new();
+    for (std::size_t i = 0; i < menuItems_.size(); ++i) {
+        if (menuItems_[i].title.empty()) {
+            g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+            g_object_unref(section);
+            section = g_menu_new();
+            continue;
+        }
+        const std::string name = "item" + std::to_string(i);
+        GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+        g_signal_connect(action, "activate",
+                         G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer self) {
+                             auto* host = static_cast<TextInputHost*>(self);
+                             const std::string name = g_action_get_name(G_ACTION(action));
+                             const std::size_t index = std::stoul(name.substr(4));
+                             if (index < host->menuItems_.size() && host->menuItems_[index].action)
+                                 host->menuItems_[index].action();
+                         }),
+                         this);
+        g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action));
+        g_object_unref(action);
+        g_menu_append(section, menuItems_[i].title.c_str(), ("textmenu." + name).c_str());
+    }
+    g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+    g_object_unref(section);
+    gtk_widget_insert_action_group(widget_, "textmenu", G_ACTION_GROUP(group));
+    g_object_unref(group);
+    if (popover_)
+        gtk_widget_unparent(popover_);
+    popover_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
+    g_object_unref(menu);
+    gtk_widget_set_parent(popover_, widget_);
+    gtk_popover_set_has_arrow(GTK_POPOVER(popover_), FALSE);
+    const GdkRectangle at{int(x), int(y), 1, 1};
+    gtk_popover_set_pointing_to(GTK_POPOVER(popover_), &at);
+    gtk_popover_popup(GTK_POPOVER(popover_));
 }
 
 gboolean TextInputHost::onKeyPressedAfter(GtkEventControllerKey*, guint, guint, GdkModifierType,

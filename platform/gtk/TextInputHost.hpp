@@ -6,11 +6,13 @@
 // the input method; the desktop clipboard (GdkClipboard) as the text views' pasteboard; links
 // opened by the desktop's default handler; and the accessible label of the focused view.
 
+#include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
 
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -41,12 +43,17 @@ private:
     static gboolean onDeleteSurrounding(GtkIMContext*, int offset, int count, gpointer self);
     static void onFocusEnter(GtkEventControllerFocus*, gpointer self);
     static void onFocusLeave(GtkEventControllerFocus*, gpointer self);
+    // A right click on a text view shows its context menu (spelling suggestions, the clipboard).
+    static void onContextClick(GtkGestureClick*, int count, double x, double y, gpointer self);
+    void showContextMenu(double x, double y);
     static gboolean onKeyPressedAfter(GtkEventControllerKey*, guint, guint, GdkModifierType,
                                       gpointer self);
 
     GtkWidget* widget_; // non-owning: the widget owns this host (object data)
     GtkIMContext* im_;  // owned
     std::shared_ptr<Window> window_;
+    std::vector<TextMenuItem> menuItems_; // the items of the menu shown last, by index
+    GtkWidget* popover_ = nullptr;        // the context menu; a child of the widget
 };
 
 } // namespace platform
