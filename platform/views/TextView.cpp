@@ -28,8 +28,11 @@ public:
                         std::int64_t changeInLength, Range) override {
         if (view && contains(mask, TextStorageEditActions::editedCharacters))
             view->storageDidEdit(editedRange, changeInLength);
-        else if (view)
+        else if (view) {
             view->invalidateRange(editedRange);
+            if (auto window = view->window())
+                window->invalidateCursorRectsForView(view);
+        }
     }
 
     TextView* view;                 // null once the view is gone
@@ -524,6 +527,9 @@ void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
         finder_->textDidChange();
     if (spellChecker_)
         spellChecker_->textDidChange(editedRange, changeInLength);
+    // Links may have moved under the pointer.
+    if (auto window = this->window())
+        window->invalidateCursorRectsForView(this);
     std::optional<double> bottomBefore;
     std::swap(bottomBefore, editedParagraphBottom_);
     LayoutManager* manager = layoutManager();

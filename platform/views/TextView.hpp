@@ -86,6 +86,9 @@ public:
     TextStorage* textStorage() const;
     // The text, or an empty one without a storage.
     std::u16string_view string() const;
+    // Keeps a storage alive as long as the view (a stand-alone view, such as a print view,
+    // whose maker keeps only the view).
+    void keepTextStorage(std::shared_ptr<TextStorage> storage) { ownStorage_ = std::move(storage); }
     // Replaces the whole text (not undoable; the selection goes to the start).
     void setString(std::u16string_view text);
 

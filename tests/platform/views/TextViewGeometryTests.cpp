@@ -79,3 +79,25 @@ TEST_F(TextViewGeometryTest, ScrollRangeToVisibleScrollsTheClipView) {
     key(Key::home, ModifierFlags::control);
     EXPECT_EQ(view->visibleRect().minY(), 0);
 }
+
+TEST(TextViewStandalone, KeptStorageLivesAsLongAsTheView) {
+    // A print view: the maker keeps only the view.
+    std::shared_ptr<TextView> view;
+    {
+        auto storage = std::make_shared<TextStorage>(u"printed text");
+        auto layoutManager = std::make_shared<LayoutManager>();
+        storage->addLayoutManager(layoutManager);
+        auto container = std::make_shared<TextContainer>(Size(200, 1e7));
+        layoutManager->addTextContainer(container);
+        view = std::make_shared<TextView>(Rect(0, 0, 200, 10), container);
+        view->keepTextStorage(storage);
+        view->setEditable(false);
+        view->setDrawsBackground(false);
+        view->setVerticallyResizable(false);
+    }
+    ASSERT_NE(view->textStorage(), nullptr);
+    EXPECT_EQ(utf8(view->string()), "printed text");
+    view->layoutManager()->ensureLayout(view->textContainer());
+    EXPECT_GT(view->layoutManager()->usedRect(view->textContainer()).height(), 0);
+    EXPECT_EQ(view->frame().height(), 10);
+}
