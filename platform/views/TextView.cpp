@@ -418,6 +418,15 @@ void TextView::drawSpelling(Range glyphRange) {
 }
 
 void TextView::invalidateRange(Range range) {
+    // Only the visible part: restyling a long text must not lay all of it out to find where
+    // its lines are.
+    if (LayoutManager* manager = layoutManager(); manager && !range.empty()) {
+        const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
+        const Range shown = manager->glyphRange(containerRect(visible), container_.get());
+        if (range.max() < shown.location || range.location > shown.max())
+            return;
+        range = intersectionRange(range, shown);
+    }
     for (const Rect& rect : rectsForRange(range))
         setNeedsDisplayInRect(rect.insetBy(-2, -2));
     if (range.empty())
