@@ -21,14 +21,20 @@ struct SpellChecker::Dictionary {
 
 namespace {
 
-EnchantBroker* broker() {
-    static EnchantBroker* broker = enchant_broker_init();
-    return broker;
-}
+struct Registry {
+    EnchantBroker* broker = enchant_broker_init();
+    std::map<std::string, std::unique_ptr<SpellChecker::Dictionary>> dictionaries;
+    ~Registry() {
+        for (auto& [tag, dictionary] : dictionaries)
+            enchant_broker_free_dict(broker, dictionary->dict);
+        if (broker)
+            enchant_broker_free(broker);
+    }
+};
 
-std::map<std::string, SpellChecker::Dictionary*>& dictionaries() {
-    static std::map<std::string, SpellChecker::Dictionary*> loaded;
-    return loaded;
+Registry& registry() {
+    static Registry shared;
+    return shared;
 }
 
 std::string localeLanguage() {
@@ -41,24 +47,23 @@ std::string localeLanguage() {
 } // namespace
 
 SpellChecker::SpellChecker() {
-    EnchantBroker* b = broker();
-    if (!b)
+    Registry& shared = registry();
+    if (!shared.broker)
         return;
     for (const std::string& tag : {localeLanguage(), std::string("en_US"), std::string("en")}) {
-        auto& loaded = dictionaries();
-        if (auto found = loaded.find(tag); found != loaded.end() && found->second) {
-            dictionary_ = found->second;
+        if (auto found = shared.dictionaries.find(tag); found != shared.dictionaries.end()) {
+            dictionary_ = found->second.get();
             language_ = tag;
             return;
         }
-        if (!enchant_broker_dict_exists(b, tag.c_str()))
+        if (!enchant_broker_dict_exists(shared.broker, tag.c_str()))
             continue;
-        EnchantDict* dict = enchant_broker_request_dict(b, tag.c_str());
+        EnchantDict* dict = enchant_broker_request_dict(shared.broker, tag.c_str());
         if (!dict)
             continue;
-        auto* dictionary = new Dictionary{dict}; // kept for the process, see Dictionary
-        loaded[tag] = dictionary;
-        dictionary_ = dictionary;
+        auto& slot = shared.dictionaries[tag];
+        slot = std::make_unique<Dictionary>(Dictionary{dict});
+        dictionary_ = slot.get();
         language_ = tag;
         return;
     }
