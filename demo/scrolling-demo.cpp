@@ -1,8 +1,9 @@
 // A window with a long scrolling view of numbered stripes, on the GTK host: a demonstration of
 // the views layer on the desktop and the program the GUI test drives.
 //
-// When the environment names a file in QM_SCROLL_STATE_FILE, the program writes the vertical
-// scroll position (points from the top of the document) there when it ends. Ctrl+Q ends it.
+// When the environment names a file in QM_SCROLL_STATE_FILE, the program writes what the input
+// did there when it ends, one "name value" per line: scroll-y (points from the top of the
+// document), selected-stripe, click-count and drag-distance (points). Ctrl+Q ends it.
 
 #include "demo/StripesView.hpp"
 #include "platform/gtk/HostApplication.hpp"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
                                 HostApplication::Uniqueness::nonUnique);
     auto scrollView = std::make_shared<ScrollView>(Rect(0, 0, 640, 600));
     auto window = std::make_shared<Window>(Rect(0, 0, 640, 600));
+    auto stripes = std::make_shared<demo::StripesView>(640);
 
     application.run(1, argv, [&](HostApplication& host) {
         window->setTitle("Scrolling demo");
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
         window->setContentMinSize(Size{200, 200});
         scrollView->setHasVerticalScroller(true);
         scrollView->setAutoresizingMask(Autoresizing::widthSizable | Autoresizing::heightSizable);
-        scrollView->setDocumentView(std::make_shared<demo::StripesView>(640));
+        scrollView->setDocumentView(stripes);
         window->setContentView(scrollView);
         host.show(window);
         host.addAction("quit", {"<Control>q"}, [&host] { host.quit(); });
@@ -39,7 +41,10 @@ int main(int argc, char** argv) {
 
     if (const char* path = g_getenv("QM_SCROLL_STATE_FILE")) {
         if (FILE* file = std::fopen(path, "w")) {
-            std::fprintf(file, "%g\n", scrollView->contentView()->bounds().origin.y);
+            std::fprintf(file,
+                         "scroll-y %g\nselected-stripe %d\nclick-count %d\ndrag-distance %g\n",
+                         scrollView->contentView()->bounds().origin.y, stripes->selectedStripe(),
+                         stripes->lastClickCount(), stripes->lastDragDistance());
             std::fclose(file);
         } else {
             std::fprintf(stderr, "scrolling-demo: cannot write %s\n", path);

@@ -10,6 +10,7 @@ Rect BackingStore::update(Window& window, int width, int height, int scale) {
         width_ = width;
         height_ = height;
         scale_ = scale;
+        window.setBackingScaleFactor(scale);
         surface_.reset(
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale));
         cairo_surface_set_device_scale(surface_.get(), scale, scale);

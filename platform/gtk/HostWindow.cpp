@@ -78,9 +78,13 @@ void HostWindow::windowClose() {
 }
 
 gboolean HostWindow::onCloseRequest(GtkWindow*, gpointer self) {
-    // The desktop closes the window: the views see it go out of sight, then GTK destroys it.
-    static_cast<HostWindow*>(self)->window_->orderOut();
-    return FALSE;
+    // The close button asks the window, which asks its controller (a document with unsaved
+    // changes may refuse); when it agrees, Window::close destroys the GTK window through
+    // windowClose. GTK itself never closes it.
+    auto* host = static_cast<HostWindow*>(self);
+    std::shared_ptr<Window> window = host->window_;
+    window->performClose(nullptr);
+    return TRUE;
 }
 
 void HostWindow::onDestroy(GtkWidget*, gpointer self) {

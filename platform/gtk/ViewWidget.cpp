@@ -73,6 +73,12 @@ ViewWidget::ViewWidget(GtkWidget* widget, std::shared_ptr<Window> window)
     gtk_widget_set_hexpand(widget_, TRUE);
     gtk_widget_set_vexpand(widget_, TRUE);
     installControllers();
+    g_signal_connect(
+        widget_, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+            auto* view = static_cast<ViewWidget*>(self);
+            view->window_->setBackingScaleFactor(gtk_widget_get_scale_factor(view->widget_));
+        }),
+        this);
 }
 
 ViewWidget::~ViewWidget() = default;
@@ -109,6 +115,9 @@ GdkTexture* ViewWidget::textureOf(const BackingStore& backing) {
 }
 
 void ViewWidget::sizeAllocate(int width, int height) {
+    // The scale factor is known here, before the frame's snapshot: damage it causes is drawn
+    // in this frame. A later change is followed through notify::scale-factor.
+    window_->setBackingScaleFactor(gtk_widget_get_scale_factor(widget_));
     window_->setContentSize(Size{static_cast<double>(width), static_cast<double>(height)});
 }
 
@@ -235,6 +244,9 @@ void ViewWidget::onDragEnd(GtkGestureDrag* gesture, double dx, double dy, gpoint
 void ViewWidget::onMotion(GtkEventControllerMotion* controller, double x, double y, gpointer self) {
     auto* view = static_cast<ViewWidget*>(self);
     view->notePointer(GTK_EVENT_CONTROLLER(controller), x, y);
+    // Buttons may have been let go outside the window; the state of a move is current.
+    Event::setPressedMouseButtons(pressedButtonsFromGdk(
+        gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller))));
     if (view->pressing_)
         return; // the drag gesture reports moves while a button is held
     view->sendMouse(EventType::mouseMoved, Point{x, y}, 0, GTK_EVENT_CONTROLLER(controller));

@@ -43,9 +43,22 @@ ScrollView::ScrollView(Rect frame) : View(frame), style_(Scroller::preferredScro
     contentView_ = std::make_shared<ClipView>();
     addSubview(contentView_);
     tile();
+    auto page = [this] { return std::max(1.0, contentView_->bounds().height() - pageScroll_); };
+    addAction("scrollPageDown:", [this, page](ActionSender*) { scrollVerticallyBy(page()); });
+    addAction("scrollPageUp:", [this, page](ActionSender*) { scrollVerticallyBy(-page()); });
+    addAction("scrollLineDown:", [this](ActionSender*) { scrollVerticallyBy(lineScroll_); });
+    addAction("scrollLineUp:", [this](ActionSender*) { scrollVerticallyBy(-lineScroll_); });
+    addAction("scrollToBeginningOfDocument:",
+              [this](ActionSender*) { scrollVerticallyTo(scrollRange().minY()); });
+    addAction("scrollToEndOfDocument:",
+              [this](ActionSender*) { scrollVerticallyTo(scrollRange().maxY()); });
 }
 
 ScrollView::~ScrollView() {
+    // Someone may keep a scroller alive after this view: its handler must not reach back.
+    for (Scroller* s : {vertical_.get(), horizontal_.get()})
+        if (s)
+            s->setActionHandler({});
     Clock& clock = Clock::current();
     for (Clock::TimerId id : {springTimer_, verticalFade_, horizontalFade_})
         if (id)
@@ -55,8 +68,10 @@ ScrollView::~ScrollView() {
 }
 
 void ScrollView::setDocumentView(std::shared_ptr<View> view) {
+    // The clip view reflects the new document; the places of the clip view and the
+    // scrollers do not depend on it, so there is nothing to tile (a subclass that works out
+    // geometry from its document does so at its next tile).
     contentView_->setDocumentView(std::move(view));
-    tile();
 }
 
 // --- Scrollers and tiling ---
@@ -245,6 +260,50 @@ void ScrollView::scrollerMoved(Scroller& scroller) {
     scrollClipView(*contentView_, vertical ? Point{b.x(), to} : Point{to, b.y()});
 }
 
+void ScrollView::scrollVerticallyBy(double points) {
+    scrollVerticallyTo(clampToRange(contentView_->bounds().origin).y + points);
+}
+
+void ScrollView::scrollVerticallyTo(double y) {
+    stopSpringBack();
+    contentView_->setAllowsOverscroll(false);
+    const Point from = clampToRange(contentView_->bounds().origin);
+    scrollClipView(*contentView_, Point{from.x, y});
+}
+
+void ScrollView::keyDown(const Event& event) {
+    const char* action = nullptr;
+    const bool plain = (event.modifierFlags() & (ModifierFlags::shift | ModifierFlags::control |
+                                                 ModifierFlags::option | ModifierFlags::command)) ==
+                       ModifierFlags::none;
+    switch (event.key()) {
+    case Key::pageDown:
+        action = "scrollPageDown:";
+        break;
+    case Key::pageUp:
+        action = "scrollPageUp:";
+        break;
+    case Key::home:
+        action = "scrollToBeginningOfDocument:";
+        break;
+    case Key::end:
+        action = "scrollToEndOfDocument:";
+        break;
+    case Key::down:
+        action = plain ? "scrollLineDown:" : nullptr;
+        break;
+    case Key::up:
+        action = plain ? "scrollLineUp:" : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (action)
+        performAction(action, nullptr);
+    else
+        View::keyDown(event);
+}
+
 // --- Overlay scrollers ---
 
 void ScrollView::flashScrollers() {
@@ -367,6 +426,8 @@ void ScrollView::moveBy(double dx, double dy) {
 }
 
 void ScrollView::scrollWheel(const Event& event) {
+    if (!std::isfinite(event.scrollingDeltaX()) || !std::isfinite(event.scrollingDeltaY()))
+        return; // a broken device report moves nothing
     const EventPhase phase = event.phase();
     const EventPhase momentum = event.momentumPhase();
     const double dx =
@@ -477,10 +538,18 @@ void ScrollView::springTick() {
 
 void ScrollView::draw(const Rect& dirtyRect, cairo_t* cr) {
     (void)dirtyRect;
-    if (borderType_ == BorderType::noBorder)
-        return;
     const Rect b = bounds();
     const Appearance appearance = effectiveAppearance();
+    if (style_ == ScrollerStyle::legacy && hasVertical_ && hasHorizontal_) {
+        // The corner where two legacy scrollers meet continues their troughs.
+        const double w = Scroller::width(ControlSize::regular, style_);
+        const Rect inner = b.insetBy(borderWidth(), borderWidth());
+        fillRect(cr, Rect(inner.maxX() - w, inner.maxY() - w, w, w),
+                 appearance.isDark() ? Color::rgb(0.17, 0.17, 0.17) : Color::rgb(0.98, 0.98, 0.98),
+                 appearance);
+    }
+    if (borderType_ == BorderType::noBorder)
+        return;
     // A hairline in the separator colour, drawn inside the bounds.
     setSourceColor(cr, Color::separator(), appearance);
     cairo_set_line_width(cr, 1);

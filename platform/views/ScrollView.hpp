@@ -35,6 +35,8 @@ public:
     std::shared_ptr<ClipView> contentView() const { return contentView_; }
     std::shared_ptr<View> documentView() const { return contentView_->documentView(); }
     void setDocumentView(std::shared_ptr<View> view);
+    // The visible part of the document, in its coordinates.
+    Rect documentVisibleRect() const { return contentView_->documentVisibleRect(); }
 
     // The size of the clip view for the present frame, border and scroller settings: the
     // frame less the border and the legacy scrollers (overlay scrollers take no room).
@@ -88,6 +90,11 @@ public:
     void setFrameSize(Size size) override;
     void layout() override { tile(); }
     void scrollWheel(const Event& event) override;
+    // Page Up, Page Down, Home, End and the vertical arrows scroll when no view below took
+    // them; the same moves are the actions "scrollPageDown:", "scrollPageUp:",
+    // "scrollLineDown:", "scrollLineUp:", "scrollToBeginningOfDocument:" and
+    // "scrollToEndOfDocument:" for key bindings and menus.
+    void keyDown(const Event& event) override;
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
     void viewDidMoveToWindow() override;
 
@@ -95,6 +102,8 @@ private:
     void installScroller(std::shared_ptr<Scroller>& slot, std::shared_ptr<Scroller> scroller,
                          bool has);
     void scrollerMoved(Scroller& scroller);
+    void scrollVerticallyBy(double points);
+    void scrollVerticallyTo(double y);
     double borderWidth() const;
     bool elasticOnAxis(bool vertical) const;
     Rect scrollRange() const; // the clip bounds origins that need no overscroll

@@ -1,5 +1,6 @@
 #include "platform/views/Scroller.hpp"
 
+#include "platform/foundation/Clock.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/graphics/Drawing.hpp"
 #include "platform/views/Window.hpp"
@@ -28,6 +29,8 @@ constexpr double smallMinKnobLength = 24;
 } // namespace
 
 Scroller::Scroller(Rect frame) : View(frame), style_(preferredStyle) {}
+
+Scroller::~Scroller() { stopPageRepeat(); }
 
 ScrollerStyle Scroller::preferredScrollerStyle() { return preferredStyle; }
 
@@ -156,6 +159,7 @@ void Scroller::mouseDown(const Event& event) {
     if (part == ScrollerPart::none)
         return;
     hitPart_ = part;
+    pointer_ = p;
     if (part == ScrollerPart::knob) {
         const Rect knob = rectForPart(ScrollerPart::knob);
         dragging_ = true;
@@ -164,12 +168,38 @@ void Scroller::mouseDown(const Event& event) {
         return;
     }
     sendAction();
+    schedulePageRepeat(pageRepeatDelay);
+}
+
+void Scroller::schedulePageRepeat(double delay) {
+    stopPageRepeat();
+    std::weak_ptr<Responder> weak = weak_from_this();
+    pageRepeat_ = Clock::current().schedule(delay, [this, weak] {
+        std::shared_ptr<Responder> self = weak.lock();
+        if (!self)
+            return;
+        pageRepeat_ = 0;
+        // The knob has come under the pointer: paging is over.
+        if (testPart(pointer_) != hitPart_)
+            return;
+        sendAction();
+        if (!weak.expired())
+            schedulePageRepeat(pageRepeatInterval);
+    });
+}
+
+void Scroller::stopPageRepeat() {
+    if (!pageRepeat_)
+        return;
+    Clock::current().cancel(pageRepeat_);
+    pageRepeat_ = 0;
 }
 
 void Scroller::mouseDragged(const Event& event) {
+    const Point p = convertPointFromView(event.locationInWindow(), nullptr);
+    pointer_ = p;
     if (!dragging_)
         return;
-    const Point p = convertPointFromView(event.locationInWindow(), nullptr);
     const Rect knob = rectForPart(ScrollerPart::knob);
     const double length = isHorizontal() ? bounds().width() : bounds().height();
     const double knobLength = isHorizontal() ? knob.width() : knob.height();
@@ -182,6 +212,7 @@ void Scroller::mouseDragged(const Event& event) {
 }
 
 void Scroller::mouseUp(const Event&) {
+    stopPageRepeat();
     if (!dragging_)
         return;
     dragging_ = false;
@@ -261,6 +292,13 @@ void Scroller::drawKnob() {
     const Color colour =
         appearance.isDark() ? Color::white(1, alpha + 0.1) : Color::white(0, alpha);
     fillRoundedRect(cr_, knob, radius, radius, colour, appearance);
+    if (style_ == ScrollerStyle::overlay && !hovered_ && !dragging_) {
+        // The thin line floats over any content: a faint rim of the opposite colour keeps it
+        // visible on a background of its own colour.
+        const Color rim = appearance.isDark() ? Color::white(0, 0.3) : Color::white(1, 0.3);
+        strokeRoundedRect(cr_, knob.insetBy(-0.5, -0.5), radius + 0.5, radius + 0.5, 1, rim,
+                          appearance);
+    }
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/views/View.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,13 @@ enum class ScrollerStyle { legacy, overlay };
 // while dragged; overlay scrollers show a thin knob that widens while the pointer is over them.
 class Scroller : public View {
 public:
+    // A press in the slot pages once, then again after pageRepeatDelay and every
+    // pageRepeatInterval while held, until the knob reaches the pointer (seconds).
+    static constexpr double pageRepeatDelay = 0.35;
+    static constexpr double pageRepeatInterval = 0.05;
+
     explicit Scroller(Rect frame = Rect());
+    ~Scroller() override;
 
     // The desktop's overlay-scrolling setting; the host sets it, and every scroll view and
     // scroller made afterwards takes it. A change is posted to the default notification
@@ -99,6 +106,8 @@ protected:
 
 private:
     double along(Point p) const { return isHorizontal() ? p.x : p.y; }
+    void schedulePageRepeat(double delay);
+    void stopPageRepeat();
     double knobThickness() const;
     double margin() const;
 
@@ -109,7 +118,9 @@ private:
     bool enabled_ = true;
     ScrollerPart hitPart_ = ScrollerPart::none;
     bool dragging_ = false;
-    double dragOffset_ = 0; // pointer distance from the knob's start when the drag began
+    double dragOffset_ = 0;        // pointer distance from the knob's start when the drag began
+    Point pointer_;                // the pointer during a press, in the scroller's coordinates
+    std::uint64_t pageRepeat_ = 0; // clock timer of the next page repeat; 0: none
     bool hovered_ = false;
     std::weak_ptr<Responder> target_;
     std::string action_;

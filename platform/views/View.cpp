@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace platform {
 
@@ -27,8 +28,13 @@ std::shared_ptr<View> View::superview() const {
 
 // --- Geometry ---
 
+namespace {
+bool isFinite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+} // namespace
+
 void View::setFrame(Rect frame) {
-    if (frame.isNull())
+    if (frame.isNull() || !isFinite(frame.origin) ||
+        !isFinite(Point{frame.size.width, frame.size.height}))
         return;
     frame = frame.standardized();
     setFrameOrigin(frame.origin);
@@ -36,7 +42,9 @@ void View::setFrame(Rect frame) {
 }
 
 void View::setFrameOrigin(Point origin) {
-    if (origin == frame_.origin)
+    // A non-finite coordinate (bad input from a host or a computation) is refused: it
+    // would poison every conversion below this view.
+    if (origin == frame_.origin || !isFinite(origin))
         return;
     const Rect old = frame_;
     frame_.origin = origin;
@@ -44,6 +52,8 @@ void View::setFrameOrigin(Point origin) {
 }
 
 void View::setFrameSize(Size size) {
+    if (!isFinite(Point{size.width, size.height}))
+        return;
     size.width = std::max(0.0, size.width);
     size.height = std::max(0.0, size.height);
     if (size == frame_.size)
@@ -57,7 +67,7 @@ void View::setFrameSize(Size size) {
 }
 
 void View::setBoundsOrigin(Point origin) {
-    if (origin == boundsOrigin_)
+    if (origin == boundsOrigin_ || !isFinite(origin))
         return;
     boundsOrigin_ = origin;
     setNeedsDisplay();
@@ -462,6 +472,28 @@ bool View::scrollRectToVisible(const Rect& rect) {
         return false;
     const Point before = b.origin;
     clip->scrollTo(target);
+    return clip->bounds().origin != before;
+}
+
+bool View::autoscroll(const Event& event) {
+    std::shared_ptr<ClipView> clip = enclosingClipView();
+    if (!clip)
+        return false;
+    const Point p = clip->convertPointFromView(event.locationInWindow(), nullptr);
+    const Rect b = clip->bounds();
+    auto beyond = [](double v, double lo, double hi) {
+        if (v < lo)
+            return std::max(v - lo, -autoscrollStep);
+        if (v > hi)
+            return std::min(v - hi, autoscrollStep);
+        return 0.0;
+    };
+    const double dx = beyond(p.x, b.minX(), b.maxX());
+    const double dy = beyond(p.y, b.minY(), b.maxY());
+    if (dx == 0 && dy == 0)
+        return false;
+    const Point before = b.origin;
+    clip->scrollTo(Point{before.x + dx, before.y + dy});
     return clip->bounds().origin != before;
 }
 

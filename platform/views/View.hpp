@@ -158,6 +158,12 @@ public:
     // answers whether it scrolled.
     virtual bool scrollRectToVisible(const Rect& rect);
     void scrollPoint(Point point);
+    // During a drag: when the event's point lies outside the enclosing clip view, scrolls
+    // towards it by its distance from the edge (at most autoscrollStep points per axis);
+    // answers whether it scrolled. A view calls it for each drag event (and on a timer while
+    // the pointer rests outside).
+    bool autoscroll(const Event& event);
+    static constexpr double autoscrollStep = 60;
 
     // --- Tracking areas ---
     void addTrackingArea(std::shared_ptr<TrackingArea> area);

@@ -7,6 +7,7 @@
 #include "platform/views/WindowController.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -40,7 +41,9 @@ struct Window::TrackingState {
 
 Window::Window(Rect contentRect)
     : contentSize_(contentRect.isNull() ? Size() : contentRect.standardized().size),
-      tracking_(std::make_unique<TrackingState>()) {}
+      tracking_(std::make_unique<TrackingState>()) {
+    addAction("performClose:", [this](ActionSender* sender) { performClose(sender); });
+}
 
 Window::~Window() = default;
 
@@ -77,6 +80,8 @@ void Window::setContentViewController(std::shared_ptr<ViewController> controller
 }
 
 void Window::setContentSize(Size size) {
+    if (!std::isfinite(size.width) || !std::isfinite(size.height))
+        return;
     size.width = std::max(size.width, contentMinSize_.width);
     size.height = std::max(size.height, contentMinSize_.height);
     if (size == contentSize_)
@@ -137,6 +142,13 @@ void Window::setAppearance(const Appearance& appearance) {
             if (!v.appearance())
                 v.viewDidChangeEffectiveAppearance();
         });
+    addDirtyRect(contentRect());
+}
+
+void Window::setBackingScaleFactor(double scale) {
+    if (!std::isfinite(scale) || scale <= 0 || scale == backingScaleFactor_)
+        return;
+    backingScaleFactor_ = scale;
     addDirtyRect(contentRect());
 }
 
@@ -284,6 +296,13 @@ void Window::orderOut() {
     isKey_ = false;
     if (contentViewController_)
         contentViewController_->viewDidDisappear();
+}
+
+void Window::performClose(ActionSender*) {
+    std::shared_ptr<WindowController> controller = windowController();
+    if (controller && !controller->windowShouldClose())
+        return;
+    close();
 }
 
 void Window::close() {
@@ -516,6 +535,9 @@ void Window::display(cairo_t* cr, const Rect& dirtyRect) {
 
 Rect Window::displayIfNeeded(cairo_t* cr) {
     const std::vector<Rect> damage = takeDamage();
+    // Scrolling or layout may have moved a cursor rectangle under a pointer that stood still.
+    if (!cursorRectsValid_ && contentRect().contains(lastMouseLocation_))
+        updateCursor(lastMouseLocation_);
     Rect drawn = Rect::null();
     for (const Rect& r : damage) {
         display(cr, r);

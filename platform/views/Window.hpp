@@ -39,6 +39,16 @@ public:
 // window" are points from the top left of the content area, y downwards; the content view
 // fills the content area.
 //
+// How a host drives it:
+//  - setHost(this) once; the WindowHost callbacks then report what the desktop must follow
+//    (a frame is wanted, title, cursor, content size, showing and closing);
+//  - the desktop's size allocation → setContentSize; its dark preference → setAppearance;
+//    its scale factor → setBackingScaleFactor; focus in and out → setKeyWindow;
+//  - every input → sendEvent, with locations in window points, scroll deltas by the rules of
+//    Event, and Event::setPressedMouseButtons kept current;
+//  - windowNeedsDisplay → schedule a frame; in it, displayIfNeeded(cr) (layout, then the
+//    damage only) or, when the desktop redraws everything, display(cr, the whole content).
+//
 // Windows are made with std::make_shared.
 class Window : public Responder {
 public:
@@ -86,6 +96,11 @@ public:
     // From the host (the desktop's dark preference) or the program; redraws everything.
     void setAppearance(const Appearance& appearance);
 
+    // Device pixels per point, from the host; drawing stays in points (the host scales the
+    // context), but a view may align hairlines with it.
+    double backingScaleFactor() const { return backingScaleFactor_; }
+    void setBackingScaleFactor(double scale);
+
     // --- Responders ---
     std::shared_ptr<Responder> firstResponder() const;
     // Asks the old first responder to resign and the new one to accept and become first
@@ -111,13 +126,21 @@ public:
     // Shows the window and makes it key; the content view controller is told it appeared.
     void makeKeyAndOrderFront();
     void orderOut();
+    // Closes without asking (hides, then tells the host).
     void close();
+    // The close button or the "performClose:" action: closes when the window controller
+    // agrees (windowShouldClose), which is where a document asks about unsaved changes.
+    void performClose(ActionSender* sender);
+    // The pointer's last known place in the window (far outside when it is not in it).
+    Point lastMouseLocation() const { return lastMouseLocation_; }
 
     // Runs layout() wherever it is needed (before drawing, after a resize).
     void layoutIfNeeded();
     // The damage collected since the last call, in window coordinates, after a layout pass.
     std::vector<Rect> takeDamage();
     bool hasDamage() const { return !damage_.empty(); }
+    // Whether a frame would do anything: damage or layout is waiting.
+    bool needsUpdate() const { return !damage_.empty() || needsLayout_; }
     // Draws the tree into the context (set up for window coordinates) within the rectangle.
     void display(cairo_t* cr, const Rect& dirtyRect);
     // Lays out, takes the damage and draws it; answers the union drawn (null: nothing).
@@ -157,6 +180,7 @@ private:
     WindowController* windowController_ = nullptr; // non-owning, see windowController()
     std::shared_ptr<UndoManager> undoManager_;
     Appearance appearance_ = Appearance::light();
+    double backingScaleFactor_ = 1;
     std::weak_ptr<Responder> firstResponder_; // expired or null: the window itself
     WindowHost* host_ = nullptr;
     bool isKey_ = false;

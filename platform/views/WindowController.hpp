@@ -23,6 +23,8 @@ public:
     // Takes the window and makes this controller its controller, then windowDidLoad.
     void setWindow(std::shared_ptr<Window> window);
     virtual void windowDidLoad() {}
+    // Asked before the user's close goes ahead; false keeps the window open.
+    virtual bool windowShouldClose() { return true; }
 
     std::shared_ptr<Responder> document() const { return document_.lock(); }
     void setDocument(std::weak_ptr<Responder> document) { document_ = std::move(document); }

@@ -42,6 +42,7 @@ TEST(BackingStore, DrawsEverythingAtTheScaleThenOnlyTheDamage) {
     EXPECT_EQ(store.update(*window, 100, 50, 2), Rect(0, 0, 100, 50));
     EXPECT_EQ(store.pixelWidth(), 200);
     EXPECT_EQ(store.pixelHeight(), 100);
+    EXPECT_EQ(window->backingScaleFactor(), 2);
     EXPECT_EQ(pixel(store, 199, 99), 0xFFFF0000u);
     EXPECT_TRUE(store.update(*window, 100, 50, 2).isNull()) << "no damage, nothing drawn";
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts the scrolling demo, scrolls it with five notches of a real wheel, checks on screen and
-# in the position the program writes at its end that it scrolled, and ends it with Ctrl+Q.
+# Starts the scrolling demo, scrolls it with five notches of a real wheel and checks on screen
+# that it scrolled; then drags and double-clicks in it, ends it with Ctrl+Q and checks what the
+# program wrote at its end: the scroll position, the clicked stripe, the click count and the
+# drag's length.
 # Runs inside an X server (run-under-xvfb.sh): scrolling-demo-test.sh <scrolling-demo binary>
 set -euo pipefail
 demo=$1
@@ -72,6 +74,16 @@ if [ -n "${QM_GUI_SCREENSHOT_DIR:-}" ]; then
     cp "$work/before.png" "$work/after.png" "$QM_GUI_SCREENSHOT_DIR/"
 fi
 
+# A drag of 100 pixels down, then (after the double-click time) a double click further down.
+# The window has no decorations of a window manager, so window and screen pixels agree.
+xdotool mousemove --window "$wid" 320 200 mousedown 1 \
+    mousemove --window "$wid" 320 250 mousemove --window "$wid" 320 300 mouseup 1
+sleep 0.6
+xdotool mousemove --window "$wid" 320 350 click --repeat 2 --delay 80 1
+if [ -n "${QM_GUI_SCREENSHOT_DIR:-}" ]; then
+    settle clicked && cp "$work/clicked.png" "$QM_GUI_SCREENSHOT_DIR/"
+fi
+
 # Keys go to the focused window (there is no window manager to focus it on a click).
 xdotool windowfocus --sync "$wid"
 xdotool key ctrl+q
@@ -87,8 +99,14 @@ wait "$pid" || status=$?
 pid=""
 [ "$status" = 0 ] || fail "the program ended with status $status"
 
-[ -f "$QM_SCROLL_STATE_FILE" ] || fail "the program wrote no scroll position"
-position=$(cat "$QM_SCROLL_STATE_FILE")
+[ -f "$QM_SCROLL_STATE_FILE" ] || fail "the program wrote no state"
+value() { awk -v name="$1" '$1 == name { print $2 }' "$QM_SCROLL_STATE_FILE"; }
 # Five notches of three 16-point lines each.
-[ "$position" = 240 ] || fail "scrolled to $position, expected 240"
-echo "scrolled to $position points"
+[ "$(value scroll-y)" = 240 ] || fail "scrolled to $(value scroll-y), expected 240"
+# The double click 350 pixels down the window, under a header bar of about 50, lands about 300
+# points into the content, 540 into the scrolled document: the fifth 120-point stripe.
+[ "$(value selected-stripe)" = 5 ] || fail "selected stripe $(value selected-stripe), expected 5"
+[ "$(value click-count)" = 2 ] || fail "click count $(value click-count), expected 2"
+[ "$(value drag-distance)" = 100 ] || fail "dragged $(value drag-distance) points, expected 100"
+echo "scrolled to $(value scroll-y) points, double-clicked stripe $(value selected-stripe)," \
+    "dragged $(value drag-distance) points"

@@ -59,6 +59,28 @@ TEST_F(TaskTest, RunsUpToItsFirstWaitAtOnceAndTheRestWhenTheSleepEnds) {
     EXPECT_TRUE(task.isFinished());
 }
 
+TEST_F(TaskTest, ABodyThatNeverWaitsHasFinishedWhenRunReturns) {
+    int runs = 0;
+    Task task = Task::run([&runs]() -> Task {
+        ++runs;
+        co_return;
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(task.isFinished());
+}
+
+TEST(TaskOnTheSystemClock, SleepsOnTheMainContext) {
+    // No clock installed: the sleep is a GLib timeout that fires while the loop runs.
+    bool woke = false;
+    Task task = Task::run([&woke]() -> Task {
+        co_await platform::sleep(0);
+        woke = platform::isMainThread();
+    });
+    EXPECT_FALSE(task.isFinished());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return task.isFinished(); }));
+    EXPECT_TRUE(woke);
+}
+
 TEST_F(TaskTest, CancellingEndsTheSleepEarlyInALaterTurn) {
     std::vector<std::string> steps;
     Task task = Task::run([&]() -> Task {
