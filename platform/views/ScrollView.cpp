@@ -477,6 +477,13 @@ void ScrollView::scrollWheel(const Event& event) {
         logical_ = logicalFor(contentView_->bounds().origin);
     if (dx != 0 || dy != 0)
         moveBy(dx, dy);
+    if (isOverscrolled() && !endedOrCancelled(momentum)) {
+        // Momentum that runs into an edge bounces: it shows the first step past the edge,
+        // then settles back while the rest of the momentum is dropped.
+        ignoringMomentum_ = true;
+        startSpringBack();
+        return;
+    }
     if (endedOrCancelled(momentum)) {
         if (isOverscrolled())
             startSpringBack();
