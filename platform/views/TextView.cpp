@@ -72,6 +72,8 @@ TextView::~TextView() {
     stopCaretBlink();
     if (findIndicatorTimer_)
         Clock::current().cancel(findIndicatorTimer_);
+    if (autoscrollTimer_)
+        Clock::current().cancel(autoscrollTimer_);
     if (observer_) {
         observer_->view = nullptr;
         if (observer_->storage)

@@ -249,6 +249,8 @@ public:
     static constexpr double caretBlinkPeriod = 1.0;
     // How long the find indicator stays.
     static constexpr double findIndicatorDuration = 0.5;
+    // How often a drag held outside the visible text scrolls again, seconds.
+    static constexpr double autoscrollInterval = 0.05;
     // A pause in typing this long starts a new undo step.
     static constexpr double typingPause = 1.0;
 
@@ -352,6 +354,7 @@ private:
     std::shared_ptr<std::function<void()>> blinkStep_; // the repeating blink; null: stopped
     std::optional<Range> findIndicator_;
     Clock::TimerId findIndicatorTimer_ = 0;
+    Clock::TimerId autoscrollTimer_ = 0; // repeats a drag held outside the visible text
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // timers check it
 
     std::unique_ptr<TextFinder> finder_;

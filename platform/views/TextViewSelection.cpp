@@ -183,8 +183,22 @@ void TextView::mouseDragged(const Event& event) {
     const Range range = unionRange(dragOrigin_, reached);
     anchor_ = reached.location < dragOrigin_.location ? dragOrigin_.max() : dragOrigin_.location;
     setSelectedRanges({range}, SelectionAffinity::downstream, true);
-    // Dragging past the visible edge scrolls the text along.
-    scrollRectToVisible(Rect(point.x - 1, point.y - 1, 2, 2));
+    // Dragging past the visible edge scrolls the text along, and goes on scrolling on the
+    // clock while the pointer rests out there with the button held.
+    if (autoscrollTimer_) {
+        Clock::current().cancel(autoscrollTimer_);
+        autoscrollTimer_ = 0;
+    }
+    if (autoscroll(event)) {
+        std::weak_ptr<bool> alive = alive_;
+        autoscrollTimer_ = Clock::current().schedule(autoscrollInterval, [this, alive, event] {
+            if (alive.expired())
+                return;
+            autoscrollTimer_ = 0;
+            if (Event::pressedMouseButtons() & 1u)
+                mouseDragged(event);
+        });
+    }
 }
 
 void TextView::mouseUp(const Event& event) {
@@ -198,6 +212,10 @@ void TextView::mouseUp(const Event& event) {
         setSelectedRanges(selectedRanges_, affinity_, false);
         openLink(link, pendingLinkIndex_);
         return;
+    }
+    if (autoscrollTimer_) {
+        Clock::current().cancel(autoscrollTimer_);
+        autoscrollTimer_ = 0;
     }
     setSelectedRanges(selectedRanges_, affinity_, false);
     dragged_ = false;

@@ -209,3 +209,26 @@ TEST_F(TextViewSelectionTest, CaretBlinksOnTheClock) {
     view->setSelectedRange(Range{0, 0});
     EXPECT_TRUE(view->isCaretVisible());
 }
+
+TEST_F(TextViewSelectionTest, DragBelowTheVisibleTextScrollsOnWhileHeld) {
+    std::u16string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += u"line of text\n";
+    view->setString(lines);
+    const std::int64_t anchor = view->characterIndexForInsertion(Point(20, 20));
+    window->sendEvent(
+        Event::mouse(EventType::leftMouseDown, view->convertPointToWindow(Point(20, 20))));
+    // Held below the window's bottom edge.
+    window->sendEvent(Event::mouse(EventType::leftMouseDragged, Point(20, 330)));
+    const double first = view->visibleRect().minY();
+    EXPECT_GT(first, 0);
+    clock->advance(TextView::autoscrollInterval * 5 + 0.001);
+    EXPECT_GT(view->visibleRect().minY(), first);
+    const Range selected = view->selectedRange();
+    EXPECT_EQ(selected.location, anchor);
+    EXPECT_GT(selected.length, 13 * 20);
+    window->sendEvent(Event::mouse(EventType::leftMouseUp, Point(20, 330)));
+    const double afterRelease = view->visibleRect().minY();
+    clock->advance(1);
+    EXPECT_EQ(view->visibleRect().minY(), afterRelease);
+}
