@@ -1,5 +1,7 @@
 #include "platform/gtk/ViewWidget.hpp"
 
+#include "platform/gtk/TextInputHost.hpp"
+
 #include "platform/gtk/InputTranslation.hpp"
 
 #include <algorithm>
@@ -160,6 +162,8 @@ void ViewWidget::installControllers() {
     g_signal_connect(key, "key-pressed", G_CALLBACK(onKeyPressed), this);
     g_signal_connect(key, "key-released", G_CALLBACK(onKeyReleased), this);
     gtk_widget_add_controller(widget_, key);
+    // Typing goes through the input method first; it hands back what it commits.
+    TextInputHost::install(widget_, key, window_);
 }
 
 double ViewWidget::eventTime(GtkEventController* controller) const {

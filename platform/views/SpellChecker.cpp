@@ -1,0 +1,141 @@
+#include "platform/views/SpellChecker.hpp"
+
+#include "platform/foundation/TextLines.hpp"
+#include "platform/foundation/Unicode.hpp"
+#include "platform/views/TextView.hpp"
+
+#include <enchant.h>
+#include <unicode/ubrk.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace platform {
+
+// One Enchant broker for the process and one dictionary per language: loading a dictionary
+// reads megabytes, so every text view shares it. They live until the process ends.
+struct SpellChecker::Dictionary {
+    EnchantDict* dict = nullptr;
+};
+
+namespace {
+
+struct Registry {
+    EnchantBroker* broker = enchant_broker_init();
+    std::map<std::string, std::unique_ptr<SpellChecker::Dictionary>> dictionaries;
+    ~Registry() {
+        for (auto& [tag, dictionary] : dictionaries)
+            enchant_broker_free_dict(broker, dictionary->dict);
+        if (broker)
+            enchant_broker_free(broker);
+    }
+};
+
+Registry& registry() {
+    static Registry shared;
+    return shared;
+}
+
+std::string localeLanguage() {
+    const char* lang = std::getenv("LANG");
+    std::string tag = lang ? lang : "";
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    return tag.empty() || tag == "C" || tag == "POSIX" ? "en_US" : tag;
+}
+
+} // namespace
+
+SpellChecker::SpellChecker() {
+    Registry& shared = registry();
+    if (!shared.broker)
+        return;
+    for (const std::string& tag : {localeLanguage(), std::string("en_US"), std::string("en")}) {
+        if (auto found = shared.dictionaries.find(tag); found != shared.dictionaries.end()) {
+            dictionary_ = found->second.get();
+            language_ = tag;
+            return;
+        }
+        if (!enchant_broker_dict_exists(shared.broker, tag.c_str()))
+            continue;
+        EnchantDict* dict = enchant_broker_request_dict(shared.broker, tag.c_str());
+        if (!dict)
+            continue;
+        auto& slot = shared.dictionaries[tag];
+        slot = std::make_unique<Dictionary>(Dictionary{dict});
+        dictionary_ = slot.get();
+        language_ = tag;
+        return;
+    }
+}
+
+SpellChecker::~SpellChecker() = default;
+
+bool SpellChecker::isAvailable() const { return dictionary_ != nullptr; }
+
+bool SpellChecker::isMisspelled(std::u16string_view word) {
+    if (!dictionary_ || word.empty())
+        return false;
+    const std::u16string key(word);
+    if (auto found = known_.find(key); found != known_.end())
+        return found->second;
+    const std::string utf8 = utf8FromUTF16(word);
+    const bool misspelt =
+        enchant_dict_check(dictionary_->dict, utf8.c_str(), static_cast<ssize_t>(utf8.size())) > 0;
+    known_.emplace(key, misspelt);
+    return misspelt;
+}
+
+std::vector<Range> SpellChecker::misspellings(TextView& view, Range range) {
+    std::vector<Range> found;
+    if (!dictionary_)
+        return found;
+    const std::u16string_view text = view.string();
+    const Range paragraphs = paragraphRange(text, range);
+    if (paragraphs.empty())
+        return found;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* words =
+        ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(text.data() + paragraphs.location),
+                  static_cast<int32_t>(paragraphs.length), &status);
+    if (U_FAILURE(status))
+        return found;
+    int32_t start = ubrk_first(words);
+    for (int32_t end = ubrk_next(words); end != UBRK_DONE; start = end, end = ubrk_next(words)) {
+        // Only letters: numbers, spaces and punctuation are never misspelt.
+        const int32_t kind = ubrk_getRuleStatus(words);
+        if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_LETTER_LIMIT)
+            continue;
+        const Range word{paragraphs.location + start, end - start};
+        if (isMisspelled(text.substr(std::size_t(word.location), std::size_t(word.length))))
+            found.push_back(word);
+    }
+    ubrk_close(words);
+    return found;
+}
+
+std::vector<std::u16string> SpellChecker::suggestions(std::u16string_view word) {
+    std::vector<std::u16string> result;
+    if (!dictionary_)
+        return result;
+    const std::string utf8 = utf8FromUTF16(word);
+    size_t count = 0;
+    char** list = enchant_dict_suggest(dictionary_->dict, utf8.c_str(),
+                                       static_cast<ssize_t>(utf8.size()), &count);
+    // A menu shows a handful, best first.
+    for (size_t i = 0; i < count && i < 6; ++i)
+        result.push_back(utf16FromUTF8(list[i]));
+    if (list)
+        enchant_dict_free_string_list(dictionary_->dict, list);
+    return result;
+}
+
+void SpellChecker::addToDictionary(std::u16string_view word) {
+    if (!dictionary_)
+        return;
+    const std::string utf8 = utf8FromUTF16(word);
+    enchant_dict_add(dictionary_->dict, utf8.c_str(), static_cast<ssize_t>(utf8.size()));
+    known_[std::u16string(word)] = false;
+}
+
+} // namespace platform

@@ -1,0 +1,676 @@
+#include "platform/views/TextView.hpp"
+
+#include "platform/foundation/TextLines.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/Unicode.hpp"
+#include "platform/graphics/Drawing.hpp"
+#include "platform/text/LayoutManager.hpp"
+#include "platform/text/TextBoundaries.hpp"
+#include "platform/text/TextContainer.hpp"
+#include "platform/text/TextStorage.hpp"
+#include "platform/views/ClipView.hpp"
+#include "platform/views/SpellChecker.hpp"
+#include "platform/views/TextFinder.hpp"
+#include "platform/views/Window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+// Hears the storage's edits for the view. The storage owns it and may outlive the view, so the
+// view clears `view` when it goes.
+class TextView::StorageObserver final : public TextStorageObserver {
+public:
+    explicit StorageObserver(TextView* view) : view(view) {}
+    void setTextStorage(TextStorage* storage) override { this->storage = storage; }
+    void processEditing(TextStorage&, TextStorageEditActions mask, Range editedRange,
+                        std::int64_t changeInLength, Range) override {
+        if (view && contains(mask, TextStorageEditActions::editedCharacters))
+            view->storageDidEdit(editedRange, changeInLength);
+        else if (view) {
+            view->invalidateRange(editedRange);
+            if (auto window = view->window())
+                window->invalidateCursorRectsForView(view);
+        }
+    }
+
+    TextView* view;                 // null once the view is gone
+    TextStorage* storage = nullptr; // the storage this is attached to; null when let go
+};
+
+namespace {
+TextView::LinkOpener& linkOpener() {
+    static TextView::LinkOpener opener;
+    return opener;
+}
+} // namespace
+
+TextView::TextView(Rect frame, std::shared_ptr<TextContainer> container)
+    : View(frame), container_(std::move(container)) {
+    if (!container_)
+        container_ = std::make_shared<TextContainer>(Size(frame.width(), 1e7));
+    container_->setTextView(this);
+    linkTextAttributes_.set(AttributeName::foregroundColor, Color::link());
+    linkTextAttributes_.set(AttributeName::underlineStyle, std::int64_t(1));
+    registerActions();
+    attachToStorage();
+}
+
+TextView::TextView(Rect frame) : TextView(frame, nullptr) {
+    ownStorage_ = std::make_shared<TextStorage>();
+    auto layoutManager = std::make_shared<LayoutManager>();
+    layoutManager->addTextContainer(container_);
+    container_->setWidthTracksTextView(true);
+    ownStorage_->addLayoutManager(layoutManager);
+    attachToStorage();
+    containerWidthFollowsView();
+}
+
+TextView::~TextView() {
+    *alive_ = false;
+    stopCaretBlink();
+    if (findIndicatorTimer_)
+        Clock::current().cancel(findIndicatorTimer_);
+    if (autoscrollTimer_)
+        Clock::current().cancel(autoscrollTimer_);
+    if (observer_) {
+        observer_->view = nullptr;
+        if (observer_->storage)
+            observer_->storage->removeObserver(observer_.get());
+    }
+    if (container_ && container_->textView() == this)
+        container_->setTextView(nullptr);
+}
+
+void TextView::attachToStorage() {
+    TextStorage* storage = textStorage();
+    if (!storage || (observer_ && observer_->storage == storage))
+        return;
+    if (observer_) {
+        observer_->view = nullptr;
+        if (observer_->storage)
+            observer_->storage->removeObserver(observer_.get());
+    }
+    observer_ = std::make_shared<StorageObserver>(this);
+    storage->addObserver(observer_);
+}
+
+LayoutManager* TextView::layoutManager() const {
+    return container_ ? container_->layoutManager() : nullptr;
+}
+
+TextStorage* TextView::textStorage() const {
+    LayoutManager* manager = layoutManager();
+    return manager ? manager->textStorage() : nullptr;
+}
+
+std::u16string_view TextView::string() const {
+    TextStorage* storage = textStorage();
+    return storage ? std::u16string_view(storage->string()) : std::u16string_view();
+}
+
+void TextView::setString(std::u16string_view text) {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    discardMarkedText();
+    isEditing_ = true;
+    storage->replaceCharacters(Range{0, storage->length()}, text);
+    isEditing_ = false;
+    setSelectedRanges({Range{0, 0}}, SelectionAffinity::downstream, false);
+    storageDidEdit(Range{0, storage->length()}, 0);
+}
+
+// --- Geometry ---
+
+void TextView::setTextContainerInset(Size inset) {
+    if (inset == inset_)
+        return;
+    inset_ = inset;
+    containerWidthFollowsView();
+    sizeToFit();
+    setNeedsDisplay();
+}
+
+Point TextView::textContainerOrigin() const { return Point(inset_.width, inset_.height); }
+
+Rect TextView::containerRect(const Rect& viewRect) const {
+    const Point origin = textContainerOrigin();
+    return viewRect.offsetBy(-origin.x, -origin.y);
+}
+
+void TextView::setVerticallyResizable(bool resizable) {
+    verticallyResizable_ = resizable;
+    sizeToFit();
+}
+
+void TextView::containerWidthFollowsView() {
+    if (!container_ || !container_->widthTracksTextView())
+        return;
+    const double width = std::max(0.0, frame().width() - 2 * inset_.width);
+    if (container_->size().width != width)
+        container_->setSize(Size(width, container_->size().height));
+}
+
+void TextView::setFrameSize(Size size) {
+    View::setFrameSize(size);
+    containerWidthFollowsView();
+    if (container_ && container_->heightTracksTextView()) {
+        const double height = std::max(0.0, size.height - 2 * inset_.height);
+        if (container_->size().height != height)
+            container_->setSize(Size(container_->size().width, height));
+    }
+}
+
+double TextView::textBottom() {
+    LayoutManager* manager = layoutManager();
+    if (!manager)
+        return 0;
+    manager->ensureLayout(container_.get());
+    // The last line (with what its paragraph and blocks keep below it) or the caret's line
+    // after a final line break ends the text. Asking for the last line costs a lookup, where
+    // the used rectangle of the whole container would visit every paragraph at each keystroke.
+    const auto length = static_cast<std::int64_t>(string().size());
+    double bottom = length > 0 ? manager->lineFragmentRect(length - 1).maxY() : 0;
+    const Rect extra = manager->extraLineFragmentRect();
+    if (!extra.isEmpty())
+        bottom = std::max(bottom, extra.maxY());
+    return bottom;
+}
+
+void TextView::sizeToFit() {
+    if (!verticallyResizable_ || !layoutManager())
+        return;
+    double height = std::ceil(textBottom()) + 2 * inset_.height;
+    height = std::clamp(height, minSize_.height, std::max(minSize_.height, maxSize_.height));
+    // A view in a scroll view fills at least the visible height, so a click below short text
+    // still lands in the view.
+    if (const auto clip = enclosingClipView())
+        height = std::max(height, clip->bounds().height());
+    if (height != frame().height())
+        setFrameSize(Size(frame().width(), height));
+}
+
+// --- Look ---
+
+void TextView::setDrawsBackground(bool draws) {
+    drawsBackground_ = draws;
+    setNeedsDisplay();
+}
+
+void TextView::setBackgroundColor(Color color) {
+    backgroundColor_ = std::move(color);
+    setNeedsDisplay();
+}
+
+void TextView::setLinkTextAttributes(AttributeDictionary attributes) {
+    linkTextAttributes_ = std::move(attributes);
+    setNeedsDisplay();
+}
+
+void TextView::setEditable(bool editable) {
+    editable_ = editable;
+    if (!editable)
+        discardMarkedText();
+    setNeedsDisplay();
+}
+
+void TextView::setTypingAttributes(AttributeDictionary attributes) {
+    typingAttributes_ = std::move(attributes);
+}
+
+void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
+    const Appearance appearance = effectiveAppearance();
+    if (drawsBackground_)
+        fillRect(cr, dirtyRect, backgroundColor_, appearance);
+    LayoutManager* manager = layoutManager();
+    if (!manager)
+        return;
+    manager->setDrawingTarget(DrawingTarget{cr, appearance});
+    const Point origin = textContainerOrigin();
+    const Range glyphs = manager->glyphRange(containerRect(dirtyRect), container_.get());
+    manager->drawBackground(glyphs, origin);
+    drawSelection(glyphs);
+    if (finder_)
+        drawHighlights(finder_->matches(), Color::systemOrange().withAlphaComponent(0.35), glyphs);
+    manager->drawGlyphs(glyphs, origin);
+    drawLinkDecorations(glyphs, origin);
+    drawSpelling(glyphs);
+    if (findIndicator_)
+        drawHighlights({*findIndicator_}, Color::rgb(1, 0.85, 0, 0.6), glyphs);
+    drawMarkedText();
+    drawCaret();
+    manager->setDrawingTarget(DrawingTarget{});
+}
+
+std::vector<Rect> TextView::rectsForRange(Range range) {
+    std::vector<Rect> rects;
+    LayoutManager* manager = layoutManager();
+    const auto length = static_cast<std::int64_t>(string().size());
+    range.location = std::clamp<std::int64_t>(range.location, 0, length);
+    range.length = std::clamp<std::int64_t>(range.length, 0, length - range.location);
+    if (!manager || range.empty())
+        return rects;
+    const Point origin = textContainerOrigin();
+    manager->enumerateLineFragments(
+        range, [&](Rect fragment, Rect used, TextContainer*, Range line, bool&) {
+            // From the first glyph's place, never from the fragment's padding.
+            double left =
+                fragment.minX() + manager->location(std::max(range.location, line.location)).x;
+            double right = used.maxX();
+            if (range.max() < line.max())
+                right = fragment.minX() + manager->location(range.max()).x;
+            else
+                right = std::max(right, fragment.maxX()); // the line break is selected too
+            if (right > left)
+                // The used rectangle's height: paragraph spacing is not part of the line.
+                rects.push_back(
+                    Rect(left + origin.x, used.minY() + origin.y, right - left, used.height()));
+        });
+    return rects;
+}
+
+void TextView::drawHighlights(const std::vector<Range>& ranges, const Color& color, Range visible) {
+    cairo_t* cr = layoutManager()->drawingTarget().cairo;
+    for (const Range& range : ranges) {
+        if (range.max() < visible.location || range.location > visible.max())
+            continue;
+        for (const Rect& rect : rectsForRange(range))
+            fillRect(cr, rect, color, effectiveAppearance());
+    }
+}
+
+void TextView::drawSelection(Range glyphRange) {
+    if (!isSelectable())
+        return;
+    const auto window = this->window();
+    const bool focused = window && window->firstResponder().get() == this;
+    const Color inactive = Color::rgb(0.5, 0.5, 0.5, 0.25);
+    drawHighlights(selectedRanges_, focused ? selectionColor_ : inactive, glyphRange);
+}
+
+void TextView::drawLinkDecorations(Range glyphRange, const Point& origin) {
+    TextStorage* storage = textStorage();
+    const AttributeValue* underline = linkTextAttributes_.find(AttributeName::underlineStyle);
+    if (!storage || !underline || !underline->integer() || *underline->integer() == 0)
+        return;
+    const AttributeValue* colorValue = linkTextAttributes_.find(AttributeName::foregroundColor);
+    const Color color =
+        colorValue && colorValue->is<Color>() ? *colorValue->get<Color>() : Color::link();
+    cairo_t* cr = layoutManager()->drawingTarget().cairo;
+    std::int64_t index = glyphRange.location;
+    while (index < glyphRange.max()) {
+        Range run;
+        const AttributeValue link = storage->attribute(AttributeName::link, index, &run);
+        if (run.max() <= index)
+            break;
+        if (link) {
+            const Range linkRange = intersectionRange(run, glyphRange);
+            layoutManager()->enumerateLineFragments(
+                linkRange, [&](Rect fragment, Rect, TextContainer*, Range line, bool&) {
+                    const Range part = intersectionRange(line, linkRange);
+                    const double baseline =
+                        fragment.minY() + layoutManager()->location(part.location).y;
+                    const double left =
+                        fragment.minX() + layoutManager()->location(part.location).x;
+                    const double right =
+                        part.max() < line.max()
+                            ? fragment.minX() + layoutManager()->location(part.max()).x
+                            : left + layoutManager()->boundingRect(part, container_.get()).width();
+                    fillRect(cr, Rect(left + origin.x, baseline + origin.y + 1.5, right - left, 1),
+                             color, effectiveAppearance());
+                });
+        }
+        index = run.max();
+    }
+}
+
+Rect TextView::caretRect(std::int64_t index) {
+    LayoutManager* manager = layoutManager();
+    const Point origin = textContainerOrigin();
+    const auto length = static_cast<std::int64_t>(string().size());
+    index = std::clamp<std::int64_t>(index, 0, length);
+    if (!manager)
+        return Rect(origin.x, origin.y, 1, 16);
+    const Rect extra = manager->extraLineFragmentRect();
+    if (index == length && (!extra.isEmpty() || length == 0)) {
+        const Rect used = manager->extraLineFragmentUsedRect();
+        const double height = extra.height() > 0 ? extra.height() : 16;
+        return Rect(origin.x + (used.isNull() ? extra.minX() : used.minX()),
+                    origin.y + extra.minY(), 1, height);
+    }
+    // At the end of the text the caret stands after the last glyph of the last line.
+    const std::int64_t glyph = index == length ? length - 1 : index;
+    Range line;
+    const Rect fragment = manager->lineFragmentRect(glyph, &line);
+    double x = fragment.minX() + manager->location(glyph).x;
+    if (index == length)
+        x = fragment.minX() + manager->lineFragmentUsedRect(glyph).maxX() -
+            container_->lineFragmentPadding();
+    // A caret at the start of a wrapped line that the affinity puts on the line before.
+    if (affinity_ == SelectionAffinity::upstream && index == line.location && index > 0 &&
+        index < length) {
+        Range previousLine;
+        const Rect previous = manager->lineFragmentRect(index - 1, &previousLine);
+        if (previousLine.max() == index && !isParagraphTerminatorAt(index - 1))
+            return Rect(origin.x + previous.minX() +
+                            manager->lineFragmentUsedRect(index - 1).maxX() -
+                            container_->lineFragmentPadding(),
+                        origin.y + previous.minY(), 1, previous.height());
+    }
+    const Rect used = manager->lineFragmentUsedRect(glyph);
+    return Rect(origin.x + x, origin.y + used.minY(), 1, used.height());
+}
+
+bool TextView::isParagraphTerminatorAt(std::int64_t index) const {
+    const std::u16string_view text = string();
+    if (index < 0 || index >= static_cast<std::int64_t>(text.size()))
+        return false;
+    const char16_t unit = text[std::size_t(index)];
+    return unit == u'\n' || unit == u'\r' || unit == u'\u2029';
+}
+
+void TextView::drawCaret() {
+    if (!caretOn_ || hasMarkedText() || !selectedRange().empty() || !editable_)
+        return;
+    cairo_t* cr = layoutManager()->drawingTarget().cairo;
+    fillRect(cr, caretRect(selectedRange().location), insertionPointColor_, effectiveAppearance());
+}
+
+void TextView::drawMarkedText() {
+    if (!hasMarkedText())
+        return;
+    cairo_t* cr = layoutManager()->drawingTarget().cairo;
+    const Rect caret = caretRect(selectedRange().location);
+    const std::string utf8 = utf8FromUTF16(markedText_);
+    // The preedit is drawn at the caret over a patch of background, underlined, in the typing
+    // font: it is not part of the text, so nothing is laid out for it.
+    cairo_save(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    const double size = std::max(8.0, caret.height() * 0.75);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, utf8.c_str(), &extents);
+    const Rect patch(caret.minX(), caret.minY(), extents.x_advance + 2, caret.height());
+    fillRect(cr, patch, backgroundColor_, effectiveAppearance());
+    setSourceColor(cr, insertionPointColor_, effectiveAppearance());
+    const double baseline = caret.minY() + caret.height() * 0.78;
+    cairo_move_to(cr, caret.minX() + 1, baseline);
+    cairo_show_text(cr, utf8.c_str());
+    fillRect(cr, Rect(patch.minX(), baseline + 2, patch.width(), 1), insertionPointColor_,
+             effectiveAppearance());
+    cairo_restore(cr);
+}
+
+void TextView::drawSpelling(Range glyphRange) {
+    if (!spellChecker_ || !continuousSpellChecking_)
+        return;
+    cairo_t* cr = layoutManager()->drawingTarget().cairo;
+    const Color red = Color::systemRed();
+    for (const Range& word : spellChecker_->misspellings(*this, glyphRange)) {
+        for (const Rect& rect : rectsForRange(word)) {
+            // A dotted red line under the word.
+            const double y = rect.maxY() - 2;
+            for (double x = rect.minX(); x < rect.maxX(); x += 3)
+                fillRect(cr, Rect(x, y, std::min(2.0, rect.maxX() - x), 1.5), red,
+                         effectiveAppearance());
+        }
+    }
+}
+
+void TextView::invalidateRange(Range range) {
+    // Only the visible part: restyling a long text must not lay all of it out to find where
+    // its lines are.
+    if (LayoutManager* manager = layoutManager(); manager && !range.empty()) {
+        const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
+        const Range shown = manager->glyphRange(containerRect(visible), container_.get());
+        if (range.max() < shown.location || range.location > shown.max())
+            return;
+        range = intersectionRange(range, shown);
+    }
+    for (const Rect& rect : rectsForRange(range))
+        setNeedsDisplayInRect(rect.insetBy(-2, -2));
+    if (range.empty())
+        setNeedsDisplayInRect(caretRect(range.location).insetBy(-2, -2));
+}
+
+// --- Caret blinking ---
+
+void TextView::restartCaretBlink() {
+    stopCaretBlink();
+    const auto window = this->window();
+    if (!window || window->firstResponder().get() != this || !editable_)
+        return;
+    caretOn_ = true;
+    setNeedsDisplayInRect(caretRect(selectedRange().location).insetBy(-2, -2));
+    std::weak_ptr<bool> alive = alive_;
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, alive, weakStep = std::weak_ptr<std::function<void()>>(step)]() {
+        if (alive.expired())
+            return;
+        caretOn_ = !caretOn_;
+        setNeedsDisplayInRect(caretRect(selectedRange().location).insetBy(-2, -2));
+        if (auto next = weakStep.lock())
+            blinkTimer_ = Clock::current().schedule(caretBlinkPeriod / 2, *next);
+    };
+    blinkStep_ = step;
+    blinkTimer_ = Clock::current().schedule(caretBlinkPeriod / 2, *step);
+}
+
+void TextView::stopCaretBlink() {
+    if (blinkTimer_)
+        Clock::current().cancel(blinkTimer_);
+    blinkTimer_ = 0;
+    blinkStep_.reset();
+    if (caretOn_) {
+        caretOn_ = false;
+        if (layoutManager())
+            setNeedsDisplayInRect(caretRect(selectedRange().location).insetBy(-2, -2));
+    }
+}
+
+bool TextView::becomeFirstResponder() {
+    // The window has not recorded the change yet; blink once it has.
+    std::weak_ptr<bool> alive = alive_;
+    Clock::current().schedule(0, [this, alive] {
+        if (!alive.expired())
+            restartCaretBlink();
+    });
+    setNeedsDisplay();
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    stopCaretBlink();
+    unmarkText();
+    setNeedsDisplay();
+    return true;
+}
+
+// --- Find indicator ---
+
+void TextView::showFindIndicatorForRange(Range range) {
+    const auto length = static_cast<std::int64_t>(string().size());
+    if (range.location > length)
+        return;
+    range.length = std::min(range.length, length - range.location);
+    if (findIndicator_)
+        invalidateRange(*findIndicator_);
+    if (findIndicatorTimer_)
+        Clock::current().cancel(findIndicatorTimer_);
+    findIndicator_ = range;
+    invalidateRange(range);
+    std::weak_ptr<bool> alive = alive_;
+    findIndicatorTimer_ = Clock::current().schedule(findIndicatorDuration, [this, alive] {
+        if (alive.expired())
+            return;
+        findIndicatorTimer_ = 0;
+        if (findIndicator_)
+            invalidateRange(*findIndicator_);
+        findIndicator_.reset();
+    });
+}
+
+// --- Storage edits ---
+
+void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
+    const auto length = static_cast<std::int64_t>(string().size());
+    if (!isEditing_) {
+        // Someone else changed the text: the selection keeps its place in the text around it.
+        const std::int64_t oldEnd = editedRange.max() - changeInLength;
+        std::vector<Range> ranges = selectedRanges_;
+        for (Range& range : ranges) {
+            auto shift = [&](std::int64_t position) {
+                if (position >= oldEnd)
+                    return position + changeInLength;
+                return std::min(position, editedRange.max());
+            };
+            const std::int64_t start = shift(range.location);
+            const std::int64_t end = shift(range.max());
+            range = Range{std::clamp<std::int64_t>(start, 0, length), 0};
+            range.length = std::clamp<std::int64_t>(end, range.location, length) - range.location;
+        }
+        breakTypingCoalescing();
+        selectedRanges_ = ranges;
+    }
+    if (finder_)
+        finder_->textDidChange();
+    if (spellChecker_)
+        spellChecker_->textDidChange(editedRange, changeInLength);
+    // Links may have moved under the pointer.
+    if (auto window = this->window())
+        window->invalidateCursorRectsForView(this);
+    std::optional<double> bottomBefore;
+    std::swap(bottomBefore, editedParagraphBottom_);
+    LayoutManager* manager = layoutManager();
+    bool sameHeight = false;
+    if (bottomBefore && isEditing_ && manager && editedRange.max() < length) {
+        const Range paragraph = paragraphRange(string(), Range{editedRange.location, 0});
+        sameHeight = paragraph.max() < length &&
+                     manager->lineFragmentRect(paragraph.max() - 1).maxY() == *bottomBefore;
+    }
+    if (!sameHeight)
+        sizeToFit();
+    // Lines after the edit may have moved: redraw from the edited line to the bottom of what
+    // is visible (a bounded area, whatever the length of the text). When the edited
+    // paragraph kept its height, nothing after it moved: its own lines are enough.
+    if (!manager)
+        return;
+    double top = 0;
+    if (editedRange.location < length) {
+        top = manager->lineFragmentRect(editedRange.location).minY() + textContainerOrigin().y;
+    } else if (length > 0) {
+        top = manager->lineFragmentRect(length - 1).minY() + textContainerOrigin().y;
+    }
+    const Rect visible = visibleRect();
+    double bottom = visible.isEmpty() ? bounds().maxY() : visible.maxY();
+    if (sameHeight)
+        bottom = std::min(bottom, *bottomBefore + textContainerOrigin().y);
+    if (bottom > top)
+        setNeedsDisplayInRect(Rect(bounds().minX(), top, bounds().width(), bottom - top));
+}
+
+// --- Links ---
+
+void TextView::setLinkOpener(LinkOpener opener) { linkOpener() = std::move(opener); }
+
+AttributeValue TextView::linkAt(std::int64_t index) const {
+    TextStorage* storage = textStorage();
+    if (!storage || index < 0 || index >= storage->length())
+        return AttributeValue();
+    return storage->attribute(AttributeName::link, index);
+}
+
+void TextView::openLink(const AttributeValue& link, std::int64_t index) {
+    if (auto delegate = this->delegate(); delegate && delegate->clickedOnLink(*this, link, index))
+        return;
+    std::string url;
+    if (const URL* value = link.get<URL>())
+        url = value->string();
+    else if (const std::string* text = link.get<std::string>())
+        url = *text;
+    const std::string internal = std::string(internalAnchorScheme) + ":";
+    if (url.empty() || url.rfind(internal, 0) == 0 || url.front() == '#')
+        return;
+    if (linkOpener())
+        linkOpener()(url);
+}
+
+void TextView::resetCursorRects() {
+    addCursorRect(visibleRect().isEmpty() ? bounds() : visibleRect(), Cursor::iBeam);
+    TextStorage* storage = textStorage();
+    LayoutManager* manager = layoutManager();
+    if (!storage || !manager)
+        return;
+    const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
+    const Range glyphs = manager->glyphRange(containerRect(visible), container_.get());
+    std::int64_t index = glyphs.location;
+    while (index < glyphs.max()) {
+        Range run;
+        const AttributeValue link = storage->attribute(AttributeName::link, index, &run);
+        if (run.max() <= index)
+            break;
+        if (link)
+            for (const Rect& rect : rectsForRange(intersectionRange(run, glyphs)))
+                addCursorRect(rect, Cursor::pointingHand);
+        index = run.max();
+    }
+}
+
+// --- Find and spelling ---
+
+TextFinder& TextView::finder() {
+    if (!finder_)
+        finder_ = std::make_unique<TextFinder>(*this);
+    return *finder_;
+}
+
+bool TextView::isFindBarVisible() const { return finder_ && finder_->isVisible(); }
+
+void TextView::setContinuousSpellCheckingEnabled(bool enabled) {
+    continuousSpellChecking_ = enabled;
+    if (enabled && !spellChecker_)
+        spellChecker_ = std::make_unique<SpellChecker>();
+    setNeedsDisplay();
+}
+
+std::vector<Range> TextView::misspelledRanges() {
+    if (!spellChecker_ || !continuousSpellChecking_ || !layoutManager())
+        return {};
+    const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
+    return spellChecker_->misspellings(
+        *this, layoutManager()->glyphRange(containerRect(visible), container_.get()));
+}
+
+std::vector<TextMenuItem> TextView::menuForPoint(Point pointInView) {
+    std::vector<TextMenuItem> items;
+    const std::int64_t index = characterIndexForInsertion(pointInView);
+    for (const Range& word : misspelledRanges()) {
+        if (index < word.location || index > word.max())
+            continue;
+        const std::u16string text(
+            string().substr(std::size_t(word.location), std::size_t(word.length)));
+        for (const std::u16string& suggestion : spellChecker_->suggestions(text))
+            items.push_back({utf8FromUTF16(suggestion), [this, word, suggestion, text] {
+                                 if (string().substr(std::size_t(word.location),
+                                                     std::size_t(word.length)) != text ||
+                                     !shouldChangeTextInRange(word, suggestion))
+                                     return;
+                                 replaceSelection(word, suggestion, "Spelling", false);
+                                 didChangeText();
+                             }});
+        items.push_back({"Add to Dictionary", [this, text] {
+                             spellChecker_->addToDictionary(text);
+                             setNeedsDisplay();
+                         }});
+        items.push_back({"", {}});
+        break;
+    }
+    items.push_back({"Cut", [this] { cut(nullptr); }});
+    items.push_back({"Copy", [this] { copy(nullptr); }});
+    items.push_back({"Paste", [this] { paste(nullptr); }});
+    return items;
+}
+
+} // namespace platform

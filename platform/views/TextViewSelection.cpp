@@ -1,0 +1,361 @@
+// The text view's selection: where clicks and drags put it, how keys move it, and how it is
+// shown and scrolled to. Positions are always grapheme cluster boundaries when the view moves
+// them itself; a CR LF pair is never split.
+
+#include "platform/foundation/TextLines.hpp"
+#include "platform/text/LayoutManager.hpp"
+#include "platform/text/TextBoundaries.hpp"
+#include "platform/text/TextContainer.hpp"
+#include "platform/text/TextStorage.hpp"
+#include "platform/views/TextView.hpp"
+#include "platform/views/Window.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+bool isLineEnd(char16_t unit) { return unit == u'\n' || unit == u'\r' || unit == u'\u2029'; }
+
+// Moves a position that falls between the CR and the LF of a pair to before the CR.
+std::int64_t keepLineEndWhole(std::u16string_view text, std::int64_t position) {
+    if (position > 0 && position < static_cast<std::int64_t>(text.size()) &&
+        text[std::size_t(position - 1)] == u'\r' && text[std::size_t(position)] == u'\n')
+        return position - 1;
+    return position;
+}
+
+} // namespace
+
+void TextView::setSelectedRange(Range range) {
+    setSelectedRanges({range}, SelectionAffinity::downstream, false);
+}
+
+void TextView::setSelectedRanges(std::vector<Range> ranges, SelectionAffinity affinity,
+                                 bool stillSelecting) {
+    const std::u16string_view text = string();
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (ranges.empty())
+        ranges.push_back(Range{0, 0});
+    for (Range& range : ranges) {
+        const std::int64_t start =
+            keepLineEndWhole(text, std::clamp<std::int64_t>(range.location, 0, length));
+        std::int64_t end = start;
+        if (range.length > 0) {
+            end = std::clamp<std::int64_t>(range.location + range.length, start, length);
+            // An end between CR and LF takes the LF along.
+            if (keepLineEndWhole(text, end) != end)
+                end += 1;
+        }
+        range = Range{start, std::min(end, length) - start};
+    }
+    const bool changed = ranges != selectedRanges_ || affinity != affinity_;
+    if (changed) {
+        for (const Range& range : selectedRanges_)
+            invalidateRange(range);
+        selectedRanges_ = std::move(ranges);
+        affinity_ = affinity;
+        for (const Range& range : selectedRanges_)
+            invalidateRange(range);
+        if (!isEditing_)
+            breakTypingCoalescing();
+        restartCaretBlink();
+    }
+    if (!stillSelecting && (changed || dragged_))
+        if (auto delegate = this->delegate())
+            delegate->textViewDidChangeSelection(*this);
+}
+
+std::int64_t TextView::anchor() const {
+    const Range selection = selectedRange();
+    if (anchor_ == selection.location || anchor_ == selection.max())
+        return anchor_;
+    return selection.location;
+}
+
+void TextView::scrollRangeToVisible(Range range) {
+    Rect target = caretRect(range.location);
+    if (!range.empty())
+        for (const Rect& rect : rectsForRange(range))
+            target = target.unionWith(rect);
+    // A few points of room, so the caret is not flush with the edge.
+    scrollRectToVisible(target.insetBy(-2, -2).standardized());
+}
+
+std::int64_t TextView::characterIndexForInsertion(Point pointInView) {
+    LayoutManager* manager = layoutManager();
+    const std::u16string_view text = string();
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (!manager || length == 0)
+        return 0;
+    const Point origin = textContainerOrigin();
+    const Point point(pointInView.x - origin.x, pointInView.y - origin.y);
+    const Rect extra = manager->extraLineFragmentRect();
+    if (!extra.isEmpty() && point.y >= extra.minY())
+        return length;
+    double fraction = 0;
+    std::int64_t index = manager->glyphIndex(point, container_.get(), &fraction);
+    index = std::clamp<std::int64_t>(index, 0, length);
+    if (index < length && isLineEnd(text[std::size_t(index)]))
+        return keepLineEndWhole(text, index);
+    index = boundaries::clusterStart(text, index);
+    if (fraction > 0.5)
+        index = boundaries::nextCluster(text, index);
+    return index;
+}
+
+Range TextView::rangeForGranularity(std::int64_t index, SelectionGranularity granularity) {
+    const std::u16string_view text = string();
+    switch (granularity) {
+    case SelectionGranularity::word:
+        return boundaries::wordRange(text, index);
+    case SelectionGranularity::paragraph:
+        return boundaries::paragraphRangeAt(text, index);
+    case SelectionGranularity::character:
+        break;
+    }
+    return Range{index, 0};
+}
+
+// --- Mouse ---
+
+void TextView::mouseDown(const Event& event) {
+    if (!isSelectable()) {
+        View::mouseDown(event);
+        return;
+    }
+    if (auto window = this->window(); window && window->firstResponder().get() != this)
+        window->makeFirstResponder(sharedView());
+    unmarkText();
+    const Point point = convertPointFromWindow(event.locationInWindow());
+    const std::int64_t index = characterIndexForInsertion(point);
+    dragged_ = false;
+    goalX_ = -1;
+    granularity_ = event.clickCount() >= 3   ? SelectionGranularity::paragraph
+                   : event.clickCount() == 2 ? SelectionGranularity::word
+                                             : SelectionGranularity::character;
+    pendingLink_.reset();
+    if (contains(event.modifierFlags(), ModifierFlags::shift)) {
+        const std::int64_t fixed = anchor();
+        dragOrigin_ = Range{fixed, 0};
+        const Range clicked = rangeForGranularity(index, granularity_);
+        const Range range = index < fixed ? unionRange(Range{fixed, 0}, clicked)
+                                          : unionRange(Range{fixed, 0}, clicked);
+        anchor_ = fixed;
+        setSelectedRanges({range}, SelectionAffinity::downstream, true);
+        return;
+    }
+    if (event.clickCount() <= 1) {
+        // A click on a link follows it when the button comes up without a drag. The glyph
+        // under the pointer decides, not the caret position nearest to it.
+        LayoutManager* manager = layoutManager();
+        const Point origin = textContainerOrigin();
+        const Point inContainer(point.x - origin.x, point.y - origin.y);
+        if (manager && !string().empty()) {
+            const std::int64_t glyph = manager->glyphIndex(inContainer, container_.get());
+            const Rect used = manager->lineFragmentUsedRect(glyph);
+            const Rect fragment = manager->lineFragmentRect(glyph);
+            if (fragment.contains(inContainer) && inContainer.x <= used.maxX()) {
+                AttributeValue link = linkAt(glyph);
+                if (link) {
+                    pendingLink_ = std::move(link);
+                    pendingLinkIndex_ = glyph;
+                }
+            }
+        }
+    }
+    dragOrigin_ = rangeForGranularity(index, granularity_);
+    anchor_ = dragOrigin_.location;
+    setSelectedRanges({dragOrigin_}, SelectionAffinity::downstream, true);
+}
+
+void TextView::mouseDragged(const Event& event) {
+    if (!isSelectable()) {
+        View::mouseDragged(event);
+        return;
+    }
+    dragged_ = true;
+    pendingLink_.reset();
+    const Point point = convertPointFromWindow(event.locationInWindow());
+    const std::int64_t index = characterIndexForInsertion(point);
+    const Range reached = rangeForGranularity(index, granularity_);
+    const Range range = unionRange(dragOrigin_, reached);
+    anchor_ = reached.location < dragOrigin_.location ? dragOrigin_.max() : dragOrigin_.location;
+    setSelectedRanges({range}, SelectionAffinity::downstream, true);
+    // Dragging past the visible edge scrolls the text along, and goes on scrolling on the
+    // clock while the pointer rests out there with the button held.
+    if (autoscrollTimer_) {
+        Clock::current().cancel(autoscrollTimer_);
+        autoscrollTimer_ = 0;
+    }
+    if (autoscroll(event)) {
+        std::weak_ptr<bool> alive = alive_;
+        autoscrollTimer_ = Clock::current().schedule(autoscrollInterval, [this, alive, event] {
+            if (alive.expired())
+                return;
+            autoscrollTimer_ = 0;
+            if (Event::pressedMouseButtons() & 1u)
+                mouseDragged(event);
+        });
+    }
+}
+
+void TextView::mouseUp(const Event& event) {
+    if (!isSelectable()) {
+        View::mouseUp(event);
+        return;
+    }
+    if (pendingLink_ && !dragged_) {
+        const AttributeValue link = *pendingLink_;
+        pendingLink_.reset();
+        setSelectedRanges(selectedRanges_, affinity_, false);
+        openLink(link, pendingLinkIndex_);
+        return;
+    }
+    if (autoscrollTimer_) {
+        Clock::current().cancel(autoscrollTimer_);
+        autoscrollTimer_ = 0;
+    }
+    setSelectedRanges(selectedRanges_, affinity_, false);
+    dragged_ = false;
+}
+
+// --- Keys ---
+
+std::int64_t TextView::lineBoundary(std::int64_t from, bool toEnd) {
+    LayoutManager* manager = layoutManager();
+    const std::u16string_view text = string();
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (!manager || length == 0)
+        return 0;
+    if (from == length && !manager->extraLineFragmentRect().isEmpty())
+        return length;
+    Range line;
+    const std::int64_t glyph =
+        (from == length || (affinity_ == SelectionAffinity::upstream && from > 0 &&
+                            !isLineEnd(text[std::size_t(from - 1)])))
+            ? from - 1
+            : from;
+    manager->lineFragmentRect(std::clamp<std::int64_t>(glyph, 0, length - 1), &line);
+    if (!toEnd)
+        return line.location;
+    std::int64_t end = line.max();
+    // Before the line's terminator (a CR LF counts whole).
+    if (end > line.location && isLineEnd(text[std::size_t(end - 1)]))
+        end = keepLineEndWhole(text, end - 1);
+    return end;
+}
+
+std::int64_t TextView::lineMove(std::int64_t from, int lines) {
+    LayoutManager* manager = layoutManager();
+    const auto length = static_cast<std::int64_t>(string().size());
+    if (!manager)
+        return from;
+    const Rect caret = caretRect(from);
+    if (goalX_ < 0)
+        goalX_ = caret.minX();
+    double y = caret.midY();
+    const Rect visible = visibleRect();
+    if (lines > 1 || lines < -1) {
+        // A page: the visible height less a line, so one line stays in view.
+        const double page = std::max(
+            caret.height(), (visible.isEmpty() ? bounds() : visible).height() - caret.height());
+        y += lines > 0 ? page : -page;
+    } else {
+        y += lines > 0 ? caret.height() : -caret.height();
+    }
+    const Point origin = textContainerOrigin();
+    if (y < origin.y)
+        return 0;
+    if (y >= textBottom() + origin.y)
+        return length;
+    return characterIndexForInsertion(Point(goalX_, y));
+}
+
+void TextView::moveCaret(std::int64_t index, bool extend) {
+    const std::int64_t fixed = anchor();
+    const bool keepGoal = goalX_ >= 0;
+    if (extend) {
+        anchor_ = fixed;
+        const Range range =
+            index < fixed ? Range{index, fixed - index} : Range{fixed, index - fixed};
+        setSelectedRanges({range}, SelectionAffinity::downstream, false);
+    } else {
+        anchor_ = index;
+        setSelectedRanges({Range{index, 0}}, affinity_, false);
+    }
+    if (!keepGoal)
+        goalX_ = -1;
+    scrollRangeToVisible(Range{index, 0});
+}
+
+void TextView::moveAction(std::string_view action, bool extend) {
+    const std::u16string_view text = string();
+    const auto length = static_cast<std::int64_t>(text.size());
+    const Range selection = selectedRange();
+    const std::int64_t fixed = anchor();
+    // The end that moves: the one away from the anchor.
+    const std::int64_t head = fixed == selection.location ? selection.max() : selection.location;
+    const bool vertical =
+        action == "moveUp" || action == "moveDown" || action == "pageUp" || action == "pageDown";
+    if (!vertical)
+        goalX_ = -1;
+    const SelectionAffinity oldAffinity = affinity_;
+    affinity_ = SelectionAffinity::downstream;
+    std::int64_t target = head;
+    if (action == "moveLeft") {
+        target = !extend && !selection.empty() ? selection.location
+                                               : boundaries::previousCluster(text, head);
+    } else if (action == "moveRight") {
+        target =
+            !extend && !selection.empty() ? selection.max() : boundaries::nextCluster(text, head);
+    } else if (action == "moveWordLeft") {
+        target = boundaries::previousWordStart(text, head);
+    } else if (action == "moveWordRight") {
+        target = boundaries::nextWordEnd(text, head);
+    } else if (action == "moveUp" || action == "moveDown") {
+        const std::int64_t from = !extend && !selection.empty()
+                                      ? (action == "moveUp" ? selection.location : selection.max())
+                                      : head;
+        target = lineMove(from, action == "moveUp" ? -1 : 1);
+    } else if (action == "pageUp" || action == "pageDown") {
+        target = lineMove(head, action == "pageUp" ? -2 : 2);
+    } else if (action == "moveToBeginningOfLine" || action == "moveToEndOfLine") {
+        affinity_ = oldAffinity;
+        target = lineBoundary(head, action == "moveToEndOfLine");
+        affinity_ =
+            action == "moveToEndOfLine" && target < length && !isLineEnd(text[std::size_t(target)])
+                ? SelectionAffinity::upstream
+                : SelectionAffinity::downstream;
+    } else if (action == "moveToBeginningOfParagraph") {
+        target = boundaries::paragraphStart(text, head);
+        if (target == head && head > 0)
+            target = boundaries::paragraphStart(text, boundaries::previousCluster(text, head));
+    } else if (action == "moveToEndOfParagraph") {
+        // Before the paragraph's terminator; from there, on to the end of the next one.
+        target = paragraphBounds(text, Range{head, 0}).contentsEnd;
+        if (target == head && head < length)
+            target =
+                paragraphBounds(text, Range{boundaries::nextCluster(text, head), 0}).contentsEnd;
+    } else if (action == "moveToBeginningOfDocument") {
+        target = 0;
+    } else if (action == "moveToEndOfDocument") {
+        target = length;
+    }
+    const bool keepGoal = vertical;
+    const double goal = goalX_;
+    moveCaret(target, extend);
+    if (keepGoal)
+        goalX_ = goal;
+}
+
+void TextView::selectAll(ActionSender*) {
+    if (!isSelectable())
+        return;
+    anchor_ = 0;
+    setSelectedRanges({Range{0, static_cast<std::int64_t>(string().size())}},
+                      SelectionAffinity::downstream, false);
+}
+
+} // namespace platform

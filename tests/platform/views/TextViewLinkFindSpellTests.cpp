@@ -1,0 +1,177 @@
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/UndoManager.hpp"
+#include "platform/views/SpellChecker.hpp"
+#include "platform/views/TextFinder.hpp"
+
+#include "TextViewTestSupport.hpp"
+
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+struct LinkDelegate : TextViewDelegate {
+    bool handles = false;
+    std::vector<std::string> clicked;
+    bool clickedOnLink(TextView&, const AttributeValue& link, std::int64_t index) override {
+        const URL* url = link.get<URL>();
+        clicked.push_back((url ? url->string() : std::string("?")) + "@" + std::to_string(index));
+        return handles;
+    }
+};
+
+} // namespace
+
+class TextViewLinkTest : public TextViewTest {
+protected:
+    void SetUp() override {
+        TextViewTest::SetUp();
+        view->setString(u"see web and anchor here");
+        view->textStorage()->addAttribute(AttributeName::link, *URL::make("https://example.org/"),
+                                          Range{4, 3});
+        view->textStorage()->addAttribute(AttributeName::link,
+                                          *URL::make("x-quillmere-anchor:intro"), Range{12, 6});
+        view->setEditable(false);
+        view->setDelegate(delegate);
+        TextView::setLinkOpener([this](const std::string& url) { opened.push_back(url); });
+    }
+    void TearDown() override {
+        TextView::setLinkOpener(nullptr);
+        TextViewTest::TearDown();
+    }
+    Point middleOf(Range range) {
+        const Rect r = view->rectsForRange(range).front();
+        return Point(r.midX(), r.midY());
+    }
+
+    std::shared_ptr<LinkDelegate> delegate = std::make_shared<LinkDelegate>();
+    std::vector<std::string> opened;
+};
+
+TEST_F(TextViewLinkTest, HandledClickStaysInTheProgram) {
+    delegate->handles = true;
+    click(middleOf(Range{5, 1}));
+    EXPECT_EQ(delegate->clicked, (std::vector<std::string>{"https://example.org/@5"}));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(TextViewLinkTest, UnhandledWebLinkOpensOnTheDesktopButAnchorsNever) {
+    click(middleOf(Range{5, 1}));
+    click(middleOf(Range{14, 1}));
+    EXPECT_EQ(delegate->clicked.size(), 2u);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/"}));
+}
+
+TEST_F(TextViewLinkTest, ClickOutsideLinksOrDragFollowsNothing) {
+    click(middleOf(Range{0, 1}));
+    const Point start = view->convertPointToWindow(middleOf(Range{4, 1}));
+    const Point end = view->convertPointToWindow(middleOf(Range{10, 1}));
+    window->sendEvent(Event::mouse(EventType::leftMouseDown, start));
+    window->sendEvent(Event::mouse(EventType::leftMouseDragged, end));
+    window->sendEvent(Event::mouse(EventType::leftMouseUp, end));
+    EXPECT_TRUE(delegate->clicked.empty());
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(TextViewLinkTest, PointingHandOverLinks) {
+    view->discardCursorRects();
+    view->resetCursorRects();
+    int hands = 0;
+    for (const auto& rect : view->cursorRects())
+        if (rect.cursor == Cursor::pointingHand) {
+            ++hands;
+            EXPECT_TRUE(rect.rect.contains(middleOf(Range{5, 1})) ||
+                        rect.rect.contains(middleOf(Range{14, 1})));
+        }
+    EXPECT_EQ(hands, 2);
+}
+
+class TextViewFindTest : public TextViewTest {
+protected:
+    void SetUp() override {
+        TextViewTest::SetUp();
+        view->setUsesFindBar(true);
+        view->setIncrementalSearchingEnabled(true);
+        view->setString(u"Cat cat CAT category\nscatter cat");
+    }
+};
+
+TEST_F(TextViewFindTest, IncrementalCaseInsensitiveSearchWithCounts) {
+    chord(u'f', ModifierFlags::control);
+    ASSERT_TRUE(view->isFindBarVisible());
+    EXPECT_EQ(view->finder().bar()->superviewPointer(), scrollView.get());
+    type(u"ca");
+    EXPECT_EQ(view->finder().matches().size(), 6u);
+    type(u"t ");
+    EXPECT_EQ(view->finder().matches().size(), 3u); // "Cat ", "cat ", "CAT "
+    key(Key::backspace);
+    const std::vector<Range> all = view->finder().matches();
+    EXPECT_EQ(all, (std::vector<Range>{{0, 3}, {4, 3}, {8, 3}, {12, 3}, {22, 3}, {29, 3}}));
+    EXPECT_EQ(view->selectedRange(), (Range{0, 3}));
+    EXPECT_EQ(view->finder().matchCountText(), "1 of 6");
+    key(Key::enter);
+    EXPECT_EQ(view->selectedRange(), (Range{4, 3}));
+    chord(u'g', ModifierFlags::control);
+    EXPECT_EQ(view->finder().matchCountText(), "3 of 6");
+    key(Key::enter, ModifierFlags::shift);
+    key(Key::enter, ModifierFlags::shift);
+    key(Key::enter, ModifierFlags::shift);
+    EXPECT_EQ(view->selectedRange(), (Range{29, 3})); // wrapped around to the last
+    chord(u'g', ModifierFlags::control);
+    EXPECT_EQ(view->selectedRange(), (Range{0, 3}));
+    chord(u'g', ModifierFlags::control | ModifierFlags::shift);
+    EXPECT_EQ(view->finder().matchCountText(), "6 of 6");
+    key(Key::escape);
+    EXPECT_FALSE(view->isFindBarVisible());
+    EXPECT_EQ(text(), "Cat cat CAT category\nscatter cat"); // nothing typed into the text
+}
+
+TEST_F(TextViewFindTest, CaseSensitiveNoMatchAndEditsFindAgain) {
+    view->finder().setCaseSensitive(true);
+    view->finder().setSearchText(u"CAT");
+    EXPECT_EQ(view->finder().matches().size(), 1u);
+    view->finder().setSearchText(u"dog");
+    EXPECT_EQ(view->finder().matchCountText(), "No matches");
+    view->setSelectedRange(Range{0, 0});
+    view->insertText(u"dog ");
+    EXPECT_EQ(view->finder().matches(), (std::vector<Range>{{0, 3}}));
+    // A match may not cut a cluster.
+    view->setString(u"e\u0301 e");
+    view->finder().setCaseSensitive(false);
+    view->finder().setSearchText(u"e");
+    EXPECT_EQ(view->finder().matches(), (std::vector<Range>{{3, 1}}));
+}
+
+TEST_F(TextViewFindTest, WithoutFindBarCtrlFDoesNothing) {
+    view->setUsesFindBar(false);
+    chord(u'f', ModifierFlags::control);
+    EXPECT_FALSE(view->isFindBarVisible());
+}
+
+TEST_F(TextViewTest, SpellingMarksTheMisspeltWordAndOffersSuggestions) {
+    SpellChecker probe;
+    if (!probe.isAvailable())
+        GTEST_SKIP() << "no Enchant dictionary installed (hunspell-en-us)";
+    if (probe.language().rfind("en", 0) != 0)
+        GTEST_SKIP() << "the dictionary in use is " << probe.language() << ", not English";
+    view->setString(u"This sentense has one mistake, 42 numbers and a URL.");
+    view->setContinuousSpellCheckingEnabled(true);
+    EXPECT_EQ(view->misspelledRanges(), (std::vector<Range>{{5, 8}}));
+    const Rect word = view->rectsForRange(Range{5, 8}).front();
+    const auto menu = view->menuForPoint(Point(word.midX(), word.midY()));
+    std::vector<std::string> titles;
+    for (const auto& item : menu)
+        titles.push_back(item.title);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "sentence"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Add to Dictionary"), titles.end());
+    // Choosing a suggestion corrects the word as one undoable step.
+    for (const auto& item : menu)
+        if (item.title == "sentence")
+            item.action();
+    EXPECT_EQ(text(), "This sentence has one mistake, 42 numbers and a URL.");
+    EXPECT_TRUE(view->misspelledRanges().empty());
+    view->undoManager()->undo();
+    EXPECT_EQ(text(), "This sentense has one mistake, 42 numbers and a URL.");
+}
