@@ -3,6 +3,8 @@
 #include "platform/app/Application.hpp"
 #include "platform/gtk/HostWindow.hpp"
 
+#include "platform/gtk/MessageDialog.hpp"
+
 #include <adwaita.h>
 
 namespace platform {
@@ -21,17 +23,7 @@ void ask(GtkWindow* parent, const std::string& heading, const std::string& body,
         adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), defaultResponse);
     if (closeResponse)
         adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), closeResponse);
-    auto* closure = new std::function<void(const std::string&)>(std::move(answer));
-    g_signal_connect_data(
-        dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
-            (*static_cast<std::function<void(const std::string&)>*>(data))(response);
-        }),
-        closure,
-        +[](gpointer data, GClosure*) {
-            delete static_cast<std::function<void(const std::string&)>*>(data);
-        },
-        GConnectFlags(0));
-    gtk_window_present(GTK_WINDOW(dialog));
+    presentMessageDialog(dialog, std::move(answer));
 }
 
 void addFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {

@@ -1,6 +1,7 @@
 #include "platform/gtk/HostUpdaterDriver.hpp"
 
 #include "platform/gtk/HostDocumentAlerts.hpp"
+#include "platform/gtk/MessageDialog.hpp"
 
 #include <adwaita.h>
 
@@ -22,17 +23,7 @@ void present(const std::string& heading, const std::string& body,
         adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), preferred,
                                                    ADW_RESPONSE_SUGGESTED);
     }
-    auto* closure = new std::function<void(const std::string&)>(std::move(answer));
-    g_signal_connect_data(
-        dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
-            (*static_cast<std::function<void(const std::string&)>*>(data))(response);
-        }),
-        closure,
-        +[](gpointer data, GClosure*) {
-            delete static_cast<std::function<void(const std::string&)>*>(data);
-        },
-        GConnectFlags(0));
-    gtk_window_present(GTK_WINDOW(dialog));
+    presentMessageDialog(dialog, std::move(answer));
 }
 
 // The text of release notes without their HTML tags.

@@ -10,6 +10,7 @@
 #include "platform/views/SpellChecker.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 #include <cairo.h>
 
@@ -97,9 +98,10 @@ TEST(RenderedTextView, DrawsSelectionCaretLinkAndMisspelling) {
     cairo_t* cr = cairo_create(surface);
     window->display(cr, Rect(0, 0, 520, 460));
     cairo_destroy(cr);
-    const std::string path = testing::TempDir() + "rendered-text-view.png";
-    cairo_surface_write_to_png(surface, path.c_str());
-    std::cout << "picture: " << path << "\n";
+    // QM_KEEP_PICTURES keeps the picture for a look by eye.
+    const testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("rendered-text-view.png").string();
+    EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
 
     // The selection is drawn behind its text (unfocused view: grey, never the background).
     const Rect selection = top.view->rectsForRange(Range{at(u"brown"), 9}).front();
