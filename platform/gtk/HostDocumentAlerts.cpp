@@ -2,7 +2,6 @@
 
 #include "platform/app/Application.hpp"
 #include "platform/gtk/HostWindow.hpp"
-
 #include "platform/gtk/MessageDialog.hpp"
 
 #include <adwaita.h>
