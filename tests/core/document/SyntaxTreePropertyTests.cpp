@@ -207,8 +207,10 @@ TEST(SyntaxTreeProperties, PathologicalInputsFinishInLinearTime) {
         const std::u16string ordinary =
             platform::utf16FromUTF8(quillmere::testing::ordinaryMarkdown(text.size()));
         std::optional<ParsedMarkdown> parsed;
+        // Small inputs parse in a few milliseconds, where one run slowed by a busy core would
+        // decide the ratio: they get more rounds, the large ones two.
         const double ratio = quillmere::testing::timeRatio(
-            2,
+            text.size() < 200000 ? 6 : 2,
             [&] {
                 parsed.emplace(pathological);
                 const auto plainText = ParsedMarkdown::plainText(parsed->document());

@@ -135,8 +135,11 @@ TEST(RenderRobustness, PathologicalInputs) {
     for (const auto& c : cases) {
         const std::string ordinary = c.reference(c.markdown.size());
         std::optional<RenderedMarkdown> rendered;
+        // Small inputs take a few milliseconds, where one run slowed by a busy core would
+        // decide the ratio: they get more rounds, the large ones two.
+        const int rounds = c.markdown.size() < 100000 ? 6 : 2;
         const double ratio = timeRatio(
-            2, [&] { rendered = renderMarkdown(c.markdown); },
+            rounds, [&] { rendered = renderMarkdown(c.markdown); },
             [&] { EXPECT_GT(renderMarkdown(ordinary).attributedString->length(), 0); });
         expectRangesInside(*rendered, c.name);
         EXPECT_GT(rendered->attributedString->length(), 0) << c.name;
