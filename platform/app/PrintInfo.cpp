@@ -6,7 +6,7 @@
 namespace platform {
 
 PrintInfo::PrintInfo() {
-    setPaperSize(Size(595.2756, 841.8898)); // A4: 210 × 297 mm
+    setPaperSize(Size{595.2756, 841.8898}); // A4: 210 × 297 mm
     dictionary_[paperNameKey] = std::string("iso_a4");
 }
 
@@ -45,8 +45,8 @@ std::string PrintInfo::text(std::string_view key, std::string fallback) const {
 }
 
 Size PrintInfo::paperSize() const {
-    return Size(std::max(1.0, number(paperWidthKey, 595.2756)),
-                std::max(1.0, number(paperHeightKey, 841.8898)));
+    return Size{std::max(1.0, number(paperWidthKey, 595.2756)),
+                std::max(1.0, number(paperHeightKey, 841.8898))};
 }
 
 void PrintInfo::setPaperSize(Size size) {
