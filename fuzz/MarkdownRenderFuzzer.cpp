@@ -116,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(),
                                          platform::URL::fileURL("/docs/doc.md"));
     // Pictures never come from the machine's files: every one is missing.
-    renderer.imageLoader = [](const platform::URL&) { return std::optional<platform::Image>(); };
+    renderer.imageLoader = [](const platform::URL&, const platform::Image::DecodeLimit&) {
+        return std::optional<platform::Image>();
+    };
     const quillmere::RenderedMarkdown rendered = renderer.render(parsed);
     checkRendering(rendered);
     checkLayout(rendered, width);

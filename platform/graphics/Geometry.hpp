@@ -9,9 +9,15 @@
 
 namespace platform {
 
+// Points and sizes have constructors rather than being aggregates, so that Point(x, y) and
+// Size(width, height) build them with every compiler (clang 14 has no parenthesised aggregate
+// initialisation).
 struct Point {
     double x = 0;
     double y = 0;
+
+    constexpr Point() = default;
+    constexpr Point(double x, double y) : x(x), y(y) {}
 
     friend constexpr bool operator==(const Point&, const Point&) = default;
 };
@@ -19,6 +25,9 @@ struct Point {
 struct Size {
     double width = 0;
     double height = 0;
+
+    constexpr Size() = default;
+    constexpr Size(double width, double height) : width(width), height(height) {}
 
     friend constexpr bool operator==(const Size&, const Size&) = default;
 };
