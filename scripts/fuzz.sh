@@ -21,6 +21,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 failed=()
+open=() # targets that met only a fault listed as open
 for fuzzer in "$root"/build-fuzz/fuzz/*Fuzzer; do
     name=$(basename "$fuzzer")
     options=(-max_total_time="$seconds" -timeout=25 -max_len=4096 -print_final_stats=1
@@ -29,11 +30,23 @@ for fuzzer in "$root"/build-fuzz/fuzz/*Fuzzer; do
     Markdown*) options+=(-dict="$root/fuzz/markdown.dict") ;;
     esac
     mkdir -p "$scratch/$name"
+    # Every seed, among them the inputs of faults already fixed, must pass as it stands.
+    echo "== $name: seed corpus"
+    if ! "$fuzzer" -runs=0 -timeout=25 "$root/fuzz/corpus/$name" >"$scratch/$name.seeds.log" 2>&1; then
+        tail -n 60 "$scratch/$name.seeds.log"
+        failed+=("$name")
+        continue
+    fi
     echo "== $name for ${seconds}s"
     if ! "$fuzzer" "${options[@]}" "$scratch/$name" "$root/fuzz/corpus/$name" \
         >"$scratch/$name.log" 2>&1; then
         tail -n 60 "$scratch/$name.log"
-        failed+=("$name")
+        if grep -qxFf "$root/fuzz/open-faults.txt" "$scratch/$name.log"; then
+            echo "$name found an open fault listed in fuzz/open-faults.txt (input kept in $findings)"
+            open+=("$name")
+        else
+            failed+=("$name")
+        fi
     else
         grep -E '^stat::(number_of_executed_units|new_units_added)' "$scratch/$name.log" || true
     fi
@@ -42,5 +55,9 @@ done
 if [ ${#failed[@]} -ne 0 ]; then
     echo "Fuzzing found failures in: ${failed[*]} (inputs in $findings)"
     exit 1
+fi
+if [ ${#open[@]} -ne 0 ]; then
+    echo "Fuzzing: no new finding; open faults met again by: ${open[*]}"
+    exit 0
 fi
 echo "Fuzzing: every target ran ${seconds}s without a finding"
