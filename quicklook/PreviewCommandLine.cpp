@@ -37,8 +37,7 @@ std::variant<platform::URL, Error> fileFromArgument(const std::string& argument)
         return Error{"only local files can be previewed: " + argument};
     if (url->path().empty() || url->path().front() != '/')
         return Error{"not the URI of a file: " + argument};
-    // The same file named by its path: one spelling for everything that follows.
-    return platform::URL::fileURL(url->path());
+    return *url;
 }
 
 std::variant<int, Error> edge(std::string_view option, const std::string& value) {

@@ -7,6 +7,8 @@
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/RunLoop.hpp"
 
+#include <glib.h>
+
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -58,15 +60,19 @@ void PreviewViewController::showPreviewOfFile(const platform::URL& url,
         if (completionHandler)
             completionHandler(std::move(error));
     };
-    const std::optional<std::string> path = url.filePath();
-    if (!path) {
+    // The file's name as the file system has it: bytes, which need not be UTF-8.
+    gchar* name =
+        url.isFileURL() ? g_filename_from_uri(url.string().c_str(), nullptr, nullptr) : nullptr;
+    if (!name) {
         // Only files are previewed; the service hands over nothing else.
         answer(platform::FileError{EPROTONOSUPPORT, url.string()});
         return;
     }
+    const std::string path = name;
+    g_free(name);
     // Read into memory rather than mapped: a mapped file that another program shortens kills
     // the process at the next touch of the pages it lost, and decoding copies the text anyway.
-    platform::FileContents contents = platform::readWholeFile(*path);
+    platform::FileContents contents = platform::readWholeFile(path);
     if (contents.error) {
         answer(std::move(contents.error));
         return;

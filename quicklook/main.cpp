@@ -17,6 +17,8 @@
 #include "platform/views/View.hpp"
 #include "platform/views/Window.hpp"
 
+#include <glib.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,13 +29,25 @@ using namespace quillmere;
 
 namespace {
 
+// The file's name as a person reads it, whatever bytes the file system holds.
+std::string displayName(const platform::URL& file) {
+    gchar* path = g_filename_from_uri(file.string().c_str(), nullptr, nullptr);
+    if (!path)
+        return file.lastPathComponent();
+    gchar* name = g_filename_display_basename(path);
+    std::string result = name;
+    g_free(name);
+    g_free(path);
+    return result;
+}
+
 int showInWindow(const PreviewCommandLine& line, PreviewService& service, char* programName) {
     platform::HostApplication application("org.quillmere.Preview",
                                           platform::HostApplication::Uniqueness::nonUnique);
     auto window = std::make_shared<platform::Window>();
     char* arguments[] = {programName, nullptr};
     const int status = application.run(1, arguments, [&](platform::HostApplication& host) {
-        window->setTitle(line.file.lastPathComponent());
+        window->setTitle(displayName(line.file));
         window->setContentMinSize(platform::Size{240, 200});
         window->setContentViewController(service.controller());
         const platform::Size size = window->contentSize();

@@ -9,6 +9,16 @@
 namespace quillmere {
 namespace {
 
+// The file-system name a file URL stands for, as the controller reads it.
+std::optional<std::string> fileName(const platform::URL& url) {
+    gchar* name = g_filename_from_uri(url.string().c_str(), nullptr, nullptr);
+    if (!name)
+        return std::nullopt;
+    std::string result = name;
+    g_free(name);
+    return result;
+}
+
 std::string currentDirectory() {
     gchar* directory = g_get_current_dir();
     std::string result = directory;
@@ -35,6 +45,9 @@ TEST(PreviewCommandLine, AcceptsPathsURIsAndOptions) {
         {{"file:///tmp/My%20Notes/caf%C3%A9.md"}, "/tmp/My Notes/café.md", {}, {}, {}, false},
         {{"file://localhost/tmp/a.md"}, "/tmp/a.md", {}, {}, {}, false},
         {{"FILE:///tmp/a.md"}, "/tmp/a.md", {}, {}, {}, false},
+        // Names need not be UTF-8, as paths or as URIs.
+        {{"caf\xe9.md"}, "~/caf\xe9.md", {}, {}, {}, false},
+        {{"file:///tmp/caf%E9.md"}, "/tmp/caf\xe9.md", {}, {}, {}, false},
         {{"--png", "/tmp/out.png", "--width", "128", "--height", "96", "/tmp/a.md"},
          "/tmp/a.md",
          "/tmp/out.png",
@@ -58,7 +71,7 @@ TEST(PreviewCommandLine, AcceptsPathsURIsAndOptions) {
         if (expected.rfind("~/", 0) == 0)
             expected = here + expected.substr(1);
         EXPECT_TRUE(line.file.isFileURL());
-        EXPECT_EQ(line.file.filePath(), expected);
+        EXPECT_EQ(fileName(line.file), expected);
         EXPECT_EQ(line.pngPath, c.png);
         EXPECT_EQ(line.width, c.width);
         EXPECT_EQ(line.height, c.height);

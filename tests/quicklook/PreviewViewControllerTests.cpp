@@ -80,6 +80,8 @@ TEST(PreviewViewController, ItsViewIsTheReadingViewEmptyUntilAFileIsShown) {
 TEST(PreviewViewController, ShowsFilesOfEveryEncodingAndShape) {
     const testsupport::TemporaryDirectory directory;
     writeFile(directory.file("empty.md"), "");
+    // A name in ISO Latin-1 bytes, as old file systems hold them.
+    writeFile(directory.file("caf\xe9.md"), "# Latin name\n");
     struct Case {
         URL url;
         std::vector<std::u16string> shown; // in this order
@@ -87,6 +89,7 @@ TEST(PreviewViewController, ShowsFilesOfEveryEncodingAndShape) {
     };
     const std::vector<Case> cases = {
         {URL::fileURL(directory.file("empty.md").string()), {}, {}},
+        {URL::fileURL(directory.file("caf\xe9.md").string()), {u"Latin name"}, {}},
         // Front matter: its lines as a code block (without the fences), then the body.
         {fixture("quicklook/front-matter.md"),
          {u"title: Field notes\ntags: [birds, weather]", u"Morning walk", u"A heron by the river."},
