@@ -339,3 +339,57 @@ TEST_F(PreviewRevealTest, NoTableMovesWhileAButtonIsDown) {
 
 } // namespace
 } // namespace quillmere::previewtest
+
+namespace quillmere::previewtest {
+namespace {
+
+class PreviewHeightTest : public PreviewTest {};
+
+TEST_F(PreviewHeightTest, ALongDocumentIsLaidOutOnlyAsFarAsItShows) {
+    std::u16string text;
+    for (int i = 0; i < 2000; ++i)
+        text += u"A paragraph of reading text, long enough to fill most of a line.\n\n";
+    auto preview = std::make_shared<MarkdownPreviewView>(Theme::standard());
+    preview->setFrameSize(Size(1000, 600));
+    preview->display(MarkdownRenderer(Theme::standard(), std::nullopt).render(text));
+    auto view = std::dynamic_pointer_cast<PreviewTextView>(preview->textView());
+    LayoutManager* layoutManager = view->layoutManager();
+    const std::int64_t length = view->textStorage()->length();
+
+    EXPECT_LT(layoutManager->firstUnlaidCharacterIndex(), length / 10);
+    EXPECT_TRUE(view->isHeightEstimated());
+    const double estimate = view->frame().height();
+
+    // A heading beyond the laid-out part can be scrolled to.
+    const RenderedMarkdown withHeading =
+        MarkdownRenderer(Theme::standard(), std::nullopt).render(text + u"# The end\n\nLast.\n");
+    preview->display(withHeading);
+    ASSERT_TRUE(view->isHeightEstimated());
+    preview->scrollTo(withHeading.headings.back());
+    const Rect heading = layoutManager->boundingRect(
+        layoutManager->glyphRange(withHeading.headings.back().range), view->textContainer());
+    const double top = preview->scrollView()->contentView()->bounds().minY();
+    EXPECT_GT(top, estimate / 2);
+    EXPECT_LE(top, heading.minY() + 26 - 12);
+    preview->scrollView()->contentView()->scrollToPoint(Point(0, 0));
+    preview->display(MarkdownRenderer(Theme::standard(), std::nullopt).render(text));
+
+    // Layout reaches the end (on the idle loop in the program); the next layout pass sets the
+    // real height.
+    layoutManager->ensureLayout(view->textContainer());
+    EXPECT_TRUE(view->needsLayout());
+    preview->layoutSubtreeIfNeeded();
+    EXPECT_FALSE(view->isHeightEstimated());
+    const double exact = std::ceil(layoutManager->lineFragmentRect(length - 1).maxY()) + 2 * 26;
+    EXPECT_EQ(view->frame().height(), exact);
+    // Equal paragraphs: the estimate was close.
+    EXPECT_NEAR(estimate, exact, exact * 0.05);
+
+    // A short document is sized exactly at once.
+    preview->display(MarkdownRenderer(Theme::standard(), std::nullopt).render(u"Short.\n"));
+    EXPECT_FALSE(view->isHeightEstimated());
+    EXPECT_EQ(view->frame().height(), 600);
+}
+
+} // namespace
+} // namespace quillmere::previewtest
