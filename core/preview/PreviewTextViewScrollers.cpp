@@ -137,6 +137,14 @@ void PreviewTextView::scrollerMoved(TableScroller& scroller) {
 
 void PreviewTextView::layout() {
     TextView::layout();
+    // Background layout has reached the end: the estimated height gives way to the real one.
+    if (heightIsEstimate_) {
+        platform::LayoutManager* layoutManager = this->layoutManager();
+        const platform::TextStorage* storage = textStorage();
+        if (layoutManager && storage &&
+            layoutManager->firstUnlaidCharacterIndex() >= storage->length())
+            sizeToFit();
+    }
     layoutTableScrollers();
 }
 
