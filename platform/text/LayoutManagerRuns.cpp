@@ -70,9 +70,9 @@ const PangoFontDescription* LayoutManagerPrivate::fontAt(std::int64_t index) con
 std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const ParagraphInput& input,
                                                                    const Rect& fragment,
                                                                    const LineSettings& settings) {
-    const std::u16string& text = storage->string();
-    std::u16string_view paragraph(text.data() + input.range.location,
-                                  std::size_t(input.textLength));
+    // A copy of the one paragraph: the storage's gap (at the last edit) may lie inside it.
+    const std::u16string paragraph =
+        storage->substring(Range(input.range.location, input.textLength));
     // The dictionaries (and the fonts' feature strings) stay in the storage, unchanged, until
     // the layout is built.
     std::vector<ParagraphRun> runs;
@@ -108,7 +108,7 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
                 ParagraphRun one = run;
                 one.start = std::size_t(k - start);
                 one.length = 1;
-                if (text[std::size_t(k)] == u'\uFFFC') {
+                if (paragraph[std::size_t(k - start)] == u'\uFFFC') {
                     Point glyphPosition{fragment.minX() + settings.left, 0};
                     Rect frame = cell->cellFrame(container(), fragment, glyphPosition, k);
                     one.shape = ParagraphRun::Shape{frame.width(),

@@ -84,8 +84,11 @@ public:
     TextContainer* textContainer() const { return container_.get(); }
     LayoutManager* layoutManager() const;
     TextStorage* textStorage() const;
-    // The text, or an empty one without a storage.
+    // The text, or an empty one without a storage. It makes the storage's text contiguous:
+    // code that runs at every keystroke reads the storage's characterAt and substring instead.
     std::u16string_view string() const;
+    // The length of the text in UTF-16 units (0 without a storage).
+    std::int64_t textLength() const;
     // Keeps a storage alive as long as the view (a stand-alone view, such as a print view,
     // whose maker keeps only the view).
     void keepTextStorage(std::shared_ptr<TextStorage> storage) { ownStorage_ = std::move(storage); }
