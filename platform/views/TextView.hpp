@@ -125,6 +125,10 @@ public:
     const AttributeDictionary& linkTextAttributes() const { return linkTextAttributes_; }
     void setLinkTextAttributes(AttributeDictionary attributes);
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
+    // Printing: a page ends at the top of the first line the proposed bottom would cut (in any
+    // column of a table), so no line is split between pages; a line too tall to move above
+    // limit is cut where proposed.
+    double adjustPageHeight(double top, double proposedBottom, double limit) const override;
 
     // --- Options ---
     bool isEditable() const { return editable_; }
