@@ -99,6 +99,13 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
             run.foreground = sixteenBit(color->resolve(appearance));
         run.strikethrough = flagSet(attributes, AttributeName::strikethroughStyle);
         run.underline = flagSet(attributes, AttributeName::underlineStyle);
+        if (!linkAttributes.empty() && attributes.contains(AttributeName::link)) {
+            // The view's look for links, over the run's own (display only).
+            if (const Color* color = linkAttributes.get<Color>(AttributeName::foregroundColor))
+                run.foreground = sixteenBit(color->resolve(appearance));
+            if (linkAttributes.contains(AttributeName::underlineStyle))
+                run.underline = flagSet(linkAttributes, AttributeName::underlineStyle);
+        }
         auto* attachment =
             attributes.get<std::shared_ptr<TextAttachment>>(AttributeName::attachment);
         if (attachment && *attachment && (*attachment)->attachmentCell()) {

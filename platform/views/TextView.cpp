@@ -233,6 +233,7 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     if (!manager)
         return;
     manager->setDrawingTarget(DrawingTarget{cr, appearance});
+    manager->setLinkDisplayAttributes(linkTextAttributes_);
     const Point origin = textContainerOrigin();
     const Range glyphs = manager->glyphRange(containerRect(dirtyRect), container_.get());
     manager->drawBackground(glyphs, origin);
@@ -240,7 +241,6 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     if (finder_)
         drawHighlights(finder_->matches(), Color::systemOrange().withAlphaComponent(0.35), glyphs);
     manager->drawGlyphs(glyphs, origin);
-    drawLinkDecorations(glyphs, origin);
     drawSpelling(glyphs);
     if (findIndicator_)
         drawHighlights({*findIndicator_}, Color::rgb(1, 0.85, 0, 0.6), glyphs);
@@ -293,42 +293,6 @@ void TextView::drawSelection(Range glyphRange) {
     const bool focused = window && window->firstResponder().get() == this;
     const Color inactive = Color::rgb(0.5, 0.5, 0.5, 0.25);
     drawHighlights(selectedRanges_, focused ? selectionColor_ : inactive, glyphRange);
-}
-
-void TextView::drawLinkDecorations(Range glyphRange, const Point& origin) {
-    TextStorage* storage = textStorage();
-    const AttributeValue* underline = linkTextAttributes_.find(AttributeName::underlineStyle);
-    if (!storage || !underline || !underline->integer() || *underline->integer() == 0)
-        return;
-    const AttributeValue* colorValue = linkTextAttributes_.find(AttributeName::foregroundColor);
-    const Color color =
-        colorValue && colorValue->is<Color>() ? *colorValue->get<Color>() : Color::link();
-    cairo_t* cr = layoutManager()->drawingTarget().cairo;
-    std::int64_t index = glyphRange.location;
-    while (index < glyphRange.max()) {
-        Range run;
-        const AttributeValue link = storage->attribute(AttributeName::link, index, &run);
-        if (run.max() <= index)
-            break;
-        if (link) {
-            const Range linkRange = intersectionRange(run, glyphRange);
-            layoutManager()->enumerateLineFragments(
-                linkRange, [&](Rect fragment, Rect, TextContainer*, Range line, bool&) {
-                    const Range part = intersectionRange(line, linkRange);
-                    const double baseline =
-                        fragment.minY() + layoutManager()->location(part.location).y;
-                    const double left =
-                        fragment.minX() + layoutManager()->location(part.location).x;
-                    const double right =
-                        part.max() < line.max()
-                            ? fragment.minX() + layoutManager()->location(part.max()).x
-                            : left + layoutManager()->boundingRect(part, container_.get()).width();
-                    fillRect(cr, Rect(left + origin.x, baseline + origin.y + 1.5, right - left, 1),
-                             color, effectiveAppearance());
-                });
-        }
-        index = run.max();
-    }
 }
 
 Rect TextView::caretRect(std::int64_t index) {

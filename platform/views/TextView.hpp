@@ -121,7 +121,8 @@ public:
     void setInsertionPointColor(Color color) { insertionPointColor_ = std::move(color); }
     const Color& selectedTextBackgroundColor() const { return selectionColor_; }
     void setSelectedTextBackgroundColor(Color color) { selectionColor_ = std::move(color); }
-    // Drawn over every run that carries a link: foregroundColor and underlineStyle are used.
+    // Drawn over every run that carries a link: foregroundColor and underlineStyle are used,
+    // for display only (the storage keeps its own attributes).
     const AttributeDictionary& linkTextAttributes() const { return linkTextAttributes_; }
     void setLinkTextAttributes(AttributeDictionary attributes);
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
@@ -279,7 +280,6 @@ private:
 
     void drawSelection(Range glyphRange);
     void drawHighlights(const std::vector<Range>& ranges, const Color& color, Range visible);
-    void drawLinkDecorations(Range glyphRange, const Point& origin);
     void drawMarkedText();
     void drawSpelling(Range glyphRange);
     void drawCaret();
