@@ -69,6 +69,9 @@ void TextView::setSelectedRanges(std::vector<Range> ranges, SelectionAffinity af
         if (!isEditing_)
             breakTypingCoalescing();
         restartCaretBlink();
+        // The composition stands at the caret.
+        if (hasMarkedText())
+            invalidateMarkedText();
     }
     if (!stillSelecting && (changed || dragged_))
         if (auto delegate = this->delegate())
