@@ -6,6 +6,7 @@
 #include "platform/foundation/DelayedPerform.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
 
 #include <gio/gio.h>
@@ -114,6 +115,24 @@ void Document::markClean() {
     changeCount_ = 0;
     savedChangeCount_ = 0;
     cancelPerform(weak_from_this(), autosaveKey);
+    breakUndoCoalescing();
+}
+
+// A text view adds the characters typed in a row to the undo step the first one registered,
+// without telling the undo manager again. After the file was written or read, typing on must
+// start a step of its own, or the document would never count it as a change: it would close
+// without saving it, or reload another program's version over it.
+void Document::breakUndoCoalescing() {
+    std::function<void(View&)> visit = [&visit](View& view) {
+        if (auto* textView = dynamic_cast<TextView*>(&view))
+            textView->breakUndoCoalescing();
+        for (const auto& subview : view.subviews())
+            visit(*subview);
+    };
+    for (const auto& controller : windowControllers_)
+        if (auto window = controller->window())
+            if (auto content = window->contentView())
+                visit(*content);
 }
 
 void Document::scheduleAutosave() {
@@ -150,6 +169,7 @@ bool Document::writeToFile(const std::string& path, bool reportErrors) {
     }
     savedChangeCount_ = countBeingSaved;
     diskStamp_ = FileStamp::of(path);
+    breakUndoCoalescing();
     return true;
 }
 

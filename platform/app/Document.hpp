@@ -137,6 +137,7 @@ private:
     void startMonitoring();
     void stopMonitoring();
     void markClean();
+    void breakUndoCoalescing();
     static void onFileChanged(GFileMonitor*, GFile*, GFile*, int event, void* self);
 
     std::optional<URL> fileURL_;
