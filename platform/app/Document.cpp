@@ -148,10 +148,14 @@ void Document::scheduleAutosave() {
 void Document::autosaveIfNeeded() {
     if (!autosavesInPlace() || !isDocumentEdited() || !fileURL_ || askingAboutDisk_)
         return;
-    checkFileOnDisk();
-    if (askingAboutDisk_)
-        return; // the user decides first
-    writeToFile(*fileURL_->filePath(), true);
+    // When another program changed the file the user decides first; keeping this version
+    // writes it as soon as they have.
+    std::weak_ptr<Responder> weak = weak_from_this();
+    checkFileOnDisk([weak](bool mayWrite) {
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        if (self && mayWrite && self->isDocumentEdited() && self->fileURL_)
+            self->writeToFile(*self->fileURL_->filePath(), true);
+    });
 }
 
 // --- Saving ---
@@ -193,15 +197,16 @@ void Document::saveDocument(std::function<void(bool)> done) {
         saveDocumentAs(std::move(done));
         return;
     }
-    checkFileOnDisk();
-    if (askingAboutDisk_) {
+    // When another program changed the file the save waits for the user's answer: keeping
+    // this version goes on with it, reloading theirs ends it.
+    std::weak_ptr<Responder> weak = weak_from_this();
+    checkFileOnDisk([weak, done](bool mayWrite) {
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        bool saved =
+            self && mayWrite && self->fileURL_ && self->saveToPath(*self->fileURL_->filePath());
         if (done)
-            done(false);
-        return;
-    }
-    bool saved = saveToPath(*fileURL_->filePath());
-    if (done)
-        done(saved);
+            done(saved);
+    });
 }
 
 void Document::saveDocumentAs(std::function<void(bool)> done) {
@@ -255,13 +260,27 @@ bool Document::reloadFromDisk() {
 
 // --- Changes on disk ---
 
-void Document::checkFileOnDisk() {
-    if (!fileURL_ || askingAboutDisk_ || closing_)
+void Document::checkFileOnDisk() { checkFileOnDisk(nullptr); }
+
+void Document::checkFileOnDisk(std::function<void(bool)> then) {
+    auto proceed = [&then](bool mayWrite) {
+        if (then)
+            then(mayWrite);
+    };
+    if (askingAboutDisk_) {
+        proceed(false); // the open question decides; nothing is written meanwhile
         return;
+    }
+    if (!fileURL_ || closing_) {
+        proceed(true);
+        return;
+    }
     std::string path = *fileURL_->filePath();
     FileStamp now = FileStamp::of(path);
-    if (now == diskStamp_)
+    if (now == diskStamp_) {
+        proceed(true);
         return;
+    }
     if (!now.exists) {
         // Deleted or moved away: keep the text; the next save writes the file again. Mark the
         // document edited so that closing does not silently drop the only copy.
@@ -272,30 +291,36 @@ void Document::checkFileOnDisk() {
             alerts_->showError("The file for the document “" + displayName() +
                                    "” has been deleted.",
                                "The text is kept; save the document to write it again.");
+        proceed(true);
         return;
     }
     if (!isDocumentEdited()) {
         reloadFromDisk();
+        proceed(true);
         return;
     }
     if (!alerts_) {
         diskStamp_ = now; // nobody to ask: keep the changes made here
+        proceed(true);
         return;
     }
     askingAboutDisk_ = true;
     std::weak_ptr<Responder> weak = weak_from_this();
-    alerts_->askAboutChangeOnDisk(displayName(), DocumentAlerts::DiskChange::modified,
-                                  [weak, now](DocumentAlerts::ChangedOnDiskChoice choice) {
-                                      auto self = std::static_pointer_cast<Document>(weak.lock());
-                                      if (!self)
-                                          return;
-                                      self->askingAboutDisk_ = false;
-                                      if (choice == DocumentAlerts::ChangedOnDiskChoice::reload)
-                                          self->reloadFromDisk();
-                                      else
-                                          self->diskStamp_ =
-                                              now; // theirs is overwritten by the next save
-                                  });
+    alerts_->askAboutChangeOnDisk(
+        displayName(), DocumentAlerts::DiskChange::modified,
+        [weak, now, then = std::move(then)](DocumentAlerts::ChangedOnDiskChoice choice) {
+            auto self = std::static_pointer_cast<Document>(weak.lock());
+            if (!self)
+                return;
+            self->askingAboutDisk_ = false;
+            const bool keepMine = choice == DocumentAlerts::ChangedOnDiskChoice::keepMine;
+            if (keepMine)
+                self->diskStamp_ = now; // theirs is overwritten by the next save
+            else
+                self->reloadFromDisk();
+            if (then)
+                then(keepMine);
+        });
 }
 
 void Document::onFileChanged(GFileMonitor*, GFile*, GFile*, int event, void* data) {

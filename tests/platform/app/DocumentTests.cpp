@@ -359,3 +359,52 @@ TEST_F(DocumentLifeCycle, TypingOnAfterASaveOrARevertIsAChange) {
     EXPECT_EQ(contentsOf(path), "theirs!?\n") << "closing saved the typing";
     EXPECT_TRUE(alerts->asked.empty());
 }
+
+TEST_F(DocumentLifeCycle, TheAnswerAboutAChangeOnDiskFinishesTheSaveThatAsked) {
+    using Choice = DocumentAlerts::ChangedOnDiskChoice;
+    std::string path = folder.file("notes.md");
+    writeFile(path, "one");
+    auto document = controller->openDocument(path);
+    alerts->deferDiskAnswers = true;
+    std::optional<bool> saved;
+    auto save = [&] {
+        saved.reset();
+        document->saveDocument([&](bool ok) { saved = ok; });
+    };
+
+    // Save waits for the answer; keeping this version writes it.
+    text(document).edit("mine");
+    writeFileAtomically(path, "theirs");
+    save();
+    EXPECT_FALSE(saved.has_value()) << "nothing is decided before the answer";
+    EXPECT_EQ(contentsOf(path), "theirs");
+    ASSERT_TRUE(alerts->answerDisk(Choice::keepMine));
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(contentsOf(path), "mine");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Reloading their version ends the save.
+    text(document).edit("mine 2");
+    writeFileAtomically(path, "theirs 2");
+    save();
+    ASSERT_TRUE(alerts->answerDisk(Choice::reload));
+    EXPECT_EQ(saved, false);
+    EXPECT_EQ(text(document).text, "theirs 2");
+    EXPECT_EQ(contentsOf(path), "theirs 2");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // The autosave asks as well; a save while the question is open neither asks again nor
+    // writes; keeping this version then writes it without another change.
+    text(document).edit("mine 3");
+    writeFileAtomically(path, "theirs 3");
+    clockScope.clock->advance(Document::autosaveDelay);
+    EXPECT_EQ(alerts->asked.size(), 3u);
+    save();
+    EXPECT_EQ(saved, false);
+    EXPECT_EQ(alerts->asked.size(), 3u);
+    EXPECT_EQ(contentsOf(path), "theirs 3");
+    ASSERT_TRUE(alerts->answerDisk(Choice::keepMine));
+    EXPECT_EQ(contentsOf(path), "mine 3");
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(alerts->answerDisk(Choice::keepMine)) << "one question, one answer";
+}
