@@ -1,11 +1,24 @@
-# Shared steps of the GUI test drivers; a driver sources it first thing:
-#     source "$(dirname "$0")/lib.sh"
-# It makes the driver's own temporary directory ($work, removed at the end), a fresh home and
-# settings, and gives: fail, start_program, wait_for_window, shot, settle, stop_program.
+# What every GUI test driver needs; a driver sources it first thing:
+#   source "$(dirname "$0")/lib.sh"
+# It gives the driver:
+#   $work            a fresh temporary folder, removed (with the program ended) when the driver exits
+#   fail MESSAGE     reports the failure with the program's output and exits
+#   start_program CMD...   starts the program, its output going to $work/program.log; its id is $pid
+#   wait_for_window TITLE-REGEX   waits for a visible window of that name and sets $wid
+#   shot NAME        a screenshot of the whole screen into $work/NAME.png
+#   settle NAME      screenshots until two in a row agree (the window stopped changing)
+#   wait_for_exit    waits for the program to end by itself and checks that it ended well
+#   stop_program     Ctrl+Q to the window $wid, then as wait_for_exit
+#   differing_pixels A B [WxH+X+Y]   how many pixels differ between two screenshots (in a crop)
+#   keep_screenshot NAME...   copies screenshots to $QM_GUI_SCREENSHOT_DIR when it is set
+# Every step has a timeout, so a hung program fails the test instead of the run.
 set -euo pipefail
+
+gui_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
-pid=""
 program_log="$work/program.log"
+pid=""
+wid=""
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
@@ -15,38 +28,35 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    [ -f "$program_log" ] && sed 's/^/program: /' "$program_log" >&2
+    if [ -f "$program_log" ]; then
+        sed 's/^/program: /' "$program_log" >&2
+    fi
     exit 1
 }
 
-# A fresh home and settings for every run; no accessibility bus; GTK's software renderer.
+# A fresh home and settings for every run; no accessibility bus; GTK's software renderer; the
+# fonts the headless tests use, so that text measures the same on every machine.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1 GTK_A11Y=none
 export GSK_RENDERER=cairo
+export FONTCONFIG_FILE="$gui_lib_dir/../support/fonts.conf"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 # GTK and fontconfig keep caches for the life of the process; in a sanitizer build they would
-# read as leaks of the program.
+# read as leaks of this program.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# start_program <command> <arguments...>: runs it in the background, output in $program_log.
 start_program() {
     "$@" >"$program_log" 2>&1 &
     pid=$!
 }
 
-# wait_for_window <title pattern>: prints the window id once the window is on screen.
 wait_for_window() {
-    local wid
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1) ||
         fail "the window '$1' did not appear"
     [ -n "$wid" ] || fail "the window '$1' did not appear"
-    echo "$wid"
 }
 
-# shot <name>: a screenshot of the whole screen in $work/<name>.png.
 shot() { import -window root "$work/$1.png"; }
 
-# settle <name>: takes screenshots until two in a row agree (the window has stopped changing);
-# the last one is $work/<name>.png.
 settle() {
     local name=$1 i
     shot "$name"
@@ -54,7 +64,6 @@ settle() {
         sleep 0.1
         shot "$name-next"
         if [ "$(compare -metric AE "$work/$name.png" "$work/$name-next.png" null: 2>&1 || true)" = 0 ]; then
-            rm -f "$work/$name-next.png"
             return 0
         fi
         mv "$work/$name-next.png" "$work/$name.png"
@@ -62,8 +71,26 @@ settle() {
     return 1
 }
 
-# differing_pixels <a> <b> [geometry]: how many pixels differ between two screenshots of
-# $work, within the crop geometry (WxH+X+Y) when given.
+wait_for_exit() {
+    local i status=0
+    for i in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "the program did not end"
+    fi
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+}
+
+stop_program() {
+    xdotool windowfocus --sync "$wid" || true
+    xdotool key ctrl+q
+    wait_for_exit
+}
+
 differing_pixels() {
     local a="$work/$1.png" b="$work/$2.png"
     if [ $# -ge 3 ]; then
@@ -76,24 +103,7 @@ differing_pixels() {
     echo "${diff%% *}"
 }
 
-# stop_program <window id>: Ctrl+Q to the window; fails unless the program ends with status 0.
-stop_program() {
-    xdotool windowfocus --sync "$1" || true
-    xdotool key ctrl+q
-    local i
-    for i in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
-    local status=0
-    wait "$pid" || status=$?
-    pid=""
-    [ "$status" = 0 ] || fail "the program ended with status $status"
-}
-
-# keep_screenshots <names...>: copies them to $QM_GUI_SCREENSHOT_DIR when that is set.
-keep_screenshots() {
+keep_screenshot() {
     if [ -n "${QM_GUI_SCREENSHOT_DIR:-}" ]; then
         local name
         for name in "$@"; do

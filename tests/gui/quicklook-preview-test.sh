@@ -14,7 +14,7 @@ build=$4
 
 # --- The window -------------------------------------------------------------------------------
 start_program "$preview" "$fixtures/quicklook/wide-table.md"
-wid=$(wait_for_window '^wide-table.md$')
+wait_for_window '^wide-table.md$'
 settle before || fail "the window never stopped changing"
 
 # The window stands at (0, 0) without a window manager: under its header bar of about 50
@@ -53,9 +53,9 @@ for i in $(seq 50); do
 done
 [ "$moved" = 1 ] || fail "a vertical wheel did not scroll the page"
 settle down || fail "the window never stopped changing after scrolling down"
-keep_screenshots before sideways down
+keep_screenshot before sideways down
 
-stop_program "$wid"
+stop_program
 grep -q -e "-CRITICAL" -e "-WARNING" "$program_log" && fail "the program complained"
 
 # --- Pictures ---------------------------------------------------------------------------------
@@ -69,7 +69,7 @@ grep -q -e "-CRITICAL" -e "-WARNING" "$program_log" && fail "the program complai
 corner() { convert "$1" -format '%[fx:int(255*p{2,2}.r)]' info:; }
 [ "$(corner "$work/dark.png")" -lt 80 ] || fail "the dark picture is not dark"
 [ "$(corner "$work/table.png")" -gt 200 ] || fail "the light picture is not light"
-keep_screenshots table dark
+keep_screenshot table dark
 
 # --- A file that cannot be read: a message, a failure status, no window, no picture ------------
 status=0
@@ -117,5 +117,5 @@ thumbnail "$work/My Notes/wide table.md" "$work/thumb-path.png" 256 ||
 thumbnail "file://$work/My%20Notes/wide%20table.md" "$work/thumb-uri.png" 128 ||
     fail "the thumbnailer failed on a file: URI"
 [ "$(identify -format '%wx%h' "$work/thumb-uri.png")" = 128x128 ] || fail "the thumbnail is not 128x128"
-keep_screenshots thumb-path thumb-uri
+keep_screenshot thumb-path thumb-uri
 echo "PASS: sideways and vertical scrolling, pictures, read errors and thumbnails"
