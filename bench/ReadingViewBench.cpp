@@ -8,6 +8,8 @@
 //   peakMemory:   the process's peak resident memory after opening a 10 MB document in a
 //                 reading view and drawing its first screen; run it alone
 //                 (--benchmark_filter=peakMemory) so that no other case sets the peak
+//   firstScreenSteps: where the time of firstScreen goes, step by step
+#include "core/document/ParsedMarkdown.hpp"
 #include "core/document/TextFileCodec.hpp"
 #include "core/layout/FlexibleTextTable.hpp"
 #include "core/preview/MarkdownPreviewView.hpp"
@@ -69,9 +71,11 @@ struct Screen {
 
 // From the file's bytes to the first screen drawn.
 void openAndDraw(Screen& screen, const std::string& bytes) {
-    const auto decoded = TextFileCodec::decode(bytes);
+    // The decoded text moves into the parse, so a long text is not copied once more, and the
+    // parse is gone before the display copies the rendered text.
     const RenderedMarkdown rendered =
-        MarkdownRenderer(Theme::standard(), std::nullopt).render(decoded.text);
+        MarkdownRenderer(Theme::standard(), std::nullopt)
+            .render(ParsedMarkdown(TextFileCodec::decode(bytes).text));
     screen.preview->display(rendered);
     screen.window->layoutIfNeeded();
     screen.draw();
@@ -186,8 +190,10 @@ void firstScreenSteps(benchmark::State& state) {
         std::u16string text;
         RenderedMarkdown rendered;
         decode += bench::timedBySteadyClock([&] { text = TextFileCodec::decode(bytes).text; });
-        render += bench::timedBySteadyClock(
-            [&] { rendered = MarkdownRenderer(Theme::standard(), std::nullopt).render(text); });
+        render += bench::timedBySteadyClock([&] {
+            rendered = MarkdownRenderer(Theme::standard(), std::nullopt)
+                           .render(ParsedMarkdown(std::move(text)));
+        });
         display += bench::timedBySteadyClock([&] { screen.preview->display(rendered); });
         layout += bench::timedBySteadyClock([&] { screen.window->layoutIfNeeded(); });
         draw += bench::timedBySteadyClock([&] { screen.draw(); });
@@ -227,5 +233,5 @@ BENCHMARK(firstScreen)
     ->UseManualTime()
     ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(firstScreenSteps)->Arg(corpus1MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstScreenSteps)->Arg(corpus1MB)->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(tableScroll)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
