@@ -4,6 +4,7 @@
 #include "platform/views/TextFinder.hpp"
 
 #include "TextViewTestSupport.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 #include <vector>
 
@@ -87,6 +88,83 @@ TEST_F(TextViewLinkTest, PointingHandOverLinks) {
     EXPECT_EQ(hands, 2);
 }
 
+// The view's link look is drawn over the link runs only, replacing their own colour and
+// underline on screen while the storage keeps its attributes.
+TEST_F(TextViewLinkTest, LinkTextAttributesOverlayTheDrawnLinksOnly) {
+    TextStorage& storage = *view->textStorage();
+    const Color red = Color::rgb(0.9, 0, 0);
+    storage.addAttribute(AttributeName::foregroundColor, red, Range{0, storage.length()});
+    storage.addAttribute(AttributeName::underlineStyle, std::int64_t(1), Range{12, 6});
+    const AttributedString before = storage.attributedSubstring(Range{0, storage.length()});
+    struct Case {
+        const char* file;
+        AttributeDictionary linkAttributes;
+        const char* webLook;   // "blue", "green" or "red": the colour of the link "web"
+        bool webUnderlined;    // a line under "web"
+        bool anchorUnderlined; // a line under "anchor" (its own underline unless replaced)
+    };
+    const Case cases[] = {
+        {"blue-underlined.png",
+         {{AttributeName::foregroundColor, Color::rgb(0, 0, 1)},
+          {AttributeName::underlineStyle, std::int64_t(1)}},
+         "blue",
+         true,
+         true},
+        {"own-attributes.png", {}, "red", false, true},
+        {"green-no-underline.png",
+         {{AttributeName::foregroundColor, Color::rgb(0, 0.7, 0)},
+          {AttributeName::underlineStyle, std::int64_t(0)}},
+         "green",
+         false,
+         false},
+    };
+    testsupport::TemporaryDirectory directory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        view->setLinkTextAttributes(c.linkAttributes);
+        Canvas canvas(400, 300);
+        window->display(canvas.cr.get(), Rect(0, 0, 400, 300));
+        ASSERT_EQ(cairo_surface_write_to_png(canvas.surface.get(), directory.file(c.file).c_str()),
+                  CAIRO_STATUS_SUCCESS);
+        // Which colours the ink inside a range has, and whether some row of it is a line.
+        auto look = [&](Range range, int* blue, int* green, int* redInk, bool* underlined) {
+            const Rect r = view->rectsForRange(range).front();
+            const Point origin = view->convertPointToWindow(Point(r.minX(), r.minY()));
+            *blue = *green = *redInk = 0;
+            *underlined = false;
+            for (int y = int(origin.y); y < int(origin.y + r.height()); ++y) {
+                int inked = 0;
+                for (int x = int(origin.x) + 1; x < int(origin.x + r.width()) - 1; ++x) {
+                    const int rr = canvas.red(x, y), gg = canvas.green(x, y),
+                              bb = canvas.blue(x, y);
+                    if (rr + gg + bb > 600)
+                        continue; // background
+                    ++inked;
+                    *blue += bb > 150 && rr < 120 && gg < 120;
+                    *green += gg > 100 && rr < 100 && bb < 100;
+                    *redInk += rr > 150 && gg < 120 && bb < 120;
+                }
+                *underlined = *underlined || inked >= int(r.width()) - 3;
+            }
+        };
+        int blue, green, redInk;
+        bool underlined;
+        look(Range{4, 3}, &blue, &green, &redInk, &underlined);
+        const std::string web = c.webLook;
+        EXPECT_GT(web == "blue" ? blue : web == "green" ? green : redInk, 20);
+        EXPECT_EQ(web == "red" ? blue + green : redInk, 0) << "only the link look shows";
+        EXPECT_EQ(underlined, c.webUnderlined);
+        look(Range{12, 6}, &blue, &green, &redInk, &underlined);
+        EXPECT_EQ(underlined, c.anchorUnderlined);
+        look(Range{0, 3}, &blue, &green, &redInk, &underlined); // "see": no link
+        EXPECT_GT(redInk, 20);
+        EXPECT_EQ(blue + green, 0);
+        EXPECT_FALSE(underlined);
+    }
+    EXPECT_TRUE(storage.attributedSubstring(Range{0, storage.length()}) == before)
+        << "the storage keeps its own attributes";
+}
+
 class TextViewFindTest : public TextViewTest {
 protected:
     void SetUp() override {
@@ -125,6 +203,54 @@ TEST_F(TextViewFindTest, IncrementalCaseInsensitiveSearchWithCounts) {
     key(Key::escape);
     EXPECT_FALSE(view->isFindBarVisible());
     EXPECT_EQ(text(), "Cat cat CAT category\nscatter cat"); // nothing typed into the text
+}
+
+// The bar opens above the text: the text that was at the top moves down below it, nothing is
+// drawn under the bar, and a match found near the bottom is shown above the bottom edge.
+TEST_F(TextViewFindTest, TheFindBarSitsAboveTheTextNotOverIt) {
+    std::u16string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += u"line of text " + std::u16string(1, char16_t(u'A' + i % 26)) + u"\n";
+    lines += u"the needle at the end";
+    view->setString(lines);
+    view->setSelectedRange(Range{0, 0});
+    Canvas closed(400, 300);
+    window->display(closed.cr.get(), Rect(0, 0, 400, 300));
+
+    chord(u'f', ModifierFlags::control);
+    ASSERT_TRUE(view->isFindBarVisible());
+    const double bar = TextFinder::barHeight;
+    EXPECT_EQ(view->finder().bar()->frame(), Rect(0, 0, 400, bar));
+    EXPECT_EQ(scrollView->contentView()->frame().minY(), bar);
+    Canvas open(400, 300);
+    window->display(open.cr.get(), Rect(0, 0, 400, 300));
+    testsupport::TemporaryDirectory directory;
+    ASSERT_EQ(cairo_surface_write_to_png(open.surface.get(), directory.file("bar.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    // The text below the bar is the text that was at the top, moved down by the bar's height.
+    int moved = 0, inked = 0;
+    for (int y = 0; y + int(bar) < 300; ++y)
+        for (int x = 0; x < 380; ++x) {
+            const bool ink = (closed.pixel(x, y) & 0xff) < 128;
+            inked += ink;
+            moved += ink && closed.pixel(x, y) == open.pixel(x, y + int(bar));
+        }
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(moved, inked);
+
+    type(u"needle");
+    EXPECT_EQ(view->selectedRange(), (Range{std::int64_t(lines.find(u"needle")), 6}));
+    const Rect match = view->rectsForRange(view->selectedRange()).front();
+    const Rect visible = view->visibleRect();
+    EXPECT_TRUE(visible.contains(match)) << "the match shows in the shortened clip view";
+    const Point inWindow = view->convertPointToWindow(Point(match.minX(), match.minY()));
+    EXPECT_GE(inWindow.y, bar);
+    EXPECT_LE(inWindow.y + match.height(), 300);
+
+    key(Key::escape);
+    EXPECT_FALSE(view->isFindBarVisible());
+    EXPECT_EQ(scrollView->contentView()->frame().minY(), 0);
+    EXPECT_EQ(scrollView->findBarView(), nullptr);
 }
 
 TEST_F(TextViewFindTest, CaseSensitiveNoMatchAndEditsFindAgain) {
