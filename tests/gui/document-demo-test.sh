@@ -86,6 +86,7 @@ wait_until 30 same_bytes "$work/note.txt" "$work/expected.txt" ||
 # save writes it over theirs.
 xdotool type --delay 40 "Y"
 settle typed || fail "the window never stopped changing after typing"
+keep_screenshot typed
 windows=$(visible_windows)
 printf 'Other text\n' >"$work/note.txt"
 wait_until 50 more_windows_than "$windows" || fail "no question about the change on disk"
