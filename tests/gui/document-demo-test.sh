@@ -84,14 +84,15 @@ wait_until 30 same_bytes "$work/note.txt" "$work/expected.txt" ||
 
 # Changes on both sides: the program asks, the default answer keeps this version, and the next
 # save writes it over theirs.
-xdotool type --delay 40 "Y"
-settle typed || fail "the window never stopped changing after typing"
-keep_screenshot typed
+# The file changes soon after the key, long before the autosave (five seconds on) could write
+# this version and leave nothing to ask about.
 windows=$(visible_windows)
+xdotool type --delay 40 "Y"
+sleep 0.3
 printf 'Other text\n' >"$work/note.txt"
 wait_until 50 more_windows_than "$windows" || fail "no question about the change on disk"
 settle asked || fail "the window never stopped changing after the change on disk"
-keep_screenshot asked
+keep_screenshot asked # the edited document's title has a dot
 xdotool key Return
 sleep 0.5
 xdotool windowfocus --sync "$wid"
