@@ -139,6 +139,19 @@ public:
     // The context drawing goes to; set by the view around its drawing.
     const DrawingTarget& drawingTarget() const;
     void setDrawingTarget(DrawingTarget target);
+    // Drawn over every run that carries a link (a text view's linkTextAttributes): its
+    // foregroundColor and underlineStyle take the place of the run's own when drawing. The
+    // storage is not changed and nothing moves; empty: links look as their attributes say.
+    const AttributeDictionary& linkDisplayAttributes() const;
+    void setLinkDisplayAttributes(AttributeDictionary attributes);
+    // An input method's composition, shown in its line at a character index without being
+    // part of the storage: the paragraph holding the index is laid out again with the text in
+    // place, underlined, and its lines make room for it; every character keeps its index (the
+    // index itself answers the place before the composition). Empty text: none. Edits of the
+    // storage carry the index along.
+    const std::u16string& markedText() const;
+    std::int64_t markedTextIndex() const;
+    void setMarkedText(std::u16string_view text, std::int64_t index);
 
     // ---- Instrumentation -----------------------------------------------------------------
     // Paragraphs typeset by Pango since this layout manager was made (rebuilding an evicted

@@ -4,7 +4,9 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Drawing.hpp"
+#include "platform/graphics/Font.hpp"
 #include "platform/text/LayoutManager.hpp"
+#include "platform/text/ParagraphLayout.hpp"
 #include "platform/text/TextBoundaries.hpp"
 #include "platform/text/TextContainer.hpp"
 #include "platform/text/TextStorage.hpp"
@@ -110,6 +112,11 @@ std::u16string_view TextView::string() const {
     return storage ? std::u16string_view(storage->string()) : std::u16string_view();
 }
 
+std::int64_t TextView::textLength() const {
+    TextStorage* storage = textStorage();
+    return storage ? storage->length() : 0;
+}
+
 void TextView::setString(std::u16string_view text) {
     TextStorage* storage = textStorage();
     if (!storage)
@@ -171,7 +178,7 @@ double TextView::textBottom() {
     // The last line (with what its paragraph and blocks keep below it) or the caret's line
     // after a final line break ends the text. Asking for the last line costs a lookup, where
     // the used rectangle of the whole container would visit every paragraph at each keystroke.
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     double bottom = length > 0 ? manager->lineFragmentRect(length - 1).maxY() : 0;
     const Rect extra = manager->extraLineFragmentRect();
     if (!extra.isEmpty())
@@ -228,6 +235,7 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     if (!manager)
         return;
     manager->setDrawingTarget(DrawingTarget{cr, appearance});
+    manager->setLinkDisplayAttributes(linkTextAttributes_);
     const Point origin = textContainerOrigin();
     const Range glyphs = manager->glyphRange(containerRect(dirtyRect), container_.get());
     manager->drawBackground(glyphs, origin);
@@ -235,7 +243,6 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     if (finder_)
         drawHighlights(finder_->matches(), Color::systemOrange().withAlphaComponent(0.35), glyphs);
     manager->drawGlyphs(glyphs, origin);
-    drawLinkDecorations(glyphs, origin);
     drawSpelling(glyphs);
     if (findIndicator_)
         drawHighlights({*findIndicator_}, Color::rgb(1, 0.85, 0, 0.6), glyphs);
@@ -247,7 +254,7 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
 std::vector<Rect> TextView::rectsForRange(Range range) {
     std::vector<Rect> rects;
     LayoutManager* manager = layoutManager();
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     range.location = std::clamp<std::int64_t>(range.location, 0, length);
     range.length = std::clamp<std::int64_t>(range.length, 0, length - range.location);
     if (!manager || range.empty())
@@ -290,46 +297,10 @@ void TextView::drawSelection(Range glyphRange) {
     drawHighlights(selectedRanges_, focused ? selectionColor_ : inactive, glyphRange);
 }
 
-void TextView::drawLinkDecorations(Range glyphRange, const Point& origin) {
-    TextStorage* storage = textStorage();
-    const AttributeValue* underline = linkTextAttributes_.find(AttributeName::underlineStyle);
-    if (!storage || !underline || !underline->integer() || *underline->integer() == 0)
-        return;
-    const AttributeValue* colorValue = linkTextAttributes_.find(AttributeName::foregroundColor);
-    const Color color =
-        colorValue && colorValue->is<Color>() ? *colorValue->get<Color>() : Color::link();
-    cairo_t* cr = layoutManager()->drawingTarget().cairo;
-    std::int64_t index = glyphRange.location;
-    while (index < glyphRange.max()) {
-        Range run;
-        const AttributeValue link = storage->attribute(AttributeName::link, index, &run);
-        if (run.max() <= index)
-            break;
-        if (link) {
-            const Range linkRange = intersectionRange(run, glyphRange);
-            layoutManager()->enumerateLineFragments(
-                linkRange, [&](Rect fragment, Rect, TextContainer*, Range line, bool&) {
-                    const Range part = intersectionRange(line, linkRange);
-                    const double baseline =
-                        fragment.minY() + layoutManager()->location(part.location).y;
-                    const double left =
-                        fragment.minX() + layoutManager()->location(part.location).x;
-                    const double right =
-                        part.max() < line.max()
-                            ? fragment.minX() + layoutManager()->location(part.max()).x
-                            : left + layoutManager()->boundingRect(part, container_.get()).width();
-                    fillRect(cr, Rect(left + origin.x, baseline + origin.y + 1.5, right - left, 1),
-                             color, effectiveAppearance());
-                });
-        }
-        index = run.max();
-    }
-}
-
 Rect TextView::caretRect(std::int64_t index) {
     LayoutManager* manager = layoutManager();
     const Point origin = textContainerOrigin();
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     index = std::clamp<std::int64_t>(index, 0, length);
     if (!manager)
         return Rect(origin.x, origin.y, 1, 16);
@@ -364,10 +335,10 @@ Rect TextView::caretRect(std::int64_t index) {
 }
 
 bool TextView::isParagraphTerminatorAt(std::int64_t index) const {
-    const std::u16string_view text = string();
-    if (index < 0 || index >= static_cast<std::int64_t>(text.size()))
+    TextStorage* storage = textStorage();
+    if (!storage || index < 0 || index >= storage->length())
         return false;
-    const char16_t unit = text[std::size_t(index)];
+    const char16_t unit = storage->characterAt(index);
     return unit == u'\n' || unit == u'\r' || unit == u'\u2029';
 }
 
@@ -379,28 +350,40 @@ void TextView::drawCaret() {
 }
 
 void TextView::drawMarkedText() {
-    if (!hasMarkedText())
+    LayoutManager* manager = layoutManager();
+    TextStorage* storage = textStorage();
+    if (!hasMarkedText() || !manager || !storage)
         return;
-    cairo_t* cr = layoutManager()->drawingTarget().cairo;
-    const Rect caret = caretRect(selectedRange().location);
-    const std::string utf8 = utf8FromUTF16(markedText_);
-    // The preedit is drawn at the caret over a patch of background, underlined, in the typing
-    // font: it is not part of the text, so nothing is laid out for it.
-    cairo_save(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    const double size = std::max(8.0, caret.height() * 0.75);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, utf8.c_str(), &extents);
-    const Rect patch(caret.minX(), caret.minY(), extents.x_advance + 2, caret.height());
-    fillRect(cr, patch, backgroundColor_, effectiveAppearance());
-    setSourceColor(cr, insertionPointColor_, effectiveAppearance());
-    const double baseline = caret.minY() + caret.height() * 0.78;
-    cairo_move_to(cr, caret.minX() + 1, baseline);
-    cairo_show_text(cr, utf8.c_str());
-    fillRect(cr, Rect(patch.minX(), baseline + 2, patch.width(), 1), insertionPointColor_,
-             effectiveAppearance());
-    cairo_restore(cr);
+    // Inside a paragraph the layout manager draws the composition in its line. After a final
+    // line break (or in an empty text) the caret's line has no paragraph: the composition is
+    // set here, as that line's text would be, at its start.
+    const std::int64_t length = storage->length();
+    const Rect extra = manager->extraLineFragmentRect();
+    if (selectedRange().location != length || (length > 0 && extra.isEmpty()))
+        return;
+    // The font typing would give it: the typing attributes', else the last character's.
+    const Font* font = typingAttributes_.get<Font>(AttributeName::font);
+    const AttributeValue last = storage->attribute(AttributeName::font, length - 1);
+    if (!font)
+        font = last.get<Font>();
+    const Font base = font ? *font : Font();
+    ParagraphRun run;
+    run.length = markedText_.size();
+    run.font = base.pangoDescription();
+    ParagraphSettings settings;
+    settings.baseFont = base.pangoDescription();
+    settings.insertion = markedText_;
+    const ParagraphLayout layout(sharedTypesettingContext(), u"", {run}, settings);
+    cairo_t* cr = manager->drawingTarget().cairo;
+    // Black without a colour, as the layout manager draws such text.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (const Color* color = typingAttributes_.get<Color>(AttributeName::foregroundColor))
+        setSourceColor(cr, *color, effectiveAppearance());
+    const Point origin = textContainerOrigin();
+    const double left =
+        origin.x + (extra.isNull() ? 0 : extra.minX()) + container_->lineFragmentPadding();
+    const double top = origin.y + (extra.isNull() ? 0 : extra.minY());
+    layout.drawLine(cr, 0, left, top + layout.lines().front().ascent);
 }
 
 void TextView::drawSpelling(Range glyphRange) {
@@ -491,7 +474,7 @@ bool TextView::resignFirstResponder() {
 // --- Find indicator ---
 
 void TextView::showFindIndicatorForRange(Range range) {
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     if (range.location > length)
         return;
     range.length = std::min(range.length, length - range.location);
@@ -515,7 +498,7 @@ void TextView::showFindIndicatorForRange(Range range) {
 // --- Storage edits ---
 
 void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     if (!isEditing_) {
         // Someone else changed the text: the selection keeps its place in the text around it.
         const std::int64_t oldEnd = editedRange.max() - changeInLength;
@@ -546,7 +529,7 @@ void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
     LayoutManager* manager = layoutManager();
     bool sameHeight = false;
     if (bottomBefore && isEditing_ && manager && editedRange.max() < length) {
-        const Range paragraph = paragraphRange(string(), Range{editedRange.location, 0});
+        const Range paragraph = textStorage()->paragraphRangeFor(Range{editedRange.location, 0});
         sameHeight = paragraph.max() < length &&
                      manager->lineFragmentRect(paragraph.max() - 1).maxY() == *bottomBefore;
     }

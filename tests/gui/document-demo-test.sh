@@ -31,9 +31,7 @@ pdf_complete() { pdfinfo "$1" >/dev/null 2>&1; }
 # caret, which blinks, stays out of the comparison: it is on the first line).
 text_differs_from() {
     shot now
-    convert "$work/$1.png" -crop 300x200+40+80 +repage "$work/then-text.png"
-    convert "$work/now.png" -crop 300x200+40+80 +repage "$work/now-text.png"
-    [ "$(compare -metric AE "$work/then-text.png" "$work/now-text.png" null: 2>&1 || true)" != 0 ]
+    [ "$(differing_pixels "$1" now 300x200+40+80)" != 0 ]
 }
 # What the file holds, for a failure message.
 bytes_of() { head -c 80 "$1" | od -An -c | head -4; }

@@ -8,12 +8,15 @@
 #   shot NAME        a screenshot of the whole screen into $work/NAME.png
 #   settle NAME      screenshots until two in a row agree (the window stopped changing)
 #   wait_for_exit    waits for the program to end by itself and checks that it ended well
+#   stop_program     Ctrl+Q to the window $wid, then as wait_for_exit
+#   differing_pixels A B [WxH+X+Y]   how many pixels differ between two screenshots (in a crop)
 #   keep_screenshot NAME...   copies screenshots to $QM_GUI_SCREENSHOT_DIR when it is set
 # Every step has a timeout, so a hung program fails the test instead of the run.
 set -euo pipefail
 
 gui_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
+program_log="$work/program.log"
 pid=""
 wid=""
 cleanup() {
@@ -25,8 +28,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
-    if [ -f "$work/program.log" ]; then
-        sed 's/^/program: /' "$work/program.log" >&2
+    if [ -f "$program_log" ]; then
+        sed 's/^/program: /' "$program_log" >&2
     fi
     exit 1
 }
@@ -42,7 +45,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 start_program() {
-    "$@" >"$work/program.log" 2>&1 &
+    "$@" >"$program_log" 2>&1 &
     pid=$!
 }
 
@@ -80,6 +83,24 @@ wait_for_exit() {
     wait "$pid" || status=$?
     pid=""
     [ "$status" = 0 ] || fail "the program ended with status $status"
+}
+
+stop_program() {
+    xdotool windowfocus --sync "$wid" || true
+    xdotool key ctrl+q
+    wait_for_exit
+}
+
+differing_pixels() {
+    local a="$work/$1.png" b="$work/$2.png"
+    if [ $# -ge 3 ]; then
+        convert "$a" -crop "$3" +repage "$work/crop-a.png"
+        convert "$b" -crop "$3" +repage "$work/crop-b.png"
+        a="$work/crop-a.png" b="$work/crop-b.png"
+    fi
+    local diff
+    diff=$(compare -metric AE "$a" "$b" null: 2>&1 || true)
+    echo "${diff%% *}"
 }
 
 keep_screenshot() {
