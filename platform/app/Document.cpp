@@ -108,7 +108,14 @@ void Document::undoManagerChanged(int change) {
             savedChangeCount_ = neverClean;
         return;
     }
+    updateWindowsEditedState();
     scheduleAutosave();
+}
+
+void Document::updateWindowsEditedState() {
+    for (const auto& controller : windowControllers_)
+        if (auto window = controller->window())
+            window->setDocumentEdited(isDocumentEdited());
 }
 
 void Document::markClean() {
@@ -116,6 +123,7 @@ void Document::markClean() {
     savedChangeCount_ = 0;
     cancelPerform(weak_from_this(), autosaveKey);
     breakUndoCoalescing();
+    updateWindowsEditedState();
 }
 
 // A text view adds the characters typed in a row to the undo step the first one registered,
@@ -174,6 +182,7 @@ bool Document::writeToFile(const std::string& path, bool reportErrors) {
     savedChangeCount_ = countBeingSaved;
     diskStamp_ = FileStamp::of(path);
     breakUndoCoalescing();
+    updateWindowsEditedState();
     return true;
 }
 
@@ -287,6 +296,7 @@ void Document::checkFileOnDisk(std::function<void(bool)> then) {
         diskStamp_ = now;
         if (!isDocumentEdited())
             savedChangeCount_ = neverClean;
+        updateWindowsEditedState();
         if (alerts_ && !autosavesInPlace())
             alerts_->showError("The file for the document “" + displayName() +
                                    "” has been deleted.",
@@ -371,6 +381,7 @@ void Document::addWindowController(std::shared_ptr<WindowController> controller)
         window->setUndoManager(undoManager_);
     windowControllers_.push_back(std::move(controller));
     updateWindowTitles();
+    updateWindowsEditedState();
 }
 
 void Document::removeWindowController(const WindowController& controller) {

@@ -134,6 +134,7 @@ private:
     bool writeToFile(const std::string& path, bool reportErrors);
     bool reloadFromDisk();
     void updateWindowTitles();
+    void updateWindowsEditedState();
     void startMonitoring();
     void stopMonitoring();
     void markClean();

@@ -50,7 +50,10 @@ void HostWindow::windowNeedsDisplay() {
 void HostWindow::windowTitleDidChange() {
     if (destroyed_)
         return;
-    adw_window_title_set_title(title_, window_->title().c_str());
+    // Unsaved changes show as a dot before the title in the header bar, as GNOME's editors
+    // show them; the desktop's name of the window stays the plain title.
+    const std::string shown = (window_->isDocumentEdited() ? "• " : "") + window_->title();
+    adw_window_title_set_title(title_, shown.c_str());
     adw_window_title_set_subtitle(title_, window_->subtitle().c_str());
     gtk_window_set_title(gtkWindow_, window_->title().c_str());
 }

@@ -109,6 +109,14 @@ void Window::setTitle(std::string title) {
         host_->windowTitleDidChange();
 }
 
+void Window::setDocumentEdited(bool edited) {
+    if (edited == documentEdited_)
+        return;
+    documentEdited_ = edited;
+    if (host_)
+        host_->windowTitleDidChange();
+}
+
 void Window::setSubtitle(std::string subtitle) {
     if (subtitle == subtitle_)
         return;

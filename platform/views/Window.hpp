@@ -77,6 +77,10 @@ public:
     void setTitle(std::string title);
     const std::string& subtitle() const { return subtitle_; }
     void setSubtitle(std::string subtitle);
+    // Whether the window's document has unsaved changes; the host marks the title while it
+    // has (the document sets it as its change state goes).
+    bool isDocumentEdited() const { return documentEdited_; }
+    void setDocumentEdited(bool edited);
     // Stored; the application layer reads and writes the frame under this name.
     // The toolbar the host shows in the window's title bar.
     const std::shared_ptr<Toolbar>& toolbar() const { return toolbar_; }
@@ -184,6 +188,7 @@ private:
     Size contentMinSize_;
     std::string title_;
     std::string subtitle_;
+    bool documentEdited_ = false;
     std::string frameAutosaveName_;
     std::shared_ptr<View> contentView_;
     std::shared_ptr<ViewController> contentViewController_;

@@ -31,15 +31,17 @@ pdf_complete() { pdfinfo "$1" >/dev/null 2>&1; }
 # caret, which blinks, stays out of the comparison: it is on the first line).
 text_differs_from() {
     shot now
-    convert "$work/$1.png" -crop 300x200+40+80 +repage "$work/then-text.png"
-    convert "$work/now.png" -crop 300x200+40+80 +repage "$work/now-text.png"
-    [ "$(compare -metric AE "$work/then-text.png" "$work/now-text.png" null: 2>&1 || true)" != 0 ]
+    [ "$(differing_pixels "$1" now 300x200+40+80)" != 0 ]
 }
 # What the file holds, for a failure message.
 bytes_of() { head -c 80 "$1" | od -An -c | head -4; }
 
-# A hundred short lines: three pages of A4 at the print margins (about 47 lines a page).
-for i in $(seq 100); do echo "Line number $i"; done >"$work/note.txt"
+# A line of text that is not ASCII, then a hundred short lines: three pages of A4 at the print
+# margins (about 47 lines a page).
+{
+    echo "Grüße, naïve café ✓"
+    for i in $(seq 100); do echo "Line number $i"; done
+} >"$work/note.txt"
 cp "$work/note.txt" "$work/original.txt"
 
 start_program "$demo" "$work/note.txt"
@@ -48,12 +50,14 @@ xdotool windowfocus --sync "$wid"
 settle opened || fail "the window never stopped changing"
 keep_screenshot opened
 
-# Typing goes to the text (the caret starts at the beginning); Ctrl+S writes it as UTF-8. The
-# check comes well before the autosave could write the file instead.
-xdotool type --delay 40 "Grüße, "
+# Typing goes to the text (the caret starts at the beginning); Ctrl+S writes it all back as
+# UTF-8. The check comes well before the autosave could write the file instead. (What is typed
+# is ASCII: xdotool types other characters by remapping a key for a moment, which a slow
+# program can read after the mapping went back.)
+xdotool type --delay 40 "Hello, "
 xdotool key ctrl+s
 {
-    printf 'Grüße, '
+    printf 'Hello, '
     cat "$work/original.txt"
 } >"$work/expected.txt"
 wait_until 30 same_bytes "$work/note.txt" "$work/expected.txt" ||
@@ -65,7 +69,7 @@ wait_until 100 pdf_complete "$work/printed.pdf" || fail "no PDF was printed"
 pages=$(pdfinfo "$work/printed.pdf" | awk '$1 == "Pages:" { print $2 }')
 [ "$pages" = 3 ] || fail "the PDF has $pages pages, expected 3"
 first=$(pdftotext -f 1 -l 1 "$work/printed.pdf" - | head -1)
-[ "$first" = "Grüße, Line number 1" ] || fail "the first printed line is '$first'"
+[ "$first" = "Hello, Grüße, naïve café ✓" ] || fail "the first printed line is '$first'"
 pdftotext -f 3 -l 3 "$work/printed.pdf" - | grep -qx "Line number 100" ||
     fail "the last page does not end the text"
 
@@ -84,13 +88,15 @@ wait_until 30 same_bytes "$work/note.txt" "$work/expected.txt" ||
 
 # Changes on both sides: the program asks, the default answer keeps this version, and the next
 # save writes it over theirs.
-xdotool type --delay 40 "Y"
-settle typed || fail "the window never stopped changing after typing"
+# The file changes soon after the key, long before the autosave (five seconds on) could write
+# this version and leave nothing to ask about.
 windows=$(visible_windows)
+xdotool type --delay 40 "Y"
+sleep 0.3
 printf 'Other text\n' >"$work/note.txt"
 wait_until 50 more_windows_than "$windows" || fail "no question about the change on disk"
 settle asked || fail "the window never stopped changing after the change on disk"
-keep_screenshot asked
+keep_screenshot asked # the edited document's title has a dot
 xdotool key Return
 sleep 0.5
 xdotool windowfocus --sync "$wid"

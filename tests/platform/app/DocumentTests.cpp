@@ -330,19 +330,25 @@ TEST_F(DocumentLifeCycle, TypingOnAfterASaveOrARevertIsAChange) {
     auto document = std::static_pointer_cast<TextViewDocument>(textController->openDocument(path));
     ASSERT_TRUE(document && document->textView);
 
-    // Two characters in a row make one undo step; a save falls between them.
+    // Two characters in a row make one undo step; a save falls between them. The window shows
+    // the change state all along.
+    auto window = document->windowControllers()[0]->window();
     document->type(u"A");
     EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(window->isDocumentEdited());
     document->saveDocument();
     EXPECT_EQ(contentsOf(path), "Aone\n");
     EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(window->isDocumentEdited());
     document->type(u"B");
     EXPECT_TRUE(document->isDocumentEdited()) << "the second character changed the text too";
+    EXPECT_TRUE(window->isDocumentEdited());
 
     // Undo takes back only what came after the save, which leaves the saved text.
     document->undoManager()->undo();
     EXPECT_EQ(utf8FromUTF16(document->textView->string()), "Aone\n");
     EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(window->isDocumentEdited());
 
     // Another program's save while nothing is changed here comes in quietly; what is typed next
     // is a change that the next save writes, and closing keeps it.
@@ -355,7 +361,7 @@ TEST_F(DocumentLifeCycle, TypingOnAfterASaveOrARevertIsAChange) {
     document->type(u"!");
     document->type(u"?");
     EXPECT_TRUE(document->isDocumentEdited());
-    document->windowControllers()[0]->window()->performClose(nullptr);
+    window->performClose(nullptr);
     EXPECT_EQ(contentsOf(path), "theirs!?\n") << "closing saved the typing";
     EXPECT_TRUE(alerts->asked.empty());
 }
