@@ -1,8 +1,9 @@
-// The text model's two costs that grow with the text:
+// The text model's two costs that could grow with the text:
 //  - a one-character insert into a 10 MB text storage (5 Mi UTF-16 units) holding as many
 //    attribute runs as the editor's styler gives Markdown of that length, processed (delegate,
 //    notification, an observer standing in for a layout manager), against a plain memmove of the
-//    text's bytes;
+//    text's bytes (what a flat string pays per insert; the storage's gap buffers should make the
+//    "ratio" tiny);
 //  - building a 1 MB attributed string (512 Ki units) from as many runs as the renderer makes
 //    for a reading view of that length, against building the bare std::u16string and a plain
 //    run list.

@@ -15,8 +15,9 @@
 // the view in the chain) takes over a command by answering it. Each command is one undo step;
 // typing is one step per word or per pause.
 //
-// Input methods compose outside the storage: the marked (preedit) text is drawn over the text at
-// the caret and only the committed text reaches the storage, as one ordinary character edit.
+// Input methods compose outside the storage: the layout manager sets the marked (preedit) text
+// in its line at the caret, underlined, and only the committed text reaches the storage, as one
+// ordinary character edit.
 
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/Range.hpp"
