@@ -84,8 +84,11 @@ public:
     TextContainer* textContainer() const { return container_.get(); }
     LayoutManager* layoutManager() const;
     TextStorage* textStorage() const;
-    // The text, or an empty one without a storage.
+    // The text, or an empty one without a storage. It makes the storage's text contiguous:
+    // code that runs at every keystroke reads the storage's characterAt and substring instead.
     std::u16string_view string() const;
+    // The length of the text in UTF-16 units (0 without a storage).
+    std::int64_t textLength() const;
     // Keeps a storage alive as long as the view (a stand-alone view, such as a print view,
     // whose maker keeps only the view).
     void keepTextStorage(std::shared_ptr<TextStorage> storage) { ownStorage_ = std::move(storage); }
@@ -118,10 +121,15 @@ public:
     void setInsertionPointColor(Color color) { insertionPointColor_ = std::move(color); }
     const Color& selectedTextBackgroundColor() const { return selectionColor_; }
     void setSelectedTextBackgroundColor(Color color) { selectionColor_ = std::move(color); }
-    // Drawn over every run that carries a link: foregroundColor and underlineStyle are used.
+    // Drawn over every run that carries a link: foregroundColor and underlineStyle are used,
+    // for display only (the storage keeps its own attributes).
     const AttributeDictionary& linkTextAttributes() const { return linkTextAttributes_; }
     void setLinkTextAttributes(AttributeDictionary attributes);
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
+    // Printing: a page ends at the top of the first line the proposed bottom would cut (in any
+    // column of a table), so no line is split between pages; a line too tall to move above
+    // limit is cut where proposed.
+    double adjustPageHeight(double top, double proposedBottom, double limit) const override;
 
     // --- Options ---
     bool isEditable() const { return editable_; }
@@ -291,7 +299,6 @@ private:
 
     void drawSelection(Range glyphRange);
     void drawHighlights(const std::vector<Range>& ranges, const Color& color, Range visible);
-    void drawLinkDecorations(Range glyphRange, const Point& origin);
     void drawMarkedText();
     void drawSpelling(Range glyphRange);
     void drawCaret();
