@@ -142,9 +142,28 @@ public:
     void setRichText(bool richText) { richText_ = richText; }
     bool allowsUndo() const { return allowsUndo_; }
     void setAllowsUndo(bool allowsUndo) { allowsUndo_ = allowsUndo; }
-    // The attributes text typed now takes.
+    // The attributes text typed now takes. Once set, they follow the selection: moving the
+    // caret gives them the attributes of the character before it (of the first at the start).
     const AttributeDictionary& typingAttributes() const { return typingAttributes_; }
     void setTypingAttributes(AttributeDictionary attributes);
+    // Conveniences of rich-text editors that this view never performs: importing pictures,
+    // the font panel and ruler, replacing quotes, dashes and links as they are typed, and
+    // adjusting spaces around cut and paste. The flags only record what the owner asked for, so
+    // that a plain-text owner can state (and a test can check) that it wants none of them.
+    bool importsGraphics() const { return importsGraphics_; }
+    void setImportsGraphics(bool imports) { importsGraphics_ = imports; }
+    bool usesFontPanel() const { return usesFontPanel_; }
+    void setUsesFontPanel(bool uses) { usesFontPanel_ = uses; }
+    bool usesRuler() const { return usesRuler_; }
+    void setUsesRuler(bool uses) { usesRuler_ = uses; }
+    bool isAutomaticQuoteSubstitutionEnabled() const { return automaticQuotes_; }
+    void setAutomaticQuoteSubstitutionEnabled(bool enabled) { automaticQuotes_ = enabled; }
+    bool isAutomaticDashSubstitutionEnabled() const { return automaticDashes_; }
+    void setAutomaticDashSubstitutionEnabled(bool enabled) { automaticDashes_ = enabled; }
+    bool isAutomaticLinkDetectionEnabled() const { return automaticLinks_; }
+    void setAutomaticLinkDetectionEnabled(bool enabled) { automaticLinks_ = enabled; }
+    bool smartInsertDeleteEnabled() const { return smartInsertDelete_; }
+    void setSmartInsertDeleteEnabled(bool enabled) { smartInsertDelete_ = enabled; }
 
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -302,6 +321,8 @@ private:
     Range rangeForGranularity(std::int64_t index, SelectionGranularity granularity);
     void selectFromAnchor(std::int64_t index, bool stillSelecting);
     std::int64_t anchor() const;
+    // After a selection change: the typing attributes become those of the text at the caret.
+    void takeTypingAttributesFromText();
 
     // Editing helpers (TextViewEditing.cpp).
     struct EditStep;
@@ -340,6 +361,13 @@ private:
     bool usesFindBar_ = false;
     bool incrementalSearching_ = false;
     bool continuousSpellChecking_ = false;
+    bool importsGraphics_ = false;   // recorded only (see the setters)
+    bool usesFontPanel_ = false;     // recorded only
+    bool usesRuler_ = false;         // recorded only
+    bool automaticQuotes_ = false;   // recorded only
+    bool automaticDashes_ = false;   // recorded only
+    bool automaticLinks_ = false;    // recorded only
+    bool smartInsertDelete_ = false; // recorded only
 
     std::vector<Range> selectedRanges_{Range{0, 0}}; // never empty; UTF-16 offsets
     SelectionAffinity affinity_ = SelectionAffinity::downstream;

@@ -66,8 +66,10 @@ void TextView::setSelectedRanges(std::vector<Range> ranges, SelectionAffinity af
         affinity_ = affinity;
         for (const Range& range : selectedRanges_)
             invalidateRange(range);
-        if (!isEditing_)
+        if (!isEditing_) {
             breakTypingCoalescing();
+            takeTypingAttributesFromText();
+        }
         restartCaretBlink();
         // The composition stands at the caret.
         if (hasMarkedText())
@@ -76,6 +78,19 @@ void TextView::setSelectedRanges(std::vector<Range> ranges, SelectionAffinity af
     if (!stillSelecting && (changed || dragged_))
         if (auto delegate = this->delegate())
             delegate->textViewDidChangeSelection(*this);
+}
+
+void TextView::takeTypingAttributesFromText() {
+    // Text typed where the caret was put continues the text before it (the first character's
+    // look at the very start). Typing itself does not come here: it keeps what it types with.
+    TextStorage* storage = textStorage();
+    if (typingAttributes_.empty() || !storage || storage->length() == 0)
+        return;
+    const std::int64_t location = std::min(selectedRange().location, storage->length());
+    AttributeDictionary attributes = storage->attributes(location > 0 ? location - 1 : 0);
+    // A picture is never typed again.
+    attributes.remove(AttributeName::attachment);
+    typingAttributes_ = std::move(attributes);
 }
 
 std::int64_t TextView::anchor() const {

@@ -1,0 +1,419 @@
+#include "core/editor/EditorTextView.hpp"
+
+#include "core/layout/QuillmereLayoutManager.hpp"
+#include "platform/app/MenuItem.hpp"
+#include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/TextLines.hpp"
+#include "platform/foundation/UndoManager.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace quillmere {
+
+using platform::ActionSender;
+using platform::Range;
+using platform::TextStorage;
+
+namespace {
+
+// The actions of the Markdown menu; each is enabled exactly when the view is editable.
+constexpr std::array<std::string_view, 6> markdownCommandSelectors = {
+    "toggleStrong:",     "toggleEmphasis:",     "toggleStrikethrough:",
+    "toggleInlineCode:", "insertMarkdownLink:", "applyHeading:",
+};
+
+bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\r'; }
+
+// Whether position starts a line (what lineRange says), read from the two units around it
+// rather than from the whole text, which would have to be made contiguous at every keystroke.
+bool isLineStart(const TextStorage& storage, std::int64_t position) {
+    if (position == 0)
+        return true;
+    const char16_t before = storage.characterAt(position - 1);
+    // Between the CR and the LF of a CR LF lies inside the line that pair ends.
+    if (before == u'\r' && storage.characterAt(position) == u'\n')
+        return false;
+    return platform::isLineTerminator(before);
+}
+
+// A copy of the whole text, read without making the storage's text contiguous (which would
+// move the characters after the last edit, and back again at the next keystroke).
+std::u16string wholeText(const TextStorage& storage) {
+    return storage.substring(Range{0, storage.length()});
+}
+
+} // namespace
+
+EditorTextView::EditorTextView(platform::Rect frame,
+                               std::shared_ptr<platform::TextContainer> container)
+    : TextView(frame, std::move(container)),
+      styler_(std::make_unique<EditorStyler>(Theme::standard())) {
+    registerMarkdownActions();
+}
+
+EditorTextView::EditorTextView(platform::Rect frame)
+    : TextView(frame), styler_(std::make_unique<EditorStyler>(Theme::standard())) {
+    registerMarkdownActions();
+}
+
+// A waiting analysis is not cancelled: it holds the view weakly and ends by itself.
+EditorTextView::~EditorTextView() = default;
+
+bool EditorTextView::isMarkdownCommand(std::string_view action) {
+    return std::find(markdownCommandSelectors.begin(), markdownCommandSelectors.end(), action) !=
+           markdownCommandSelectors.end();
+}
+
+void EditorTextView::registerMarkdownActions() {
+    addAction("toggleStrong:", [this](ActionSender* sender) { toggleStrong(sender); });
+    addAction("toggleEmphasis:", [this](ActionSender* sender) { toggleEmphasis(sender); });
+    addAction("toggleStrikethrough:",
+              [this](ActionSender* sender) { toggleStrikethrough(sender); });
+    addAction("toggleInlineCode:", [this](ActionSender* sender) { toggleInlineCode(sender); });
+    addAction("insertMarkdownLink:", [this](ActionSender* sender) { insertMarkdownLink(sender); });
+    addAction("applyHeading:", [this](ActionSender* sender) { applyHeading(sender); });
+}
+
+// --- Making and configuring ---
+
+EditorTextView::Stack EditorTextView::make(const std::shared_ptr<TextStorage>& storage,
+                                           const Theme& theme) {
+    platform::checkMainThread("EditorTextView::make");
+    Stack stack = makeScrollingTextView(storage, TextColumn::plain, viewType<EditorTextView>,
+                                        platform::Rect(0, 0, 820, 900));
+    stack.textView->configure(theme);
+    stack.scrollView->setBackgroundColor(theme.background);
+    // Also marks the scroll view for layout: the editor gets its column at the next tile.
+    stack.scrollView->setMaxContentWidth(theme.contentWidth);
+    storage->setDelegate(std::static_pointer_cast<platform::TextStorageDelegate>(stack.textView));
+    stack.textView->restyle();
+    return stack;
+}
+
+void EditorTextView::configure(const Theme& theme) {
+    platform::checkMainThread("EditorTextView::configure");
+    styler_ = std::make_unique<EditorStyler>(theme);
+    setRichText(false);
+    setImportsGraphics(false);
+    setAllowsUndo(true);
+    setUsesFindBar(true);
+    setIncrementalSearchingEnabled(true);
+    setUsesFontPanel(false);
+    setUsesRuler(false);
+    setAutomaticQuoteSubstitutionEnabled(false);
+    setAutomaticDashSubstitutionEnabled(false);
+    setAutomaticLinkDetectionEnabled(false);
+    setSmartInsertDeleteEnabled(false);
+    setContinuousSpellCheckingEnabled(true);
+    setBackgroundColor(theme.background);
+    setInsertionPointColor(theme.accent);
+    setTypingAttributes(styler_->baseAttributes());
+    setAccessibilityLabel("Markdown editor");
+}
+
+// --- Styling ---
+
+void EditorTextView::restyle() {
+    platform::checkMainThread("EditorTextView::restyle");
+    TextStorage* storage = textStorage();
+    if (!storage || hasMarkedText())
+        return;
+    appliedSegments_.clear();
+    pendingEdit_.reset();
+    textCopy_.assign(*storage);
+    storage->beginEditing();
+    if (storage->length() > synchronousStylingLimit_) {
+        storage->setAttributes(styler_->baseAttributes(), Range{0, storage->length()});
+        scheduleAnalysis();
+    } else {
+        analysis_.cancel();
+        applySnapshot(SyntaxSnapshot(wholeText(*storage)));
+    }
+    storage->endEditing();
+    updateTypingAttributes();
+}
+
+void EditorTextView::textStorageDidProcessEditing(platform::TextStorage& storage,
+                                                  platform::TextStorageEditActions editedMask,
+                                                  Range editedRange, std::int64_t changeInLength) {
+    platform::requireMainThread("EditorTextView::textStorageDidProcessEditing");
+    // The styler's own changes are attribute-only and come back here: they are ignored.
+    if (!platform::contains(editedMask, platform::TextStorageEditActions::editedCharacters))
+        return;
+    // Everything outside the edited range is as it was, shifted by the change in length.
+    textCopy_.replace(Range{editedRange.location, editedRange.length - changeInLength},
+                      storage.substring(editedRange));
+    if (textCopy_.length() != storage.length())
+        textCopy_.assign(storage); // edits made before the view was the delegate
+    noteEdit(editedRange);
+}
+
+void EditorTextView::noteEdit(Range editedRange) {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    ++generation_;
+    const std::int64_t length = storage->length();
+    std::int64_t start = editedRange.location;
+    std::int64_t tail = length - editedRange.max();
+    if (pendingEdit_) {
+        start = std::min(start, pendingEdit_->start);
+        tail = std::min(tail, pendingEdit_->untouchedTail);
+    }
+    pendingEdit_ = PendingEdit{start, tail};
+    // While an input method composes, the edit waits for the first edit without marked text.
+    if (hasMarkedText())
+        return;
+    if (length > synchronousStylingLimit_) {
+        scheduleAnalysis();
+        return;
+    }
+    // Inside the storage's processing: the styler only changes attributes, which join the
+    // edits being processed, so no editing bracket of its own is needed.
+    analysis_.cancel();
+    applySnapshot(SyntaxSnapshot(wholeText(*storage)));
+}
+
+std::optional<Range> EditorTextView::pendingEditRange() const {
+    TextStorage* storage = textStorage();
+    if (!pendingEdit_ || !storage)
+        return std::nullopt;
+    const std::int64_t length = storage->length();
+    return Range{
+        pendingEdit_->start,
+        std::max<std::int64_t>(0, length - pendingEdit_->untouchedTail - pendingEdit_->start)};
+}
+
+void EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
+                                   std::vector<SyntaxSnapshot::Segment>* replaced) {
+    TextStorage* storage = textStorage();
+    // A snapshot of another length is of an older text: the pending edit stays for a later one.
+    if (!storage || snapshot.utf16Length() != storage->length())
+        return;
+    auto segments =
+        styler_->apply(std::move(snapshot), *storage, appliedSegments_, pendingEditRange());
+    if (replaced)
+        *replaced = std::move(appliedSegments_);
+    appliedSegments_ = std::move(segments);
+    pendingEdit_.reset();
+}
+
+void EditorTextView::scheduleAnalysis() {
+    analysis_.cancel();
+    std::weak_ptr<EditorTextView> weak =
+        std::static_pointer_cast<EditorTextView>(shared_from_this());
+    analysis_ = platform::Task::run([weak]() -> platform::Task {
+        co_await platform::sleep(analysisDelay); // a cancellation ends it early
+        auto self = weak.lock();
+        if (platform::isCancelled() || !self || !self->textStorage())
+            co_return;
+        // The worker joins the chunks of the text copy into the text it parses: the main
+        // thread shares them and copies no text. (Work that owns something is a named local:
+        // see Task.hpp on GCC 12.)
+        const std::uint64_t generation = self->generation_;
+        ++self->analysesStarted_;
+        auto parse = [chunks = self->textCopy_.chunks()] {
+            return SyntaxSnapshot(ChunkedTextCopy::join(chunks));
+        };
+        self.reset(); // the view may go while the worker parses
+        SyntaxSnapshot snapshot =
+            co_await platform::detached(platform::TaskPriority::userInitiated, std::move(parse));
+        self = weak.lock();
+        if (self)
+            ++self->analysesReturned_;
+        std::vector<SyntaxSnapshot::Segment> replaced;
+        // A result is dropped when the task was cancelled, the view is gone, the text changed
+        // meanwhile or an input method is composing.
+        if (!platform::isCancelled() && self && self->generation_ == generation &&
+            self->textStorage() && !self->hasMarkedText()) {
+            TextStorage* storage = self->textStorage();
+            storage->beginEditing();
+            self->applySnapshot(std::move(snapshot), &replaced);
+            storage->endEditing();
+            self->updateTypingAttributes();
+        }
+        self.reset();
+        // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
+        // a long text are large: they are freed on a worker too.
+        auto discard = [spent = std::move(snapshot), replaced = std::move(replaced)] {};
+        co_await platform::detached(platform::TaskPriority::background, std::move(discard));
+    });
+}
+
+void EditorTextView::updateTypingAttributes() {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    const Range selection = selectedRange();
+    const std::int64_t p = selection.location;
+    const std::int64_t length = storage->length();
+    if (selection.length != 0 || p > length)
+        return;
+    // Only at the start of a line; elsewhere the platform's own typing attributes stay.
+    if (!isLineStart(*storage, p))
+        return;
+    if (p == length || isLineBreak(storage->characterAt(p)))
+        setTypingAttributes(styler_->baseAttributes());
+    else
+        setTypingAttributes(storage->attributes(p));
+}
+
+bool EditorTextView::isInCodeBlock(std::int64_t location) const {
+    TextStorage* storage = textStorage();
+    if (!storage || storage->length() == 0)
+        return false;
+    const std::int64_t index = std::clamp<std::int64_t>(location, 0, storage->length() - 1);
+    return static_cast<bool>(storage->attribute(quillmereBlockBackground, index));
+}
+
+// --- Platform operations ---
+
+void EditorTextView::setSelectedRanges(std::vector<Range> ranges,
+                                       platform::SelectionAffinity affinity, bool stillSelecting) {
+    platform::checkMainThread("EditorTextView::setSelectedRanges");
+    TextView::setSelectedRanges(std::move(ranges), affinity, stillSelecting);
+    if (!stillSelecting)
+        updateTypingAttributes();
+}
+
+void EditorTextView::didChangeText() {
+    platform::checkMainThread("EditorTextView::didChangeText");
+    TextView::didChangeText();
+    updateTypingAttributes();
+}
+
+// --- Commands ---
+
+EditorTextView::CommandText EditorTextView::commandText() const {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return {};
+    const Range selection = selectedRange();
+    // The commands read the selection's lines, and one unit beside them to keep a CR LF whole:
+    // the paragraphs around the selection and one unit more on either side are all they see.
+    const Range paragraphs = storage->paragraphRangeFor(selection);
+    const std::int64_t start = std::max<std::int64_t>(0, paragraphs.location - 1);
+    const std::int64_t end = std::min(storage->length(), paragraphs.max() + 1);
+    return {storage->substring(Range{start, end - start}), start,
+            Range{selection.location - start, selection.length}};
+}
+
+MarkdownEditing::Edit EditorTextView::CommandText::inText(MarkdownEditing::Edit edit) const {
+    edit.range.location += offset;
+    edit.selection.location += offset;
+    return edit;
+}
+
+bool EditorTextView::replaceWithEdit(const MarkdownEditing::Edit& edit) {
+    if (!isEditable() || !shouldChangeTextInRange(edit.range, edit.replacement))
+        return false;
+    // The storage edit reaches noteEdit, which styles the change.
+    replaceCharacters(edit.range, edit.replacement);
+    TextView::didChangeText();
+    updateTypingAttributes();
+    setSelectedRange(edit.selection);
+    scrollRangeToVisible(edit.selection);
+    return true;
+}
+
+void EditorTextView::apply(const MarkdownEditing::Edit& edit,
+                           std::optional<std::string_view> actionName) {
+    if (!replaceWithEdit(edit) || !actionName)
+        return;
+    if (auto manager = undoManager())
+        manager->setActionName(std::string(*actionName));
+}
+
+void EditorTextView::insertNewline(ActionSender* sender) {
+    platform::checkMainThread("EditorTextView::insertNewline");
+    const auto block = isInCodeBlock(selectedRange().location) ? MarkdownEditing::Block::code
+                                                               : MarkdownEditing::Block::text;
+    const CommandText text = commandText();
+    if (auto edit = MarkdownEditing::newline(text.text, text.selection, block)) {
+        replaceWithEdit(text.inText(*edit)); // the platform's own step name stays
+        return;
+    }
+    TextView::insertNewline(sender);
+}
+
+void EditorTextView::insertTab(ActionSender* sender) {
+    platform::checkMainThread("EditorTextView::insertTab");
+    const CommandText text = commandText();
+    if (auto edit = MarkdownEditing::indent(text.text, text.selection,
+                                            MarkdownEditing::IndentDirection::indent)) {
+        apply(text.inText(*edit), "Indent");
+        return;
+    }
+    TextView::insertTab(sender);
+}
+
+void EditorTextView::insertBacktab(ActionSender*) {
+    platform::checkMainThread("EditorTextView::insertBacktab");
+    const CommandText text = commandText();
+    if (auto edit = MarkdownEditing::indent(text.text, text.selection,
+                                            MarkdownEditing::IndentDirection::outdent))
+        apply(text.inText(*edit), "Outdent");
+}
+
+void EditorTextView::toggleWrap(std::u16string_view marker, std::string_view actionName) {
+    const CommandText text = commandText();
+    apply(text.inText(MarkdownEditing::toggleWrap(text.text, text.selection, marker)), actionName);
+}
+
+void EditorTextView::toggleStrong(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleStrong");
+    toggleWrap(u"**", "Bold");
+}
+
+void EditorTextView::toggleEmphasis(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleEmphasis");
+    toggleWrap(u"*", "Italic");
+}
+
+void EditorTextView::toggleStrikethrough(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleStrikethrough");
+    toggleWrap(u"~~", "Strikethrough");
+}
+
+void EditorTextView::toggleInlineCode(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleInlineCode");
+    toggleWrap(u"`", "Code");
+}
+
+void EditorTextView::insertMarkdownLink(ActionSender*) {
+    platform::checkMainThread("EditorTextView::insertMarkdownLink");
+    const CommandText text = commandText();
+    apply(text.inText(MarkdownEditing::insertLink(text.text, text.selection)), "Link");
+}
+
+void EditorTextView::applyHeading(ActionSender* sender) {
+    platform::checkMainThread("EditorTextView::applyHeading");
+    const auto* item = dynamic_cast<const platform::MenuItem*>(sender);
+    const int level = item ? item->tag() : 0;
+    const CommandText text = commandText();
+    apply(text.inText(MarkdownEditing::setHeading(level, text.text, text.selection)), "Heading");
+}
+
+bool EditorTextView::validateMenuItem(platform::ValidatedMenuItem& item) {
+    platform::checkMainThread("EditorTextView::validateMenuItem");
+    if (isMarkdownCommand(item.action()))
+        return isEditable();
+    return TextView::validateMenuItem(item);
+}
+
+// --- Revealing ---
+
+void EditorTextView::reveal(Range range) {
+    platform::checkMainThread("EditorTextView::reveal");
+    TextStorage* storage = textStorage();
+    if (!storage || range.location > storage->length())
+        return;
+    setSelectedRange(Range{range.location, 0});
+    const Range inside = platform::intersectionRange(range, Range{0, storage->length()});
+    scrollRangeToVisible(inside);
+    showFindIndicatorForRange(inside);
+}
+
+} // namespace quillmere
