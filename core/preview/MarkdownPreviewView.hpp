@@ -1,0 +1,77 @@
+#pragma once
+// The reading view: a column scroll view holding a read-only, selectable PreviewTextView that
+// shows one rendering at a time. It keeps the displayed rendering's headings (for the outline
+// and for scrolling to them) and tables (for sideways scrolling), follows internal heading
+// links, and builds the separate, unscrolled view that printing uses.
+
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
+#include "platform/views/TextView.hpp"
+#include "platform/views/View.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+class TextStorage;
+}
+
+namespace quillmere {
+
+class ColumnScrollView;
+class PreviewTextView;
+
+class MarkdownPreviewView : public platform::View, public platform::TextViewDelegate {
+public:
+    // Every reading view is made this way (std::make_shared<MarkdownPreviewView>(theme)); its
+    // frame is (0, 0, 820, 900) until its owner places it. Main thread.
+    explicit MarkdownPreviewView(Theme theme);
+    ~MarkdownPreviewView() override;
+
+    // The scroll view that fills the whole view and centres the reading column.
+    const std::shared_ptr<ColumnScrollView>& scrollView() const { return scrollView_; }
+    // The text view (the PreviewTextView, seen through its platform class).
+    std::shared_ptr<platform::TextView> textView() const;
+    // The headings of the displayed rendering; empty until the first display.
+    const std::vector<RenderedHeading>& headings() const { return headings_; }
+
+    // The look; every change re-applies background, column width and link look.
+    const Theme& theme() const { return theme_; }
+    void setTheme(Theme theme);
+
+    // Shows a rendering, replacing what was shown; the scroll position stays.
+    void display(const RenderedMarkdown& rendered);
+    // Scrolls so that a heading of the displayed rendering stands 12 points below the top of
+    // the visible area; a heading past the end of the text does nothing.
+    void scrollTo(const RenderedHeading& heading);
+
+    // A stand-alone text view of the rendering, width points wide and laid out to its full
+    // height, always drawn in the light appearance: what the application prints. It keeps its
+    // own text system alive.
+    static std::shared_ptr<platform::TextView> makePrintView(const RenderedMarkdown& rendered,
+                                                             double width);
+
+    // Text view delegate: an internal heading link scrolls to its heading and is always
+    // handled; any other link is left to the text view, which opens it through the desktop.
+    bool clickedOnLink(platform::TextView& textView, const platform::AttributeValue& link,
+                       std::int64_t index) override;
+    void textViewDidChangeSelection(platform::TextView& textView) override;
+
+    // Points between the top of the visible area and a heading scrolled to.
+    static constexpr double headingTopMargin = 12;
+
+private:
+    class DelegateLink;
+    void applyTheme();
+
+    std::shared_ptr<ColumnScrollView> scrollView_;
+    std::shared_ptr<PreviewTextView> content_;
+    std::vector<RenderedHeading> headings_;
+    Theme theme_;
+    std::shared_ptr<platform::TextStorage> storage_; // the view's own text; never replaced
+    // The text view holds its delegate weakly, and a view cannot hand out a weak reference to
+    // itself while it is being made: this object, owned by the view, stands in for it.
+    std::shared_ptr<DelegateLink> delegateLink_;
+};
+
+} // namespace quillmere
