@@ -62,6 +62,10 @@ template <class Function> class DetachedAwaiter;
 //   it off the main thread); anything else fails to compile.
 // - Every step of the body, its end and the destruction of its locals and of the lambda happen
 //   on the main thread. Detached work runs on a worker thread and is never interrupted.
+// - Work that owns something (a capture with a destructor, such as a copy of a text or a
+//   shared_ptr) is made as a named local and moved into detached(): GCC 12 destroys a lambda
+//   written inside the co_await expression twice. Work that captures only references to the
+//   task's locals (which outlive the work) may be written in place.
 class Task {
 public:
     struct promise_type;

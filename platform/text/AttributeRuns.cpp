@@ -5,16 +5,32 @@
 
 namespace platform {
 
+namespace {
+
+// Slots a gap grows by at least: a few edits' worth, and an eighth of the runs so that growing
+// (which moves the runs after the gap) is rare in a long text.
+constexpr std::size_t minimumGap = 8;
+
+} // namespace
+
 std::size_t AttributeRuns::indexAt(std::int64_t offset) const {
     assert(offset >= 0 && offset < length_);
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), offset,
-                               [](std::int64_t at, const Run& run) { return at < run.start; });
-    return static_cast<std::size_t>(it - runs_.begin()) - 1;
+    // The last run starting at or before offset.
+    std::size_t low = 0;
+    std::size_t high = count();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (startOf(middle) <= offset)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 Range AttributeRuns::rangeOf(std::size_t index) const {
-    const std::int64_t start = runs_[index].start;
-    const std::int64_t end = index + 1 < runs_.size() ? runs_[index + 1].start : length_;
+    const std::int64_t start = startOf(index);
+    const std::int64_t end = index + 1 < count() ? startOf(index + 1) : length_;
     return {start, end - start};
 }
 
@@ -23,45 +39,93 @@ const AttributeDictionary& AttributeRuns::attributesForReplacing(Range range) co
     if (length_ == 0)
         return none;
     if (range.length > 0 && range.location < length_)
-        return runs_[indexAt(range.location)].attributes;
+        return attributesOf(indexAt(range.location));
     if (range.location > 0)
-        return runs_[indexAt(std::min(range.location, length_) - 1)].attributes;
-    return runs_[0].attributes;
+        return attributesOf(indexAt(std::min(range.location, length_) - 1));
+    return attributesOf(0);
 }
 
-void AttributeRuns::shiftStarts(std::size_t from, std::int64_t delta) {
+void AttributeRuns::moveGap(std::size_t index) {
+    assert(index <= count());
+    // Runs crossing the gap change the end their start is counted from.
+    while (gapBegin_ > index) {
+        --gapBegin_;
+        Run& from = runs_[gapBegin_];
+        Run& to = runs_[gapBegin_ + gapCount_];
+        to.start = from.start - length_;
+        if (gapCount_ > 0)
+            to.attributes = std::exchange(from.attributes, AttributeDictionary());
+    }
+    while (gapBegin_ < index) {
+        Run& from = runs_[gapBegin_ + gapCount_];
+        Run& to = runs_[gapBegin_];
+        to.start = from.start + length_;
+        if (gapCount_ > 0)
+            to.attributes = std::exchange(from.attributes, AttributeDictionary());
+        ++gapBegin_;
+    }
+}
+
+void AttributeRuns::openGap(std::size_t room) {
+    if (gapCount_ >= room)
+        return;
+    const std::size_t added = std::max({room - gapCount_, minimumGap, count() / 8});
+    runs_.insert(runs_.begin() + std::ptrdiff_t(gapBegin_ + gapCount_), added, Run{});
+    gapCount_ += added;
+}
+
+void AttributeRuns::grow(std::size_t from, std::int64_t delta) {
     if (delta == 0)
         return;
-    for (std::size_t i = from; i < runs_.size(); ++i)
-        runs_[i].start += delta;
+    moveGap(from);
+    length_ += delta;
+}
+
+void AttributeRuns::insertRun(std::size_t index, std::int64_t start,
+                              AttributeDictionary attributes) {
+    moveGap(index);
+    openGap(1);
+    runs_[gapBegin_] = Run{start, std::move(attributes)};
+    ++gapBegin_;
+    --gapCount_;
+}
+
+void AttributeRuns::eraseRuns(std::size_t first, std::size_t last) {
+    if (first >= last)
+        return;
+    moveGap(first);
+    // The erased runs follow the gap: they join it, giving up their dictionaries.
+    for (std::size_t i = 0; i < last - first; ++i)
+        runs_[gapBegin_ + gapCount_ + i] = Run{};
+    gapCount_ += last - first;
 }
 
 std::size_t AttributeRuns::splitAt(std::int64_t offset) {
     if (offset >= length_)
-        return runs_.size();
+        return count();
     const std::size_t i = indexAt(offset);
-    if (runs_[i].start == offset)
+    if (startOf(i) == offset)
         return i;
-    Run second{offset, runs_[i].attributes}; // copied before the insertion moves the runs
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(second));
+    insertRun(i + 1, offset, attributesOf(i)); // a copy, made before any slot moves
     return i + 1;
 }
 
 void AttributeRuns::mergeRuns(std::size_t begin, std::size_t end) {
-    end = std::min(end, runs_.size());
+    end = std::min(end, count());
     if (begin + 1 >= end)
         return;
-    std::size_t kept = begin; // the run later equal runs join
+    // With the gap before them the runs are stored side by side, starts counted alike.
+    moveGap(begin);
+    Run* runs = runs_.data() + gapBegin_ + gapCount_ - begin; // runs[i]: logical run i
+    std::size_t kept = begin;                                 // the run later equal runs join
     for (std::size_t i = begin + 1; i < end; ++i) {
-        if (runs_[i].attributes == runs_[kept].attributes)
+        if (runs[i].attributes == runs[kept].attributes)
             continue;
         ++kept;
         if (kept != i)
-            runs_[kept] = std::move(runs_[i]);
+            runs[kept] = std::move(runs[i]);
     }
-    const auto from = static_cast<std::ptrdiff_t>(kept + 1);
-    const auto to = static_cast<std::ptrdiff_t>(end);
-    runs_.erase(runs_.begin() + from, runs_.begin() + to);
+    eraseRuns(kept + 1, end);
 }
 
 void AttributeRuns::replace(Range range, std::int64_t newLength,
@@ -74,50 +138,44 @@ void AttributeRuns::replace(Range range, std::int64_t newLength,
         const std::size_t i =
             indexAt(range.empty() ? std::max<std::int64_t>(range.location - 1, 0) : range.location);
         const Range run = rangeOf(i);
-        if (runs_[i].attributes.isIdenticalTo(attributes) && run.contains(range) &&
+        if (attributesOf(i).isIdenticalTo(attributes) && run.contains(range) &&
             run.length + delta > 0) {
-            shiftStarts(i + 1, delta);
-            length_ += delta;
+            grow(i + 1, delta);
             return;
         }
     }
 
     const std::size_t first = splitAt(range.location);
     const std::size_t last = splitAt(range.max());
-    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first),
-                runs_.begin() + static_cast<std::ptrdiff_t>(last));
-    shiftStarts(first, delta);
-    length_ += delta;
+    eraseRuns(first, last);
+    grow(first, delta);
     if (newLength > 0)
-        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(first),
-                     Run{range.location, attributes});
+        insertRun(first, range.location, attributes);
     mergeRuns(first == 0 ? 0 : first - 1, first + 2);
 }
 
 void AttributeRuns::replace(Range range, const AttributeRuns& other, Range otherRange) {
     assert(range.location >= 0 && range.max() <= length_);
     assert(otherRange.location >= 0 && otherRange.max() <= other.length_);
-    if (otherRange.empty()) {
-        replace(range, 0, AttributeDictionary());
-        return;
-    }
     replace(range, 0, AttributeDictionary());
-
-    // The runs of other inside otherRange, moved to start at range.location.
-    std::vector<Run> runs;
-    for (std::size_t i = other.indexAt(otherRange.location);
-         i < other.count() && other.runs_[i].start < otherRange.max(); ++i) {
-        const std::int64_t start = std::max(other.runs_[i].start, otherRange.location);
-        runs.push_back(
-            Run{start - otherRange.location + range.location, other.runs_[i].attributes});
-    }
+    if (otherRange.empty())
+        return;
 
     const std::size_t at = splitAt(range.location);
-    shiftStarts(at, otherRange.length);
-    length_ += otherRange.length;
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(at),
-                 std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
-    const std::size_t after = at + runs.size();
+    const std::size_t firstOther = other.indexAt(otherRange.location);
+    std::size_t lastOther = firstOther;
+    while (lastOther < other.count() && other.startOf(lastOther) < otherRange.max())
+        ++lastOther;
+    grow(at, otherRange.length);
+    moveGap(at);
+    openGap(lastOther - firstOther);
+    // The runs of other inside otherRange, moved to start at range.location.
+    for (std::size_t i = firstOther; i < lastOther; ++i) {
+        const std::int64_t start = std::max(other.startOf(i), otherRange.location);
+        insertRun(at + (i - firstOther), start - otherRange.location + range.location,
+                  other.attributesOf(i));
+    }
+    const std::size_t after = at + (lastOther - firstOther);
     mergeRuns(after == 0 ? 0 : after - 1, after + 1); // the seam after the insertion
     mergeRuns(at == 0 ? 0 : at - 1, at + 1);          // the seam before it
 }
@@ -125,20 +183,27 @@ void AttributeRuns::replace(Range range, const AttributeRuns& other, Range other
 void AttributeRuns::append(std::int64_t length, const AttributeDictionary& attributes) {
     if (length <= 0)
         return;
-    if (runs_.empty() || !(runs_.back().attributes == attributes))
-        runs_.push_back(Run{length_, attributes});
-    length_ += length;
+    if (count() == 0 || !(attributesOf(count() - 1) == attributes))
+        insertRun(count(), length_, attributes);
+    grow(count(), length);
 }
 
-void AttributeRuns::reserve(std::size_t count) { runs_.reserve(count); }
+void AttributeRuns::reserve(std::size_t runCount) {
+    if (runCount <= count())
+        return;
+    moveGap(count());
+    openGap(runCount - count());
+}
 
 bool AttributeRuns::isValid() const {
-    if (length_ == 0)
-        return runs_.empty();
-    if (runs_.empty() || runs_[0].start != 0)
+    if (gapBegin_ > count() || runs_.size() < gapCount_)
         return false;
-    for (std::size_t i = 1; i < runs_.size(); ++i)
-        if (runs_[i].start <= runs_[i - 1].start || runs_[i].start >= length_)
+    if (length_ == 0)
+        return count() == 0;
+    if (count() == 0 || startOf(0) != 0)
+        return false;
+    for (std::size_t i = 1; i < count(); ++i)
+        if (startOf(i) <= startOf(i - 1) || startOf(i) >= length_)
             return false;
     return true;
 }

@@ -10,11 +10,15 @@
 namespace platform {
 
 // The attribute runs of a text of length() UTF-16 units: consecutive non-empty runs that cover
-// the text exactly, each with its dictionary. Runs are kept in one array of (start offset,
-// dictionary) pairs (a short text's runs cost one allocation), so that finding the run of an
-// offset is a binary search and an insert or delete inside a run only moves the start offsets
-// after it, one add each; no run is split or merged then. Neighbouring runs with equal
-// dictionaries are merged wherever an edit touches them, so runs are usually maximal.
+// the text exactly, each with its dictionary. Neighbouring runs with equal dictionaries are
+// merged wherever an edit touches them, so runs are usually maximal.
+//
+// The runs are (start offset, dictionary) pairs in one array with a gap of unused slots at the
+// place of the last edit (a gap buffer of runs). Runs before the gap keep their start as an
+// offset from the text's start, runs after it as an offset from the text's end; so an edit that
+// changes the length moves no start at all, only the gap (a copy of the runs between the last
+// edit and this one), and typing at one place costs the same in a short and in a long text.
+// Finding the run of an offset is a binary search.
 class AttributeRuns {
 public:
     AttributeRuns() = default;
@@ -22,24 +26,27 @@ public:
     AttributeRuns& operator=(const AttributeRuns&) = default;
     // A moved-from run list is empty, matching the moved-from (empty) string beside it.
     AttributeRuns(AttributeRuns&& other) noexcept
-        : runs_(std::move(other.runs_)), length_(std::exchange(other.length_, 0)) {
+        : runs_(std::move(other.runs_)), gapBegin_(std::exchange(other.gapBegin_, 0)),
+          gapCount_(std::exchange(other.gapCount_, 0)), length_(std::exchange(other.length_, 0)) {
         other.runs_.clear();
     }
     AttributeRuns& operator=(AttributeRuns&& other) noexcept {
         runs_ = std::move(other.runs_);
+        gapBegin_ = std::exchange(other.gapBegin_, 0);
+        gapCount_ = std::exchange(other.gapCount_, 0);
         length_ = std::exchange(other.length_, 0);
         other.runs_.clear();
         return *this;
     }
 
     std::int64_t length() const { return length_; }
-    std::size_t count() const { return runs_.size(); }
+    std::size_t count() const { return runs_.size() - gapCount_; }
 
     // Index of the run holding offset (0 <= offset < length()).
     std::size_t indexAt(std::int64_t offset) const;
     Range rangeOf(std::size_t index) const;
     const AttributeDictionary& attributesOf(std::size_t index) const {
-        return runs_[index].attributes;
+        return slot(index).attributes;
     }
 
     // The attributes that text inserted over range (replacing it) takes: those of its first
@@ -64,7 +71,7 @@ public:
         std::size_t memoCount = 0;
         for (std::size_t i = first; i < last; ++i) {
             std::size_t m = 0;
-            AttributeDictionary& attributes = runs_[i].attributes;
+            AttributeDictionary& attributes = slot(i).attributes;
             while (m < memoCount && !memo[m].first.isIdenticalTo(attributes))
                 ++m;
             if (m == memoCount) {
@@ -90,15 +97,38 @@ private:
     std::size_t splitAt(std::int64_t offset);
     // Merges runs with equal dictionaries among runs begin ... end - 1 (indexes clamped).
     void mergeRuns(std::size_t begin, std::size_t end);
-    void shiftStarts(std::size_t from, std::int64_t delta);
+    // Moves the gap to index, then adds delta to the length: the runs from index on move by
+    // delta, those before it stay.
+    void grow(std::size_t from, std::int64_t delta);
+    // A new run at index starting at offset start (in the text as it is then).
+    void insertRun(std::size_t index, std::int64_t start, AttributeDictionary attributes);
+    // Removes runs first ... last - 1.
+    void eraseRuns(std::size_t first, std::size_t last);
+    // Makes the gap begin at index (0 <= index <= count()).
+    void moveGap(std::size_t index);
+    // Makes the gap hold at least room slots.
+    void openGap(std::size_t room);
 
     struct Run {
-        std::int64_t start; // UTF-16 offset of the run's first unit
+        // Before the gap: the UTF-16 offset of the run's first unit; after it: that offset
+        // minus length_ (negative).
+        std::int64_t start = 0;
         AttributeDictionary attributes;
     };
 
-    std::vector<Run> runs_;   // starts strictly increasing, the first 0
-    std::int64_t length_ = 0; // UTF-16 units covered
+    const Run& slot(std::size_t index) const {
+        return runs_[index < gapBegin_ ? index : index + gapCount_];
+    }
+    Run& slot(std::size_t index) { return runs_[index < gapBegin_ ? index : index + gapCount_]; }
+    std::int64_t startOf(std::size_t index) const {
+        return index < gapBegin_ ? runs_[index].start : runs_[index + gapCount_].start + length_;
+    }
+
+    std::vector<Run> runs_; // runs and gap slots; logical starts strictly increasing, first 0
+    std::size_t gapBegin_ =
+        0; // slot index where the gap begins (= logical index of the run after it)
+    std::size_t gapCount_ = 0; // unused slots, holding empty dictionaries
+    std::int64_t length_ = 0;  // UTF-16 units covered
 };
 
 } // namespace platform

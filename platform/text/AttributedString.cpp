@@ -10,8 +10,40 @@
 namespace platform {
 
 AttributedString::AttributedString(std::u16string string, const AttributeDictionary& attributes)
-    : string_(std::move(string)) {
+    : text_(std::move(string)) {
     runs_.append(length(), attributes);
+}
+
+std::u16string AttributedString::substring(Range range) const {
+    return text_.substring(clamped(range));
+}
+
+namespace {
+
+bool isParagraphBreak(char16_t unit) { return unit == u'\n' || unit == u'\r' || unit == u'\u2029'; }
+
+} // namespace
+
+Range AttributedString::paragraphRangeFor(Range range) const {
+    range = clamped(range);
+    const std::int64_t size = length();
+    const auto isCRLFAt = [&](std::int64_t cr) {
+        return cr >= 0 && cr + 1 < size && text_.at(cr) == u'\r' && text_.at(cr + 1) == u'\n';
+    };
+    // A position between CR and LF lies inside that terminator: its paragraph is the CR's.
+    std::int64_t start = range.location;
+    if (isCRLFAt(start - 1))
+        --start;
+    while (start > 0 && !isParagraphBreak(text_.at(start - 1)))
+        --start;
+    std::int64_t last = range.length > 0 ? range.max() - 1 : range.location;
+    if (last < size && text_.at(last) == u'\n' && isCRLFAt(last - 1))
+        return {start, last + 1 - start};
+    while (last < size && !isParagraphBreak(text_.at(last)))
+        ++last;
+    if (last == size)
+        return {start, size - start};
+    return {start, (isCRLFAt(last) ? last + 2 : last + 1) - start};
 }
 
 Range AttributedString::clamped(Range range) const {
@@ -127,14 +159,13 @@ void AttributedString::enumerateAttribute(std::string_view key, Range inRange,
 AttributedString AttributedString::attributedSubstring(Range range) const {
     range = clamped(range);
     AttributedString result;
-    result.string_ = string_.substr(static_cast<std::size_t>(range.location),
-                                    static_cast<std::size_t>(range.length));
+    result.text_ = TextBuffer(text_.substring(range));
     result.runs_.replace(Range(0, 0), runs_, range);
     return result;
 }
 
 bool operator==(const AttributedString& a, const AttributedString& b) {
-    if (a.string_ != b.string_)
+    if (!(a.text_ == b.text_))
         return false;
     bool equal = true;
     a.enumerateAttributes(

@@ -3,6 +3,7 @@
 #include "platform/foundation/Range.hpp"
 #include "platform/text/AttributeDictionary.hpp"
 #include "platform/text/AttributeRuns.hpp"
+#include "platform/text/TextBuffer.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,10 @@ namespace platform {
 // Text with attributes: a UTF-16 string and attribute runs over it. Every offset and range is in
 // UTF-16 units. Queries outside the text do not fail: an offset at or past the end has no
 // attributes, and ranges are cut to the text.
+//
+// The characters sit in a gap buffer (TextBuffer), so that an edit costs what it changes, not
+// the length of the text. string() gives the whole text contiguous, closing the gap; code that
+// runs at every keystroke reads characterAt(), substring() and paragraphRangeFor() instead.
 class AttributedString {
 public:
     AttributedString() = default;
@@ -21,20 +26,23 @@ public:
     virtual ~AttributedString() = default;
     AttributedString(const AttributedString&) = default;
     // A moved-from string is empty (and usable).
-    AttributedString(AttributedString&& other) noexcept
-        : string_(std::move(other.string_)), runs_(std::move(other.runs_)) {
-        other.string_.clear();
-    }
+    AttributedString(AttributedString&& other) noexcept = default;
     AttributedString& operator=(const AttributedString&) = default;
-    AttributedString& operator=(AttributedString&& other) noexcept {
-        string_ = std::move(other.string_);
-        runs_ = std::move(other.runs_);
-        other.string_.clear();
-        return *this;
-    }
+    AttributedString& operator=(AttributedString&& other) noexcept = default;
 
-    const std::u16string& string() const { return string_; }
-    std::int64_t length() const { return static_cast<std::int64_t>(string_.size()); }
+    // The whole text, contiguous; valid until the next change. After an edit in the middle of
+    // a long text this moves the units after the edit once (see TextBuffer).
+    const std::u16string& string() const { return text_.flat(); }
+    std::int64_t length() const { return text_.length(); }
+    // The unit at index, or 0 outside the text.
+    char16_t characterAt(std::int64_t index) const {
+        return index >= 0 && index < length() ? text_.at(index) : char16_t(0);
+    }
+    // The units of range (cut to the text), copied.
+    std::u16string substring(Range range) const;
+    // The whole paragraphs, terminators included, that range (cut to the text) touches: what
+    // paragraphRange(string(), range) gives, without making the text contiguous.
+    Range paragraphRangeFor(Range range) const;
 
     // The attributes of the character at index, and the range of the run that carries them
     // (maximal: neighbouring runs with equal attributes are merged as edits touch them, but
@@ -74,13 +82,15 @@ public:
 
     // The run structure, for tests of its invariants.
     const AttributeRuns& runs() const { return runs_; }
+    // The characters' buffer, for tests of where its gap stands.
+    const TextBuffer& textBuffer() const { return text_; }
 
 protected:
     // range cut to the text.
     Range clamped(Range range) const;
 
-    std::u16string string_;
-    AttributeRuns runs_; // covers string_ exactly
+    TextBuffer text_;
+    AttributeRuns runs_; // covers text_ exactly
 };
 
 } // namespace platform

@@ -558,6 +558,18 @@ const DrawingTarget& LayoutManager::drawingTarget() const { return d_->target; }
 
 void LayoutManager::setDrawingTarget(DrawingTarget target) { d_->target = target; }
 
+const AttributeDictionary& LayoutManager::linkDisplayAttributes() const {
+    return d_->linkAttributes;
+}
+
+void LayoutManager::setLinkDisplayAttributes(AttributeDictionary attributes) {
+    if (attributes.isIdenticalTo(d_->linkAttributes) || attributes == d_->linkAttributes)
+        return;
+    d_->linkAttributes = std::move(attributes);
+    // Colours and underlines are part of the cached layouts; the geometry stays.
+    d_->cache.clear();
+}
+
 std::uint64_t LayoutManager::paragraphsTypeset() const { return d_->typesetCount; }
 
 std::uint64_t LayoutManager::layoutsRebuilt() const { return d_->rebuildCount; }

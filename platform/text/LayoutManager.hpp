@@ -139,6 +139,11 @@ public:
     // The context drawing goes to; set by the view around its drawing.
     const DrawingTarget& drawingTarget() const;
     void setDrawingTarget(DrawingTarget target);
+    // Drawn over every run that carries a link (a text view's linkTextAttributes): its
+    // foregroundColor and underlineStyle take the place of the run's own when drawing. The
+    // storage is not changed and nothing moves; empty: links look as their attributes say.
+    const AttributeDictionary& linkDisplayAttributes() const;
+    void setLinkDisplayAttributes(AttributeDictionary attributes);
 
     // ---- Instrumentation -----------------------------------------------------------------
     // Paragraphs typeset by Pango since this layout manager was made (rebuilding an evicted

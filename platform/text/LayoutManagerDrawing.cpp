@@ -158,9 +158,8 @@ void LayoutManagerPrivate::drawAttachments(Range range, Point origin) {
             if (!attachment || !*attachment || !(*attachment)->attachmentCell())
                 return;
             const TextAttachmentCell& cell = *(*attachment)->attachmentCell();
-            const std::u16string& text = storage->string();
             for (std::int64_t k = run.location; k < run.max(); ++k) {
-                if (text[std::size_t(k)] != TextAttachment::character)
+                if (storage->characterAt(k) != TextAttachment::character)
                     continue;
                 forEachLine(*this, {k, 1}, [&](std::size_t r, std::size_t l, double top) {
                     ParagraphLayout* layout = layoutFor(r);

@@ -34,16 +34,16 @@ bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029
 // ---- Paragraphs of the storage -----------------------------------------------------------------
 
 ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
-    const std::u16string& text = storage->string();
-    std::int64_t length = std::int64_t(text.size());
+    // Read unit by unit: the storage's gap stays at the last edit.
+    const TextStorage& text = *storage;
+    std::int64_t length = text.length();
     std::int64_t end = index;
-    while (end < length && !isTerminator(text[std::size_t(end)]))
+    while (end < length && !isTerminator(text.characterAt(end)))
         ++end;
     ParagraphInput input;
     input.textLength = end - index;
     if (end < length) {
-        bool crlf = text[std::size_t(end)] == u'\r' && end + 1 < length &&
-                    text[std::size_t(end) + 1] == u'\n';
+        bool crlf = text.characterAt(end) == u'\r' && text.characterAt(end + 1) == u'\n';
         end += crlf ? 2 : 1;
     }
     input.range = {index, end - index};
@@ -93,15 +93,15 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     }
     if (oldStart > laidEnd || (oldStart == laidEnd && !finished))
         return;
-    const std::u16string& text = storage->string();
-    if (oldStart == laidEnd && oldStart > 0 && isTerminator(text[std::size_t(oldStart) - 1]) &&
-        text[std::size_t(oldStart) - 1] != u'\r') {
+    const TextStorage& text = *storage;
+    if (oldStart == laidEnd && oldStart > 0 && isTerminator(text.characterAt(oldStart - 1)) &&
+        text.characterAt(oldStart - 1) != u'\r') {
         finished = false; // text added after the final break: only new paragraphs to lay out
         return;
     }
     std::size_t first = oldStart >= laidEnd ? records.size() - 1 : recordAt(oldStart);
-    if (first > 0 && oldStart == startOf(first) && oldStart > 0 &&
-        std::size_t(oldStart) <= text.size() && text[std::size_t(oldStart) - 1] == u'\r')
+    if (first > 0 && oldStart == startOf(first) && oldStart > 0 && oldStart <= text.length() &&
+        text.characterAt(oldStart - 1) == u'\r')
         --first; // a line feed inserted after a carriage return joins them into one break
     if (oldEnd > laidEnd) {
         dropRecords(first);
@@ -472,12 +472,12 @@ void LayoutManagerPrivate::finishText(FlowState& flow, std::vector<ParagraphReco
 
 void LayoutManagerPrivate::computeExtraFragment(double y) {
     extraFragment = extraUsed = Rect::null();
-    const std::u16string& text = storage->string();
-    if (!text.empty() && !isTerminator(text.back()))
+    const std::int64_t length = storage->length();
+    if (length > 0 && !isTerminator(storage->characterAt(length - 1)))
         return;
-    std::int64_t last = std::int64_t(text.size()) - 1;
+    std::int64_t last = length - 1;
     ParagraphInput input;
-    input.range = {std::int64_t(text.size()), 0};
+    input.range = {length, 0};
     std::shared_ptr<const ParagraphStyle> style = ParagraphStyle::defaultStyle();
     if (last >= 0) {
         if (auto found = storage->attribute(AttributeName::paragraphStyle, last).paragraphStyle())

@@ -166,6 +166,7 @@ struct LayoutManagerPrivate {
     std::uint64_t typesetCount = 0;
     std::uint64_t rebuildCount = 0;
     Appearance appearance = Appearance::light(); // the cached layouts' colours are for this one
+    AttributeDictionary linkAttributes; // drawn over runs with a link; in the cached layouts
     bool backgroundLayout = true;
     guint idleSource = 0;
     // Guards the idle callback against a layout manager destroyed before it runs.

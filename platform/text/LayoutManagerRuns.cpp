@@ -70,9 +70,9 @@ const PangoFontDescription* LayoutManagerPrivate::fontAt(std::int64_t index) con
 std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const ParagraphInput& input,
                                                                    const Rect& fragment,
                                                                    const LineSettings& settings) {
-    const std::u16string& text = storage->string();
-    std::u16string_view paragraph(text.data() + input.range.location,
-                                  std::size_t(input.textLength));
+    // A copy of the one paragraph: the storage's gap (at the last edit) may lie inside it.
+    const std::u16string paragraph =
+        storage->substring(Range(input.range.location, input.textLength));
     // The dictionaries (and the fonts' feature strings) stay in the storage, unchanged, until
     // the layout is built.
     std::vector<ParagraphRun> runs;
@@ -99,6 +99,13 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
             run.foreground = sixteenBit(color->resolve(appearance));
         run.strikethrough = flagSet(attributes, AttributeName::strikethroughStyle);
         run.underline = flagSet(attributes, AttributeName::underlineStyle);
+        if (!linkAttributes.empty() && attributes.contains(AttributeName::link)) {
+            // The view's look for links, over the run's own (display only).
+            if (const Color* color = linkAttributes.get<Color>(AttributeName::foregroundColor))
+                run.foreground = sixteenBit(color->resolve(appearance));
+            if (linkAttributes.contains(AttributeName::underlineStyle))
+                run.underline = flagSet(linkAttributes, AttributeName::underlineStyle);
+        }
         auto* attachment =
             attributes.get<std::shared_ptr<TextAttachment>>(AttributeName::attachment);
         if (attachment && *attachment && (*attachment)->attachmentCell()) {
@@ -108,7 +115,7 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
                 ParagraphRun one = run;
                 one.start = std::size_t(k - start);
                 one.length = 1;
-                if (text[std::size_t(k)] == u'\uFFFC') {
+                if (paragraph[std::size_t(k - start)] == u'\uFFFC') {
                     Point glyphPosition{fragment.minX() + settings.left, 0};
                     Rect frame = cell->cellFrame(container(), fragment, glyphPosition, k);
                     one.shape = ParagraphRun::Shape{frame.width(),

@@ -1,30 +1,17 @@
 #include "platform/text/MutableAttributedString.hpp"
 
 #include <algorithm>
-#include <functional>
 
 namespace platform {
 
 void MutableAttributedString::edited(TextStorageEditActions, Range, std::int64_t) {}
-
-void MutableAttributedString::replace(Range range, std::u16string_view string) {
-    const std::less_equal<const char16_t*> notAfter;
-    if (!string.empty() && notAfter(string_.data(), string.data()) &&
-        notAfter(string.data(), string_.data() + string_.size())) {
-        const std::u16string copy(string); // a view into our own text
-        replace(range, copy);
-        return;
-    }
-    string_.replace(static_cast<std::size_t>(range.location),
-                    static_cast<std::size_t>(range.length), string);
-}
 
 void MutableAttributedString::replaceCharacters(Range range, std::u16string_view string) {
     range = clamped(range);
     const auto newLength = static_cast<std::int64_t>(string.size());
     // Copy: the dictionary may belong to a run the replacement removes.
     const AttributeDictionary attributes = runs_.attributesForReplacing(range);
-    replace(range, string);
+    text_.replace(range, string);
     runs_.replace(range, newLength, attributes);
     edited(TextStorageEditActions::editedCharacters, range, newLength - range.length);
 }
@@ -36,7 +23,7 @@ void MutableAttributedString::replaceCharacters(Range range, const AttributedStr
         replaceCharacters(range, copy);
         return;
     }
-    replace(range, string.string());
+    text_.replace(range, string.string());
     runs_.replace(range, string.runs(), Range(0, string.length()));
     edited(TextStorageEditActions::editedCharacters | TextStorageEditActions::editedAttributes,
            range, string.length() - range.length);
@@ -53,14 +40,14 @@ void MutableAttributedString::append(const AttributedString& string) {
 void MutableAttributedString::append(std::u16string_view string,
                                      const AttributeDictionary& attributes) {
     const Range range(length(), 0);
-    string_.append(string);
+    text_.append(string);
     runs_.append(static_cast<std::int64_t>(string.size()), attributes);
     edited(TextStorageEditActions::editedCharacters | TextStorageEditActions::editedAttributes,
            range, static_cast<std::int64_t>(string.size()));
 }
 
 void MutableAttributedString::reserve(std::int64_t length, std::size_t runCount) {
-    string_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)));
+    text_.reserve(length);
     runs_.reserve(runCount);
 }
 

@@ -69,9 +69,6 @@ protected:
     // Called after every change: actions is what changed, range the changed characters as
     // they were before the change, changeInLength the new length minus the old.
     virtual void edited(TextStorageEditActions actions, Range range, std::int64_t changeInLength);
-
-private:
-    void replace(Range range, std::u16string_view string);
 };
 
 } // namespace platform

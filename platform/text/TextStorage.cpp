@@ -1,7 +1,6 @@
 #include "platform/text/TextStorage.hpp"
 
 #include "platform/foundation/NotificationCenter.hpp"
-#include "platform/foundation/TextLines.hpp"
 
 #include <algorithm>
 
@@ -78,7 +77,7 @@ void TextStorage::processEditing() {
     const TextStorageEditActions mask = editedMask_;
     const Range range = editedRange_;
     const std::int64_t delta = changeInLength_;
-    const Range invalidated = paragraphRange(string_, range);
+    const Range invalidated = paragraphRangeFor(range);
     // An observer may be removed while the others are told: walk a copy that keeps each alive
     // and skip the ones gone meanwhile.
     const std::vector<std::shared_ptr<TextStorageObserver>> observers = observers_;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/Unicode.hpp"
+#include "platform/text/TextStorage.hpp"
 #include "platform/views/TextView.hpp"
 
 #include <enchant.h>
@@ -90,14 +91,17 @@ std::vector<Range> SpellChecker::misspellings(TextView& view, Range range) {
     std::vector<Range> found;
     if (!dictionary_)
         return found;
-    const std::u16string_view text = view.string();
-    const Range paragraphs = paragraphRange(text, range);
+    const TextStorage* storage = view.textStorage();
+    if (!storage)
+        return found;
+    // Only the paragraphs drawn are read: the text as a whole stays as the last edit left it.
+    const Range paragraphs = storage->paragraphRangeFor(range);
     if (paragraphs.empty())
         return found;
+    const std::u16string text = storage->substring(paragraphs);
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* words =
-        ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(text.data() + paragraphs.location),
-                  static_cast<int32_t>(paragraphs.length), &status);
+    UBreakIterator* words = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(text.data()),
+                                      static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status))
         return found;
     int32_t start = ubrk_first(words);
@@ -107,7 +111,8 @@ std::vector<Range> SpellChecker::misspellings(TextView& view, Range range) {
         if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_LETTER_LIMIT)
             continue;
         const Range word{paragraphs.location + start, end - start};
-        if (isMisspelled(text.substr(std::size_t(word.location), std::size_t(word.length))))
+        if (isMisspelled(
+                std::u16string_view(text).substr(std::size_t(start), std::size_t(end - start))))
             found.push_back(word);
     }
     ubrk_close(words);

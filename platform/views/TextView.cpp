@@ -110,6 +110,11 @@ std::u16string_view TextView::string() const {
     return storage ? std::u16string_view(storage->string()) : std::u16string_view();
 }
 
+std::int64_t TextView::textLength() const {
+    TextStorage* storage = textStorage();
+    return storage ? storage->length() : 0;
+}
+
 void TextView::setString(std::u16string_view text) {
     TextStorage* storage = textStorage();
     if (!storage)
@@ -171,7 +176,7 @@ double TextView::textBottom() {
     // The last line (with what its paragraph and blocks keep below it) or the caret's line
     // after a final line break ends the text. Asking for the last line costs a lookup, where
     // the used rectangle of the whole container would visit every paragraph at each keystroke.
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     double bottom = length > 0 ? manager->lineFragmentRect(length - 1).maxY() : 0;
     const Rect extra = manager->extraLineFragmentRect();
     if (!extra.isEmpty())
@@ -228,6 +233,7 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     if (!manager)
         return;
     manager->setDrawingTarget(DrawingTarget{cr, appearance});
+    manager->setLinkDisplayAttributes(linkTextAttributes_);
     const Point origin = textContainerOrigin();
     const Range glyphs = manager->glyphRange(containerRect(dirtyRect), container_.get());
     manager->drawBackground(glyphs, origin);
@@ -235,7 +241,6 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     if (finder_)
         drawHighlights(finder_->matches(), Color::systemOrange().withAlphaComponent(0.35), glyphs);
     manager->drawGlyphs(glyphs, origin);
-    drawLinkDecorations(glyphs, origin);
     drawSpelling(glyphs);
     if (findIndicator_)
         drawHighlights({*findIndicator_}, Color::rgb(1, 0.85, 0, 0.6), glyphs);
@@ -247,7 +252,7 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
 std::vector<Rect> TextView::rectsForRange(Range range) {
     std::vector<Rect> rects;
     LayoutManager* manager = layoutManager();
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     range.location = std::clamp<std::int64_t>(range.location, 0, length);
     range.length = std::clamp<std::int64_t>(range.length, 0, length - range.location);
     if (!manager || range.empty())
@@ -290,46 +295,10 @@ void TextView::drawSelection(Range glyphRange) {
     drawHighlights(selectedRanges_, focused ? selectionColor_ : inactive, glyphRange);
 }
 
-void TextView::drawLinkDecorations(Range glyphRange, const Point& origin) {
-    TextStorage* storage = textStorage();
-    const AttributeValue* underline = linkTextAttributes_.find(AttributeName::underlineStyle);
-    if (!storage || !underline || !underline->integer() || *underline->integer() == 0)
-        return;
-    const AttributeValue* colorValue = linkTextAttributes_.find(AttributeName::foregroundColor);
-    const Color color =
-        colorValue && colorValue->is<Color>() ? *colorValue->get<Color>() : Color::link();
-    cairo_t* cr = layoutManager()->drawingTarget().cairo;
-    std::int64_t index = glyphRange.location;
-    while (index < glyphRange.max()) {
-        Range run;
-        const AttributeValue link = storage->attribute(AttributeName::link, index, &run);
-        if (run.max() <= index)
-            break;
-        if (link) {
-            const Range linkRange = intersectionRange(run, glyphRange);
-            layoutManager()->enumerateLineFragments(
-                linkRange, [&](Rect fragment, Rect, TextContainer*, Range line, bool&) {
-                    const Range part = intersectionRange(line, linkRange);
-                    const double baseline =
-                        fragment.minY() + layoutManager()->location(part.location).y;
-                    const double left =
-                        fragment.minX() + layoutManager()->location(part.location).x;
-                    const double right =
-                        part.max() < line.max()
-                            ? fragment.minX() + layoutManager()->location(part.max()).x
-                            : left + layoutManager()->boundingRect(part, container_.get()).width();
-                    fillRect(cr, Rect(left + origin.x, baseline + origin.y + 1.5, right - left, 1),
-                             color, effectiveAppearance());
-                });
-        }
-        index = run.max();
-    }
-}
-
 Rect TextView::caretRect(std::int64_t index) {
     LayoutManager* manager = layoutManager();
     const Point origin = textContainerOrigin();
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     index = std::clamp<std::int64_t>(index, 0, length);
     if (!manager)
         return Rect(origin.x, origin.y, 1, 16);
@@ -364,10 +333,10 @@ Rect TextView::caretRect(std::int64_t index) {
 }
 
 bool TextView::isParagraphTerminatorAt(std::int64_t index) const {
-    const std::u16string_view text = string();
-    if (index < 0 || index >= static_cast<std::int64_t>(text.size()))
+    TextStorage* storage = textStorage();
+    if (!storage || index < 0 || index >= storage->length())
         return false;
-    const char16_t unit = text[std::size_t(index)];
+    const char16_t unit = storage->characterAt(index);
     return unit == u'\n' || unit == u'\r' || unit == u'\u2029';
 }
 
@@ -491,7 +460,7 @@ bool TextView::resignFirstResponder() {
 // --- Find indicator ---
 
 void TextView::showFindIndicatorForRange(Range range) {
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     if (range.location > length)
         return;
     range.length = std::min(range.length, length - range.location);
@@ -515,7 +484,7 @@ void TextView::showFindIndicatorForRange(Range range) {
 // --- Storage edits ---
 
 void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
-    const auto length = static_cast<std::int64_t>(string().size());
+    const std::int64_t length = textLength();
     if (!isEditing_) {
         // Someone else changed the text: the selection keeps its place in the text around it.
         const std::int64_t oldEnd = editedRange.max() - changeInLength;
@@ -546,7 +515,7 @@ void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
     LayoutManager* manager = layoutManager();
     bool sameHeight = false;
     if (bottomBefore && isEditing_ && manager && editedRange.max() < length) {
-        const Range paragraph = paragraphRange(string(), Range{editedRange.location, 0});
+        const Range paragraph = textStorage()->paragraphRangeFor(Range{editedRange.location, 0});
         sameHeight = paragraph.max() < length &&
                      manager->lineFragmentRect(paragraph.max() - 1).maxY() == *bottomBefore;
     }

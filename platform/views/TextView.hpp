@@ -84,8 +84,11 @@ public:
     TextContainer* textContainer() const { return container_.get(); }
     LayoutManager* layoutManager() const;
     TextStorage* textStorage() const;
-    // The text, or an empty one without a storage.
+    // The text, or an empty one without a storage. It makes the storage's text contiguous:
+    // code that runs at every keystroke reads the storage's characterAt and substring instead.
     std::u16string_view string() const;
+    // The length of the text in UTF-16 units (0 without a storage).
+    std::int64_t textLength() const;
     // Keeps a storage alive as long as the view (a stand-alone view, such as a print view,
     // whose maker keeps only the view).
     void keepTextStorage(std::shared_ptr<TextStorage> storage) { ownStorage_ = std::move(storage); }
@@ -118,10 +121,15 @@ public:
     void setInsertionPointColor(Color color) { insertionPointColor_ = std::move(color); }
     const Color& selectedTextBackgroundColor() const { return selectionColor_; }
     void setSelectedTextBackgroundColor(Color color) { selectionColor_ = std::move(color); }
-    // Drawn over every run that carries a link: foregroundColor and underlineStyle are used.
+    // Drawn over every run that carries a link: foregroundColor and underlineStyle are used,
+    // for display only (the storage keeps its own attributes).
     const AttributeDictionary& linkTextAttributes() const { return linkTextAttributes_; }
     void setLinkTextAttributes(AttributeDictionary attributes);
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
+    // Printing: a page ends at the top of the first line the proposed bottom would cut (in any
+    // column of a table), so no line is split between pages; a line too tall to move above
+    // limit is cut where proposed.
+    double adjustPageHeight(double top, double proposedBottom, double limit) const override;
 
     // --- Options ---
     bool isEditable() const { return editable_; }
@@ -132,9 +140,28 @@ public:
     void setRichText(bool richText) { richText_ = richText; }
     bool allowsUndo() const { return allowsUndo_; }
     void setAllowsUndo(bool allowsUndo) { allowsUndo_ = allowsUndo; }
-    // The attributes text typed now takes.
+    // The attributes text typed now takes. Once set, they follow the selection: moving the
+    // caret gives them the attributes of the character before it (of the first at the start).
     const AttributeDictionary& typingAttributes() const { return typingAttributes_; }
     void setTypingAttributes(AttributeDictionary attributes);
+    // Conveniences of rich-text editors that this view never performs: importing pictures,
+    // the font panel and ruler, replacing quotes, dashes and links as they are typed, and
+    // adjusting spaces around cut and paste. The flags only record what the owner asked for, so
+    // that a plain-text owner can state (and a test can check) that it wants none of them.
+    bool importsGraphics() const { return importsGraphics_; }
+    void setImportsGraphics(bool imports) { importsGraphics_ = imports; }
+    bool usesFontPanel() const { return usesFontPanel_; }
+    void setUsesFontPanel(bool uses) { usesFontPanel_ = uses; }
+    bool usesRuler() const { return usesRuler_; }
+    void setUsesRuler(bool uses) { usesRuler_ = uses; }
+    bool isAutomaticQuoteSubstitutionEnabled() const { return automaticQuotes_; }
+    void setAutomaticQuoteSubstitutionEnabled(bool enabled) { automaticQuotes_ = enabled; }
+    bool isAutomaticDashSubstitutionEnabled() const { return automaticDashes_; }
+    void setAutomaticDashSubstitutionEnabled(bool enabled) { automaticDashes_ = enabled; }
+    bool isAutomaticLinkDetectionEnabled() const { return automaticLinks_; }
+    void setAutomaticLinkDetectionEnabled(bool enabled) { automaticLinks_ = enabled; }
+    bool smartInsertDeleteEnabled() const { return smartInsertDelete_; }
+    void setSmartInsertDeleteEnabled(bool enabled) { smartInsertDelete_ = enabled; }
 
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -272,7 +299,6 @@ private:
 
     void drawSelection(Range glyphRange);
     void drawHighlights(const std::vector<Range>& ranges, const Color& color, Range visible);
-    void drawLinkDecorations(Range glyphRange, const Point& origin);
     void drawMarkedText();
     void drawSpelling(Range glyphRange);
     void drawCaret();
@@ -290,6 +316,8 @@ private:
     Range rangeForGranularity(std::int64_t index, SelectionGranularity granularity);
     void selectFromAnchor(std::int64_t index, bool stillSelecting);
     std::int64_t anchor() const;
+    // After a selection change: the typing attributes become those of the text at the caret.
+    void takeTypingAttributesFromText();
 
     // Editing helpers (TextViewEditing.cpp).
     struct EditStep;
@@ -328,6 +356,13 @@ private:
     bool usesFindBar_ = false;
     bool incrementalSearching_ = false;
     bool continuousSpellChecking_ = false;
+    bool importsGraphics_ = false;   // recorded only (see the setters)
+    bool usesFontPanel_ = false;     // recorded only
+    bool usesRuler_ = false;         // recorded only
+    bool automaticQuotes_ = false;   // recorded only
+    bool automaticDashes_ = false;   // recorded only
+    bool automaticLinks_ = false;    // recorded only
+    bool smartInsertDelete_ = false; // recorded only
 
     std::vector<Range> selectedRanges_{Range{0, 0}}; // never empty; UTF-16 offsets
     SelectionAffinity affinity_ = SelectionAffinity::downstream;

@@ -23,6 +23,20 @@ namespace platform {
 
 namespace {
 
+// The cluster boundary before or after index, read from the paragraphs around it only (a
+// keystroke must not make a long text contiguous).
+std::int64_t clusterBoundaryNear(const TextStorage* storage, std::int64_t index, bool forward) {
+    if (!storage)
+        return index;
+    const Range window =
+        unionRange(storage->paragraphRangeFor(Range{std::max<std::int64_t>(index - 1, 0), 0}),
+                   storage->paragraphRangeFor(Range{index, 0}));
+    const std::u16string text = storage->substring(window);
+    const std::int64_t local = index - window.location;
+    return window.location + (forward ? boundaries::nextCluster(text, local)
+                                      : boundaries::previousCluster(text, local));
+}
+
 constexpr auto shift = ModifierFlags::shift;
 constexpr auto control = ModifierFlags::control;
 constexpr auto none = ModifierFlags::none;
@@ -237,8 +251,7 @@ bool TextView::replaceSelection(Range range, std::u16string_view text, std::stri
     const auto length = storage->length();
     range.location = std::clamp<std::int64_t>(range.location, 0, length);
     range.length = std::clamp<std::int64_t>(range.length, 0, length - range.location);
-    std::u16string oldText(
-        storage->string().substr(std::size_t(range.location), std::size_t(range.length)));
+    std::u16string oldText = storage->substring(range);
     const std::vector<Range> before = selectedRanges_;
     const Range inserted{range.location, static_cast<std::int64_t>(text.size())};
 
@@ -261,7 +274,7 @@ bool TextView::replaceSelection(Range range, std::u16string_view text, std::stri
     // Typing joins the open step when it goes on where the step ended, soon enough, and does
     // not start a new word.
     const bool startsWord = !text.empty() && isWordCharacter(text.front()) && range.location > 0 &&
-                            !isWordCharacter(storage->string()[std::size_t(range.location - 1)]);
+                            !isWordCharacter(storage->characterAt(range.location - 1));
     if (typing && coalescing_ && typingStep_ && range.empty() &&
         range.location == typingStep_->range.max() && now - lastTypingTime_ < typingPause &&
         !startsWord) {
@@ -285,13 +298,15 @@ void TextView::noteParagraphBottom(Range range, std::u16string_view replacement)
     // the text out to its end after such a keystroke.
     editedParagraphBottom_.reset();
     LayoutManager* manager = layoutManager();
-    const std::u16string_view text = string();
+    TextStorage* storage = textStorage();
     const auto isBreak = [](char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; };
-    if (!manager || std::any_of(replacement.begin(), replacement.end(), isBreak) ||
-        std::any_of(text.begin() + range.location, text.begin() + range.max(), isBreak))
+    if (!manager || !storage || std::any_of(replacement.begin(), replacement.end(), isBreak))
         return;
-    const Range paragraph = paragraphRange(text, range);
-    if (paragraph.empty() || paragraph.max() >= std::int64_t(text.size()))
+    for (std::int64_t i = range.location; i < range.max(); ++i)
+        if (isBreak(storage->characterAt(i)))
+            return;
+    const Range paragraph = storage->paragraphRangeFor(range);
+    if (paragraph.empty() || paragraph.max() >= storage->length())
         return;
     editedParagraphBottom_ = manager->lineFragmentRect(paragraph.max() - 1).maxY();
 }
@@ -319,8 +334,7 @@ void TextView::undoStep(const EditStep& step) {
     Range range = step.range;
     range.location = std::min(range.location, length);
     range.length = std::min(range.length, length - range.location);
-    std::u16string current(
-        storage->string().substr(std::size_t(range.location), std::size_t(range.length)));
+    std::u16string current = storage->substring(range);
     discardMarkedText();
     isEditing_ = true;
     storage->replaceCharacters(range, step.oldText);
@@ -386,7 +400,7 @@ void TextView::deleteBackward(ActionSender*) {
         deleteRange(selection, "Delete");
         return;
     }
-    const std::int64_t start = boundaries::previousCluster(string(), selection.location);
+    const std::int64_t start = clusterBoundaryNear(textStorage(), selection.location, false);
     deleteRange(Range{start, selection.location - start}, "Delete");
 }
 
@@ -396,7 +410,7 @@ void TextView::deleteForward(ActionSender*) {
         deleteRange(selection, "Delete");
         return;
     }
-    const std::int64_t end = boundaries::nextCluster(string(), selection.location);
+    const std::int64_t end = clusterBoundaryNear(textStorage(), selection.location, true);
     deleteRange(Range{selection.location, end - selection.location}, "Delete");
 }
 

@@ -26,6 +26,14 @@ std::int64_t keepLineEndWhole(std::u16string_view text, std::int64_t position) {
     return position;
 }
 
+// The same on the storage, unit by unit (a selection change follows every keystroke).
+std::int64_t keepLineEndWhole(const TextStorage* storage, std::int64_t position) {
+    if (storage && position > 0 && position < storage->length() &&
+        storage->characterAt(position - 1) == u'\r' && storage->characterAt(position) == u'\n')
+        return position - 1;
+    return position;
+}
+
 } // namespace
 
 void TextView::setSelectedRange(Range range) {
@@ -34,8 +42,8 @@ void TextView::setSelectedRange(Range range) {
 
 void TextView::setSelectedRanges(std::vector<Range> ranges, SelectionAffinity affinity,
                                  bool stillSelecting) {
-    const std::u16string_view text = string();
-    const auto length = static_cast<std::int64_t>(text.size());
+    const TextStorage* text = textStorage();
+    const std::int64_t length = textLength();
     if (ranges.empty())
         ranges.push_back(Range{0, 0});
     for (Range& range : ranges) {
@@ -58,13 +66,28 @@ void TextView::setSelectedRanges(std::vector<Range> ranges, SelectionAffinity af
         affinity_ = affinity;
         for (const Range& range : selectedRanges_)
             invalidateRange(range);
-        if (!isEditing_)
+        if (!isEditing_) {
             breakTypingCoalescing();
+            takeTypingAttributesFromText();
+        }
         restartCaretBlink();
     }
     if (!stillSelecting && (changed || dragged_))
         if (auto delegate = this->delegate())
             delegate->textViewDidChangeSelection(*this);
+}
+
+void TextView::takeTypingAttributesFromText() {
+    // Text typed where the caret was put continues the text before it (the first character's
+    // look at the very start). Typing itself does not come here: it keeps what it types with.
+    TextStorage* storage = textStorage();
+    if (typingAttributes_.empty() || !storage || storage->length() == 0)
+        return;
+    const std::int64_t location = std::min(selectedRange().location, storage->length());
+    AttributeDictionary attributes = storage->attributes(location > 0 ? location - 1 : 0);
+    // A picture is never typed again.
+    attributes.remove(AttributeName::attachment);
+    typingAttributes_ = std::move(attributes);
 }
 
 std::int64_t TextView::anchor() const {

@@ -187,6 +187,23 @@ TEST_F(TaskTest, DetachedWorkRunsOnAWorkerAndResumesOnTheMainThreadWithItsValue)
     EXPECT_TRUE(voidDone);
 }
 
+// Work made as a named local may own its captures: each is released exactly once (a lambda
+// written inside the co_await expression would be destroyed twice by GCC 12).
+TEST_F(TaskTest, DetachedWorkOwnsItsCapturesOnce) {
+    auto text = std::make_shared<const std::u16string>(u"seven u");
+    std::size_t length = 0;
+    long usesDuring = 0;
+    Task task = Task::run([text, &length, &usesDuring]() -> Task {
+        auto work = [text] { return text->size(); };
+        length = co_await platform::detached(TaskPriority::userInitiated, std::move(work));
+        usesDuring = text.use_count();
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return task.isFinished(); }));
+    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(usesDuring, 2) << "the test's handle and the body's capture";
+    EXPECT_EQ(text.use_count(), 1);
+}
+
 TEST_F(TaskTest, DetachedWorkIsNotInterruptedAndACancelledTaskDropsItsResult) {
     // A statistics run: it holds its owner across the work, and drops the result when a newer
     // request cancelled it meanwhile. The owner goes on the main thread when the task ends.

@@ -245,3 +245,35 @@ TEST_F(TextViewEditingTest, TypingAttributesGoWithTypedText) {
     ASSERT_TRUE(value.integer());
     EXPECT_EQ(*value.integer(), 7);
 }
+
+// Once set, typing attributes follow the caret: the character before it decides (the first one
+// at the very start), an attachment is never taken along, and typing keeps what it types with.
+TEST_F(TextViewEditingTest, TypingAttributesFollowTheCaret) {
+    view->setString(u"ab\uFFFCc");
+    TextStorage& storage = *view->textStorage();
+    const auto tagged = [](std::int64_t tag) {
+        AttributeDictionary attributes;
+        attributes.set("custom", tag);
+        return attributes;
+    };
+    storage.setAttributes(tagged(1), Range{0, 1});
+    storage.setAttributes(tagged(2), Range{1, 1});
+    AttributeDictionary picture = tagged(3);
+    picture.set(AttributeName::attachment, std::int64_t(1));
+    storage.setAttributes(picture, Range{2, 1});
+    view->setTypingAttributes(tagged(9));
+    const auto typingTag = [&] { return *view->typingAttributes().find("custom")->integer(); };
+
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{2, 2}, {0, 1}, {1, 1}, {3, 3}};
+    for (const auto& [caret, tag] : cases) {
+        view->setSelectedRange(Range{caret, 0});
+        EXPECT_EQ(typingTag(), tag) << caret;
+    }
+    // After the attachment: its other attributes only.
+    EXPECT_EQ(view->typingAttributes().find(AttributeName::attachment), nullptr);
+    view->setSelectedRange(Range{1, 0});
+    view->setTypingAttributes(tagged(5));
+    type(u"xy");
+    EXPECT_EQ(*storage.attribute("custom", 2).integer(), 5);
+    EXPECT_EQ(typingTag(), 5);
+}

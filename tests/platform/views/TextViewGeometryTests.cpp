@@ -68,6 +68,35 @@ TEST_F(TextViewGeometryTest, KeystrokeRedrawsOnlyWhatIsVisibleFromTheEditDown) {
     EXPECT_GE(drawn.minY(), view->caretRect(24 * 5).minY() - 5);
 }
 
+// A keystroke reads the paragraphs around it, never the whole text as one string: the storage's
+// gap stays at the caret through typing, backspace, re-layout and drawing (spelling and links
+// included), and the text is what was typed.
+TEST_F(TextViewGeometryTest, KeystrokesNeverMakeTheWholeTextContiguous) {
+    std::u16string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += u"a line of the long text with a link\n";
+    view->setString(lines);
+    const Range link{36 * 20 + 2, 4};
+    view->textStorage()->addAttribute(AttributeName::link, std::string("https://e.org"), link);
+    view->setLinkTextAttributes({{AttributeName::underlineStyle, std::int64_t(1)}});
+    view->setContinuousSpellCheckingEnabled(true);
+    const std::int64_t caret = 36 * 20 + 10;
+    view->setSelectedRange(Range{caret, 0});
+    view->scrollRangeToVisible(Range{caret, 0});
+    Canvas canvas(400, 300);
+    window->displayIfNeeded(canvas.cr.get());
+    type(u"xy\u00e9z");
+    window->displayIfNeeded(canvas.cr.get());
+    key(Key::backspace);
+    window->displayIfNeeded(canvas.cr.get());
+    const TextBuffer& buffer = view->textStorage()->textBuffer();
+    EXPECT_FALSE(buffer.isFlat());
+    EXPECT_EQ(buffer.gapStart(), caret + 3);
+    EXPECT_EQ(view->selectedRange(), (Range{caret + 3, 0}));
+    lines.insert(std::size_t(caret), u"xy\u00e9");
+    EXPECT_EQ(view->string(), lines);
+}
+
 TEST_F(TextViewGeometryTest, ScrollRangeToVisibleScrollsTheClipView) {
     std::u16string lines;
     for (int i = 0; i < 300; ++i)

@@ -4,6 +4,7 @@
 #include "platform/views/TextFinder.hpp"
 
 #include "TextViewTestSupport.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 #include <vector>
 
@@ -85,6 +86,83 @@ TEST_F(TextViewLinkTest, PointingHandOverLinks) {
                         rect.rect.contains(middleOf(Range{14, 1})));
         }
     EXPECT_EQ(hands, 2);
+}
+
+// The view's link look is drawn over the link runs only, replacing their own colour and
+// underline on screen while the storage keeps its attributes.
+TEST_F(TextViewLinkTest, LinkTextAttributesOverlayTheDrawnLinksOnly) {
+    TextStorage& storage = *view->textStorage();
+    const Color red = Color::rgb(0.9, 0, 0);
+    storage.addAttribute(AttributeName::foregroundColor, red, Range{0, storage.length()});
+    storage.addAttribute(AttributeName::underlineStyle, std::int64_t(1), Range{12, 6});
+    const AttributedString before = storage.attributedSubstring(Range{0, storage.length()});
+    struct Case {
+        const char* file;
+        AttributeDictionary linkAttributes;
+        const char* webLook;   // "blue", "green" or "red": the colour of the link "web"
+        bool webUnderlined;    // a line under "web"
+        bool anchorUnderlined; // a line under "anchor" (its own underline unless replaced)
+    };
+    const Case cases[] = {
+        {"blue-underlined.png",
+         {{AttributeName::foregroundColor, Color::rgb(0, 0, 1)},
+          {AttributeName::underlineStyle, std::int64_t(1)}},
+         "blue",
+         true,
+         true},
+        {"own-attributes.png", {}, "red", false, true},
+        {"green-no-underline.png",
+         {{AttributeName::foregroundColor, Color::rgb(0, 0.7, 0)},
+          {AttributeName::underlineStyle, std::int64_t(0)}},
+         "green",
+         false,
+         false},
+    };
+    testsupport::TemporaryDirectory directory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        view->setLinkTextAttributes(c.linkAttributes);
+        Canvas canvas(400, 300);
+        window->display(canvas.cr.get(), Rect(0, 0, 400, 300));
+        ASSERT_EQ(cairo_surface_write_to_png(canvas.surface.get(), directory.file(c.file).c_str()),
+                  CAIRO_STATUS_SUCCESS);
+        // Which colours the ink inside a range has, and whether some row of it is a line.
+        auto look = [&](Range range, int* blue, int* green, int* redInk, bool* underlined) {
+            const Rect r = view->rectsForRange(range).front();
+            const Point origin = view->convertPointToWindow(Point(r.minX(), r.minY()));
+            *blue = *green = *redInk = 0;
+            *underlined = false;
+            for (int y = int(origin.y); y < int(origin.y + r.height()); ++y) {
+                int inked = 0;
+                for (int x = int(origin.x) + 1; x < int(origin.x + r.width()) - 1; ++x) {
+                    const int rr = canvas.red(x, y), gg = canvas.green(x, y),
+                              bb = canvas.blue(x, y);
+                    if (rr + gg + bb > 600)
+                        continue; // background
+                    ++inked;
+                    *blue += bb > 150 && rr < 120 && gg < 120;
+                    *green += gg > 100 && rr < 100 && bb < 100;
+                    *redInk += rr > 150 && gg < 120 && bb < 120;
+                }
+                *underlined = *underlined || inked >= int(r.width()) - 3;
+            }
+        };
+        int blue, green, redInk;
+        bool underlined;
+        look(Range{4, 3}, &blue, &green, &redInk, &underlined);
+        const std::string web = c.webLook;
+        EXPECT_GT(web == "blue" ? blue : web == "green" ? green : redInk, 20);
+        EXPECT_EQ(web == "red" ? blue + green : redInk, 0) << "only the link look shows";
+        EXPECT_EQ(underlined, c.webUnderlined);
+        look(Range{12, 6}, &blue, &green, &redInk, &underlined);
+        EXPECT_EQ(underlined, c.anchorUnderlined);
+        look(Range{0, 3}, &blue, &green, &redInk, &underlined); // "see": no link
+        EXPECT_GT(redInk, 20);
+        EXPECT_EQ(blue + green, 0);
+        EXPECT_FALSE(underlined);
+    }
+    EXPECT_TRUE(storage.attributedSubstring(Range{0, storage.length()}) == before)
+        << "the storage keeps its own attributes";
 }
 
 class TextViewFindTest : public TextViewTest {

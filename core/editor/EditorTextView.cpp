@@ -1,0 +1,357 @@
+#include "core/editor/EditorTextView.hpp"
+
+#include "core/layout/QuillmereLayoutManager.hpp"
+#include "platform/app/MenuItem.hpp"
+#include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/TextLines.hpp"
+#include "platform/foundation/UndoManager.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace quillmere {
+
+using platform::ActionSender;
+using platform::Range;
+using platform::TextStorage;
+
+namespace {
+
+// The actions of the Markdown menu; each is enabled exactly when the view is editable.
+constexpr std::array<std::string_view, 6> markdownCommandSelectors = {
+    "toggleStrong:",     "toggleEmphasis:",     "toggleStrikethrough:",
+    "toggleInlineCode:", "insertMarkdownLink:", "applyHeading:",
+};
+
+bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\r'; }
+
+} // namespace
+
+EditorTextView::EditorTextView(platform::Rect frame,
+                               std::shared_ptr<platform::TextContainer> container)
+    : TextView(frame, std::move(container)),
+      styler_(std::make_unique<EditorStyler>(Theme::standard())) {
+    registerMarkdownActions();
+}
+
+EditorTextView::EditorTextView(platform::Rect frame)
+    : TextView(frame), styler_(std::make_unique<EditorStyler>(Theme::standard())) {
+    registerMarkdownActions();
+}
+
+// A waiting analysis is not cancelled: it holds the view weakly and ends by itself.
+EditorTextView::~EditorTextView() = default;
+
+bool EditorTextView::isMarkdownCommand(std::string_view action) {
+    return std::find(markdownCommandSelectors.begin(), markdownCommandSelectors.end(), action) !=
+           markdownCommandSelectors.end();
+}
+
+void EditorTextView::registerMarkdownActions() {
+    addAction("toggleStrong:", [this](ActionSender* sender) { toggleStrong(sender); });
+    addAction("toggleEmphasis:", [this](ActionSender* sender) { toggleEmphasis(sender); });
+    addAction("toggleStrikethrough:",
+              [this](ActionSender* sender) { toggleStrikethrough(sender); });
+    addAction("toggleInlineCode:", [this](ActionSender* sender) { toggleInlineCode(sender); });
+    addAction("insertMarkdownLink:", [this](ActionSender* sender) { insertMarkdownLink(sender); });
+    addAction("applyHeading:", [this](ActionSender* sender) { applyHeading(sender); });
+}
+
+// --- Making and configuring ---
+
+EditorTextView::Stack EditorTextView::make(const std::shared_ptr<TextStorage>& storage,
+                                           const Theme& theme) {
+    platform::checkMainThread("EditorTextView::make");
+    Stack stack = makeScrollingTextView(storage, TextColumn::plain, viewType<EditorTextView>,
+                                        platform::Rect(0, 0, 820, 900));
+    stack.textView->configure(theme);
+    stack.scrollView->setBackgroundColor(theme.background);
+    // Also marks the scroll view for layout: the editor gets its column at the next tile.
+    stack.scrollView->setMaxContentWidth(theme.contentWidth);
+    storage->setDelegate(std::static_pointer_cast<platform::TextStorageDelegate>(stack.textView));
+    stack.textView->restyle();
+    return stack;
+}
+
+void EditorTextView::configure(const Theme& theme) {
+    platform::checkMainThread("EditorTextView::configure");
+    styler_ = std::make_unique<EditorStyler>(theme);
+    setRichText(false);
+    setImportsGraphics(false);
+    setAllowsUndo(true);
+    setUsesFindBar(true);
+    setIncrementalSearchingEnabled(true);
+    setUsesFontPanel(false);
+    setUsesRuler(false);
+    setAutomaticQuoteSubstitutionEnabled(false);
+    setAutomaticDashSubstitutionEnabled(false);
+    setAutomaticLinkDetectionEnabled(false);
+    setSmartInsertDeleteEnabled(false);
+    setContinuousSpellCheckingEnabled(true);
+    setBackgroundColor(theme.background);
+    setInsertionPointColor(theme.accent);
+    setTypingAttributes(styler_->baseAttributes());
+    setAccessibilityLabel("Markdown editor");
+}
+
+// --- Styling ---
+
+void EditorTextView::restyle() {
+    platform::checkMainThread("EditorTextView::restyle");
+    TextStorage* storage = textStorage();
+    if (!storage || hasMarkedText())
+        return;
+    appliedSegments_.clear();
+    pendingEdit_.reset();
+    storage->beginEditing();
+    if (storage->length() > synchronousStylingLimit_) {
+        storage->setAttributes(styler_->baseAttributes(), Range{0, storage->length()});
+        scheduleAnalysis();
+    } else {
+        analysis_.cancel();
+        applySnapshot(SyntaxSnapshot(std::u16string(storage->string())));
+    }
+    storage->endEditing();
+    updateTypingAttributes();
+}
+
+void EditorTextView::textStorageDidProcessEditing(platform::TextStorage&,
+                                                  platform::TextStorageEditActions editedMask,
+                                                  Range editedRange, std::int64_t) {
+    platform::requireMainThread("EditorTextView::textStorageDidProcessEditing");
+    // The styler's own changes are attribute-only and come back here: they are ignored.
+    if (!platform::contains(editedMask, platform::TextStorageEditActions::editedCharacters))
+        return;
+    noteEdit(editedRange);
+}
+
+void EditorTextView::noteEdit(Range editedRange) {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    ++generation_;
+    const std::int64_t length = storage->length();
+    std::int64_t start = editedRange.location;
+    std::int64_t tail = length - editedRange.max();
+    if (pendingEdit_) {
+        start = std::min(start, pendingEdit_->start);
+        tail = std::min(tail, pendingEdit_->untouchedTail);
+    }
+    pendingEdit_ = PendingEdit{start, tail};
+    // While an input method composes, the edit waits for the first edit without marked text.
+    if (hasMarkedText())
+        return;
+    if (length > synchronousStylingLimit_) {
+        scheduleAnalysis();
+        return;
+    }
+    // Inside the storage's processing: the styler only changes attributes, which join the
+    // edits being processed, so no editing bracket of its own is needed.
+    analysis_.cancel();
+    applySnapshot(SyntaxSnapshot(std::u16string(storage->string())));
+}
+
+std::optional<Range> EditorTextView::pendingEditRange() const {
+    TextStorage* storage = textStorage();
+    if (!pendingEdit_ || !storage)
+        return std::nullopt;
+    const std::int64_t length = storage->length();
+    return Range{
+        pendingEdit_->start,
+        std::max<std::int64_t>(0, length - pendingEdit_->untouchedTail - pendingEdit_->start)};
+}
+
+void EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot) {
+    TextStorage* storage = textStorage();
+    // A snapshot of another length is of an older text: the pending edit stays for a later one.
+    if (!storage || snapshot.utf16Length() != storage->length())
+        return;
+    appliedSegments_ =
+        styler_->apply(std::move(snapshot), *storage, appliedSegments_, pendingEditRange());
+    pendingEdit_.reset();
+}
+
+void EditorTextView::scheduleAnalysis() {
+    analysis_.cancel();
+    std::weak_ptr<EditorTextView> weak =
+        std::static_pointer_cast<EditorTextView>(shared_from_this());
+    analysis_ = platform::Task::run([weak]() -> platform::Task {
+        co_await platform::sleep(analysisDelay); // a cancellation ends it early
+        auto self = weak.lock();
+        if (platform::isCancelled() || !self || !self->textStorage())
+            co_return;
+        // The worker reads an immutable copy of the text that lives in this task's frame,
+        // which outlives the work; the work owns nothing (see Task.hpp on GCC 12).
+        const std::u16string text(self->textStorage()->string());
+        const std::uint64_t generation = self->generation_;
+        ++self->analysesStarted_;
+        self.reset(); // the view may go while the worker parses
+        SyntaxSnapshot snapshot = co_await platform::detached(
+            platform::TaskPriority::userInitiated, [&text] { return SyntaxSnapshot(text); });
+        self = weak.lock();
+        if (self)
+            ++self->analysesReturned_;
+        if (platform::isCancelled() || !self || self->generation_ != generation)
+            co_return;
+        TextStorage* storage = self->textStorage();
+        if (!storage || self->hasMarkedText())
+            co_return;
+        storage->beginEditing();
+        self->applySnapshot(std::move(snapshot));
+        storage->endEditing();
+        self->updateTypingAttributes();
+    });
+}
+
+void EditorTextView::updateTypingAttributes() {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return;
+    const Range selection = selectedRange();
+    const std::int64_t p = selection.location;
+    const std::u16string_view text = storage->string();
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (selection.length != 0 || p > length)
+        return;
+    // Only at the start of a line; elsewhere the platform's own typing attributes stay.
+    if (platform::lineRange(text, Range{p, 0}).location != p)
+        return;
+    if (p == length || isLineBreak(text[std::size_t(p)]))
+        setTypingAttributes(styler_->baseAttributes());
+    else
+        setTypingAttributes(storage->attributes(p));
+}
+
+bool EditorTextView::isInCodeBlock(std::int64_t location) const {
+    TextStorage* storage = textStorage();
+    if (!storage || storage->length() == 0)
+        return false;
+    const std::int64_t index = std::clamp<std::int64_t>(location, 0, storage->length() - 1);
+    return static_cast<bool>(storage->attribute(quillmereBlockBackground, index));
+}
+
+// --- Platform operations ---
+
+void EditorTextView::setSelectedRanges(std::vector<Range> ranges,
+                                       platform::SelectionAffinity affinity, bool stillSelecting) {
+    platform::checkMainThread("EditorTextView::setSelectedRanges");
+    TextView::setSelectedRanges(std::move(ranges), affinity, stillSelecting);
+    if (!stillSelecting)
+        updateTypingAttributes();
+}
+
+void EditorTextView::didChangeText() {
+    platform::checkMainThread("EditorTextView::didChangeText");
+    TextView::didChangeText();
+    updateTypingAttributes();
+}
+
+// --- Commands ---
+
+bool EditorTextView::replaceWithEdit(const MarkdownEditing::Edit& edit) {
+    if (!isEditable() || !shouldChangeTextInRange(edit.range, edit.replacement))
+        return false;
+    // The storage edit reaches noteEdit, which styles the change.
+    replaceCharacters(edit.range, edit.replacement);
+    TextView::didChangeText();
+    updateTypingAttributes();
+    setSelectedRange(edit.selection);
+    scrollRangeToVisible(edit.selection);
+    return true;
+}
+
+void EditorTextView::apply(const MarkdownEditing::Edit& edit,
+                           std::optional<std::string_view> actionName) {
+    if (!replaceWithEdit(edit) || !actionName)
+        return;
+    if (auto manager = undoManager())
+        manager->setActionName(std::string(*actionName));
+}
+
+void EditorTextView::insertNewline(ActionSender* sender) {
+    platform::checkMainThread("EditorTextView::insertNewline");
+    const Range selection = selectedRange();
+    const auto block = isInCodeBlock(selection.location) ? MarkdownEditing::Block::code
+                                                         : MarkdownEditing::Block::text;
+    if (auto edit = MarkdownEditing::newline(string(), selection, block)) {
+        replaceWithEdit(*edit); // the platform's own step name stays
+        return;
+    }
+    TextView::insertNewline(sender);
+}
+
+void EditorTextView::insertTab(ActionSender* sender) {
+    platform::checkMainThread("EditorTextView::insertTab");
+    if (auto edit = MarkdownEditing::indent(string(), selectedRange(),
+                                            MarkdownEditing::IndentDirection::indent)) {
+        apply(*edit, "Indent");
+        return;
+    }
+    TextView::insertTab(sender);
+}
+
+void EditorTextView::insertBacktab(ActionSender*) {
+    platform::checkMainThread("EditorTextView::insertBacktab");
+    if (auto edit = MarkdownEditing::indent(string(), selectedRange(),
+                                            MarkdownEditing::IndentDirection::outdent))
+        apply(*edit, "Outdent");
+}
+
+void EditorTextView::toggleWrap(std::u16string_view marker, std::string_view actionName) {
+    apply(MarkdownEditing::toggleWrap(string(), selectedRange(), marker), actionName);
+}
+
+void EditorTextView::toggleStrong(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleStrong");
+    toggleWrap(u"**", "Bold");
+}
+
+void EditorTextView::toggleEmphasis(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleEmphasis");
+    toggleWrap(u"*", "Italic");
+}
+
+void EditorTextView::toggleStrikethrough(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleStrikethrough");
+    toggleWrap(u"~~", "Strikethrough");
+}
+
+void EditorTextView::toggleInlineCode(ActionSender*) {
+    platform::checkMainThread("EditorTextView::toggleInlineCode");
+    toggleWrap(u"`", "Code");
+}
+
+void EditorTextView::insertMarkdownLink(ActionSender*) {
+    platform::checkMainThread("EditorTextView::insertMarkdownLink");
+    apply(MarkdownEditing::insertLink(string(), selectedRange()), "Link");
+}
+
+void EditorTextView::applyHeading(ActionSender* sender) {
+    platform::checkMainThread("EditorTextView::applyHeading");
+    const auto* item = dynamic_cast<const platform::MenuItem*>(sender);
+    const int level = item ? item->tag() : 0;
+    apply(MarkdownEditing::setHeading(level, string(), selectedRange()), "Heading");
+}
+
+bool EditorTextView::validateMenuItem(platform::ValidatedMenuItem& item) {
+    platform::checkMainThread("EditorTextView::validateMenuItem");
+    if (isMarkdownCommand(item.action()))
+        return isEditable();
+    return TextView::validateMenuItem(item);
+}
+
+// --- Revealing ---
+
+void EditorTextView::reveal(Range range) {
+    platform::checkMainThread("EditorTextView::reveal");
+    TextStorage* storage = textStorage();
+    if (!storage || range.location > storage->length())
+        return;
+    setSelectedRange(Range{range.location, 0});
+    const Range inside = platform::intersectionRange(range, Range{0, storage->length()});
+    scrollRangeToVisible(inside);
+    showFindIndicatorForRange(inside);
+}
+
+} // namespace quillmere

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "core/editor/EditorStyler.hpp"
+#include "core/editor/MarkdownEditing.hpp"
+#include "core/editor/SyntaxSnapshot.hpp"
+#include "core/render/Theme.hpp"
+#include "core/views/ColumnScrollView.hpp"
+#include "platform/foundation/Range.hpp"
+#include "platform/foundation/Task.hpp"
+#include "platform/text/TextStorage.hpp"
+#include "platform/views/TextView.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+// The Markdown source editor: a plain-text view on a text storage that someone else owns (the
+// document's), and that storage's delegate. After every change of characters the whole text is
+// analysed again into a SyntaxSnapshot and handed to the styler, which restyles only the
+// segments that changed. Texts of up to synchronousStylingLimit UTF-16 units are analysed at
+// once, inside the storage's edit processing, so the styling is in place before the next draw;
+// longer ones are analysed on a worker after a pause in typing, and a result that arrives after
+// a newer edit is dropped (the edit counter tells).
+//
+// The view also carries the Markdown commands: Return that continues lists, Tab and Shift+Tab,
+// and six actions sent by name ("toggleStrong:", "toggleEmphasis:", "toggleStrikethrough:",
+// "toggleInlineCode:", "insertMarkdownLink:", "applyHeading:"), each computed by
+// MarkdownEditing and applied as one undoable change with an action name.
+//
+// Main thread only. Always held by std::shared_ptr (the analysis task refers to it weakly).
+class EditorTextView : public platform::TextView, public platform::TextStorageDelegate {
+public:
+    // The scroll view and the editor that make() builds.
+    using Stack = ScrollingTextView<EditorTextView>;
+
+    // How long the analysis of a long text waits after the last edit, seconds: typing faster
+    // than this defers the analysis until a pause.
+    static constexpr double analysisDelay = 0.020;
+
+    // On a container that already belongs to a layout manager of a storage.
+    EditorTextView(platform::Rect frame, std::shared_ptr<platform::TextContainer> container);
+    // With a text system of its own (a stand-alone editor).
+    explicit EditorTextView(platform::Rect frame = platform::Rect());
+    ~EditorTextView() override;
+
+    // Builds the editor on `storage` (kept by the caller) in a column scroll view, makes it the
+    // storage's delegate and styles the whole text.
+    static Stack make(const std::shared_ptr<platform::TextStorage>& storage, const Theme& theme);
+
+    // Forgets what was applied and styles the whole text again: at once up to the limit, else
+    // base attributes now and the analysis after the delay.
+    void restyle();
+    // Puts the caret at the start of `range`, scrolls to it and flashes the part of it that lies
+    // inside the text. A range starting past the end of the text is ignored.
+    void reveal(platform::Range range);
+
+    EditorStyler& styler() const { return *styler_; }
+    // Longest text (UTF-16 units) analysed synchronously.
+    std::int64_t synchronousStylingLimit() const { return synchronousStylingLimit_; }
+    void setSynchronousStylingLimit(std::int64_t limit) { synchronousStylingLimit_ = limit; }
+
+    // The six Markdown actions, built once.
+    static bool isMarkdownCommand(std::string_view action);
+
+    // --- Storage delegate ---
+    void textStorageDidProcessEditing(platform::TextStorage& storage,
+                                      platform::TextStorageEditActions editedMask,
+                                      platform::Range editedRange,
+                                      std::int64_t changeInLength) override;
+
+    // --- Platform operations ---
+    void setSelectedRanges(std::vector<platform::Range> ranges,
+                           platform::SelectionAffinity affinity, bool stillSelecting) override;
+    void didChangeText() override;
+    void insertNewline(platform::ActionSender* sender) override;
+    void insertTab(platform::ActionSender* sender) override;
+    void insertBacktab(platform::ActionSender* sender) override;
+    bool validateMenuItem(platform::ValidatedMenuItem& item) override;
+
+    // --- The Markdown actions (also sent by name) ---
+    void toggleStrong(platform::ActionSender* sender);
+    void toggleEmphasis(platform::ActionSender* sender);
+    void toggleStrikethrough(platform::ActionSender* sender);
+    void toggleInlineCode(platform::ActionSender* sender);
+    void insertMarkdownLink(platform::ActionSender* sender);
+    // The level is the sender's tag when it is a menu item, else 0 (which removes the heading).
+    void applyHeading(platform::ActionSender* sender);
+
+    // --- For tests and the benchmark ---
+    // Character edits seen so far.
+    std::uint64_t generation() const { return generation_; }
+    // Whether styling is still owed for some edit.
+    bool hasPendingEdit() const { return pendingEdit_.has_value(); }
+    // The range of the current text that the owed styling covers (absent when none is owed).
+    std::optional<platform::Range> pendingEditRange() const;
+    // Whether an analysis task is waiting or working.
+    bool isAnalysisPending() const { return !analysis_.isFinished(); }
+    // Analyses handed to a worker so far, and those back on the main thread (applied or not).
+    std::uint64_t analysesStarted() const { return analysesStarted_; }
+    std::uint64_t analysesReturned() const { return analysesReturned_; }
+    // Whether the text at `location` lies in a code block, as the styling shows it.
+    bool isInCodeBlock(std::int64_t location) const;
+
+private:
+    // The union of the character edits since the last styling, kept as distances from both ends
+    // so that later edits do not shift it: the edited range is (start, length - untouchedTail -
+    // start) of the current text.
+    struct PendingEdit {
+        std::int64_t start = 0;         // smallest edited location, UTF-16 units
+        std::int64_t untouchedTail = 0; // fewest unchanged units after an edit, from the end
+    };
+
+    void registerMarkdownActions();
+    void configure(const Theme& theme);
+    void noteEdit(platform::Range editedRange);
+    void applySnapshot(SyntaxSnapshot&& snapshot);
+    void scheduleAnalysis();
+    void updateTypingAttributes();
+    // Applies a command's edit as one change; the undo step gets actionName when given.
+    void apply(const MarkdownEditing::Edit& edit, std::optional<std::string_view> actionName);
+    void toggleWrap(std::u16string_view marker, std::string_view actionName);
+    // The steps of apply() up to the selection, shared with Return, which names no step.
+    bool replaceWithEdit(const MarkdownEditing::Edit& edit);
+
+    std::unique_ptr<EditorStyler> styler_;
+    std::int64_t synchronousStylingLimit_ = 12000;         // UTF-16 units, inclusive
+    std::vector<SyntaxSnapshot::Segment> appliedSegments_; // as last written; empty: none
+    std::optional<PendingEdit> pendingEdit_;               // absent: nothing owed
+    std::uint64_t generation_ = 0;                         // character edits; only grows
+    platform::Task analysis_; // the latest analysis; kept after it finished (cancel is harmless)
+    std::uint64_t analysesStarted_ = 0;  // worker parses begun; only grows
+    std::uint64_t analysesReturned_ = 0; // worker parses whose task resumed; only grows
+};
+
+} // namespace quillmere
