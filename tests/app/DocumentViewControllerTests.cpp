@@ -236,3 +236,33 @@ TEST_F(DocumentViewControllerTest, RevealingAHeadingOutsideTheListDoesNothing) {
     controller.revealHeading(1);
     EXPECT_GT(clip->bounds().minY(), before);
 }
+
+TEST_F(DocumentViewControllerTest, TypingIsTheOnlyUndoAfterOpeningOrReverting) {
+    auto document = open("# Title\n");
+    auto& editor = *content(document).editor();
+    auto undo = document->undoManager();
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(undo->canUndo());
+
+    // The keystroke lands in the document's own storage, as one undoable step.
+    editor.setSelectedRange(Range(8, 0));
+    editor.insertText(u"x");
+    RunLoop::main().runPending();
+    EXPECT_EQ(document->textStorage()->string(), u"# Title\nx");
+    EXPECT_TRUE(document->isDocumentEdited());
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(document->textStorage()->string(), u"# Title\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Reading the file again replaces the text in place and leaves nothing to undo.
+    editor.insertText(u"y");
+    RunLoop::main().runPending();
+    writeFile(world.folder.file("doc.md"), "# Other\n");
+    ASSERT_TRUE(document->revertToSaved());
+    RunLoop::main().runPending();
+    EXPECT_EQ(document->textStorage()->string(), u"# Other\n");
+    EXPECT_EQ(content(document).editor()->textStorage(), document->textStorage().get());
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_FALSE(document->isDocumentEdited());
+}
