@@ -135,6 +135,9 @@ void MarkdownPreviewView::scrollTo(const RenderedHeading& heading) {
         std::clamp<std::int64_t>(heading.range.length, 0, length - heading.range.location)};
     const platform::Range glyphs = layoutManager->glyphRange(characters);
     const Rect rect = layoutManager->boundingRect(glyphs, container);
+    // Laid out down to the heading now: a height estimated from less grows to take it in.
+    if (content_->isHeightEstimated())
+        content_->sizeToFit();
     const Point origin = content_->textContainerOrigin();
     // As tall as the visible area: scrolled to visible, its top lands at the top wherever the
     // document is long enough.

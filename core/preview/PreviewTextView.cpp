@@ -1,20 +1,46 @@
 #include "core/preview/PreviewTextView.hpp"
 
 #include "core/layout/ColumnTextContainer.hpp"
+#include "core/layout/FlexibleTextTable.hpp"
+#include "core/preview/TableScroller.hpp"
 #include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/TextLines.hpp"
+#include "platform/text/ParagraphStyle.hpp"
+#include "platform/text/TextBlock.hpp"
+#include "platform/text/TextStorage.hpp"
+#include "platform/views/ClipView.hpp"
+#include "platform/views/Window.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace quillmere {
 
+using platform::Event;
+using platform::EventPhase;
 using platform::Point;
+using platform::Range;
 using platform::Rect;
 
 PreviewTextView::PreviewTextView(Rect frame, std::shared_ptr<platform::TextContainer> container)
     : TextView(frame, std::move(container)) {
     platform::checkMainThread("PreviewTextView::PreviewTextView");
+    registerTableActions();
 }
 
 PreviewTextView::PreviewTextView(Rect frame) : TextView(frame) {
     platform::checkMainThread("PreviewTextView::PreviewTextView");
+    registerTableActions();
+}
+
+PreviewTextView::~PreviewTextView() = default;
+
+void PreviewTextView::registerTableActions() {
+    addAction("scrollerMoved:", [this](platform::ActionSender* sender) {
+        if (auto* scroller = dynamic_cast<TableScroller*>(sender))
+            scrollerMoved(*scroller);
+    });
 }
 
 Point PreviewTextView::textContainerOrigin() const {
@@ -31,11 +57,271 @@ const RenderedTable* PreviewTextView::table(std::int64_t characterIndex) const {
     return nullptr;
 }
 
-void PreviewTextView::revealSelectionInTable() {}
+namespace {
 
-void PreviewTextView::didCompleteLayout(platform::LayoutManager&, platform::TextContainer*, bool) {
-    platform::requireMainThread("PreviewTextView::didCompleteLayout");
-    setNeedsLayout(true);
+// The innermost text block of the paragraph style at a character, or null.
+std::shared_ptr<platform::TextBlock> innermostBlock(const platform::TextStorage& storage,
+                                                    std::int64_t index) {
+    const auto style =
+        storage.attribute(platform::AttributeName::paragraphStyle, index).paragraphStyle();
+    if (!style || style->textBlocks().empty())
+        return nullptr;
+    return style->textBlocks().back();
+}
+
+} // namespace
+
+std::optional<RenderedTable> PreviewTextView::scrollableTable(Point point) {
+    platform::LayoutManager* layoutManager = this->layoutManager();
+    platform::TextContainer* container = textContainer();
+    platform::TextStorage* storage = textStorage();
+    if (!layoutManager || !container || !storage || storage->length() == 0)
+        return std::nullopt;
+    // Documents whose tables all fit pay this one pass and nothing else.
+    if (std::none_of(tables.begin(), tables.end(),
+                     [](const RenderedTable& t) { return t.table->maxScrollOffset > 0; }))
+        return std::nullopt;
+    const Point inContainer(point.x - textContainerOrigin().x,
+                            point.y - textContainerInset().height);
+    const std::int64_t glyph = layoutManager->glyphIndex(inContainer, container);
+    const std::int64_t index = layoutManager->characterIndex(glyph);
+    const RenderedTable* found = table(index);
+    if (!found || !(found->table->maxScrollOffset > 0))
+        return std::nullopt;
+    const auto block = innermostBlock(*storage, index);
+    if (!block)
+        return std::nullopt;
+    // The nearest glyph of a point above or below the table may still lie in it.
+    const Rect bounds = layoutManager->boundsRect(*block, glyph);
+    if (bounds.minY() <= inContainer.y && inContainer.y <= bounds.maxY())
+        return *found;
+    return std::nullopt;
+}
+
+void PreviewTextView::scrollTable(const RenderedTable& target, double offset) {
+    FlexibleTextTable& table = *target.table;
+    const double old = table.scrollOffset;
+    const double clamped = std::min(table.maxScrollOffset, offset > 0 ? offset : 0);
+    table.scrollOffset = clamped;
+    if (old - clamped == 0)
+        return;
+    // A larger offset moves the table's text to the left.
+    shiftTableLayout(target.range, old - clamped);
+    if (auto window = this->window())
+        window->invalidateCursorRectsForView(this);
+    if (TableScroller* scroller = scrollerFor(table)) {
+        scroller->synchronize(table);
+        scroller->flash();
+    }
+}
+
+void PreviewTextView::shiftTableLayout(Range range, double dx) {
+    platform::LayoutManager* layoutManager = this->layoutManager();
+    platform::TextStorage* storage = textStorage();
+    if (!layoutManager || !storage)
+        return;
+    // Only what is laid out moves; text laid out later is placed by the table itself.
+    const std::int64_t end =
+        std::min({range.max(), layoutManager->firstUnlaidCharacterIndex(), storage->length()});
+    if (range.location >= end)
+        return;
+    const Range characters{range.location, end - range.location};
+
+    struct Fragment {
+        Range glyphs;
+        Rect rect;
+        Rect used;
+    };
+    std::vector<Fragment> fragments;
+    layoutManager->enumerateLineFragments(
+        layoutManager->glyphRange(characters),
+        [&](Rect rect, Rect used, platform::TextContainer*, Range glyphs, bool&) {
+            fragments.push_back({glyphs, rect, used});
+        });
+
+    struct Block {
+        std::shared_ptr<platform::TextBlock> block;
+        Range glyphs;
+        Rect layout;
+        Rect bounds;
+    };
+    std::vector<Block> blocks;
+    const std::u16string_view text = storage->string();
+    for (std::int64_t p = range.location; p < end;) {
+        const Range paragraph = platform::paragraphRange(text, Range{p, 0});
+        if (auto block = innermostBlock(*storage, p)) {
+            const Range glyphs = layoutManager->glyphRange(paragraph);
+            blocks.push_back({block, glyphs, layoutManager->layoutRect(*block, glyphs),
+                              layoutManager->boundsRect(*block, glyphs)});
+        }
+        if (paragraph.max() <= p)
+            break;
+        p = paragraph.max();
+    }
+
+    for (const Fragment& f : fragments)
+        layoutManager->setLineFragmentRect(f.rect.offsetBy(dx, 0), f.glyphs,
+                                           f.used.offsetBy(dx, 0));
+    Rect moved = Rect::null();
+    for (const Block& b : blocks) {
+        layoutManager->setLayoutRect(b.layout.offsetBy(dx, 0), *b.block, b.glyphs);
+        layoutManager->setBoundsRect(b.bounds.offsetBy(dx, 0), *b.block, b.glyphs);
+        moved = moved.unionWith(b.bounds);
+    }
+    if (moved.isNull())
+        return;
+    // The table's rows across the whole view, a point more above and below.
+    const Rect view = bounds();
+    setNeedsDisplayInRect(Rect(view.minX(), moved.minY() + textContainerInset().height - 1,
+                               view.width(), moved.height() + 2));
+}
+
+void PreviewTextView::scrollWheel(const Event& event) {
+    platform::checkMainThread("PreviewTextView::scrollWheel");
+    const double scale = event.hasPreciseScrollingDeltas() ? 1 : wheelLine;
+    const double dx = event.scrollingDeltaX() * scale;
+    const double dy = event.scrollingDeltaY() * scale;
+    const Point point = convertPointFromWindow(event.locationInWindow());
+    const EventPhase phase = event.phase();
+    const EventPhase momentum = event.momentumPhase();
+
+    if (phase == EventPhase::none && momentum == EventPhase::none) {
+        // A classic wheel: sideways over a wide table moves the table, even against its end.
+        gesture = Gesture::document();
+        if (std::abs(dx) > std::abs(dy)) {
+            if (const auto found = scrollableTable(point)) {
+                scrollTable(*found, found->table->scrollOffset - dx);
+                heldEvents.clear();
+                return;
+            }
+        }
+        flush(event);
+        return;
+    }
+
+    if (platform::containsAny(phase, EventPhase::began | EventPhase::mayBegin)) {
+        const auto found = scrollableTable(point);
+        gesture = found ? Gesture::undecided(*found, 0, 0) : Gesture::document();
+    }
+
+    switch (gesture.kind) {
+    case Gesture::Kind::table: {
+        // Vertical movement of a table gesture, momentum included, never reaches the document.
+        if (dx != 0)
+            scrollTable(gesture.table, gesture.table.table->scrollOffset - dx);
+        heldEvents.clear();
+        return;
+    }
+    case Gesture::Kind::undecided: {
+        const double x = dx + gesture.x;
+        const double y = dy + gesture.y;
+        const bool ending = momentum != EventPhase::none ||
+                            platform::containsAny(phase, EventPhase::ended | EventPhase::cancelled);
+        if (!ending && std::max(std::abs(x), std::abs(y)) < decisionDistance) {
+            gesture = Gesture::undecided(gesture.table, x, y);
+            heldEvents.push_back(event);
+            return;
+        }
+        if (std::abs(x) > std::abs(y)) {
+            // The whole sideways distance at once; the held events are dropped.
+            const RenderedTable decided = gesture.table;
+            gesture = Gesture::tableScroll(decided);
+            scrollTable(decided, decided.table->scrollOffset - x);
+            heldEvents.clear();
+            return;
+        }
+        gesture = Gesture::document();
+        flush(event);
+        return;
+    }
+    case Gesture::Kind::document:
+        flush(event);
+        return;
+    }
+}
+
+void PreviewTextView::flush(const Event& event) {
+    // The document receives an undecided gesture's events late, but all of them, in order.
+    const std::vector<Event> held = std::exchange(heldEvents, {});
+    for (const Event& e : held)
+        TextView::scrollWheel(e);
+    TextView::scrollWheel(event);
+}
+
+void PreviewTextView::revealSelectionInTable() {
+    // A selection being dragged does not move tables.
+    if (platform::Event::pressedMouseButtons() != 0)
+        return;
+    platform::LayoutManager* layoutManager = this->layoutManager();
+    platform::TextContainer* container = textContainer();
+    if (!layoutManager || !container)
+        return;
+    const Range selection = selectedRange();
+    if (selection.length <= 0)
+        return;
+    const RenderedTable* found = table(selection.location);
+    if (!found || !(found->table->maxScrollOffset > 0))
+        return;
+    const RenderedTable target = *found;
+    const FlexibleTextTable& table = *target.table;
+
+    Rect rect = layoutManager->boundingRect(layoutManager->glyphRange(selection), container)
+                    .offsetBy(textContainerOrigin().x, 0);
+    // The cell's padding and border show with it.
+    const double widen = table.cellChrome * 0.5 + 1;
+    rect = Rect(rect.x() - widen, rect.y(), rect.width() + 2 * widen, rect.height());
+
+    const auto* column = dynamic_cast<const ColumnTextContainer*>(container);
+    const double edge = column ? column->edgeInset : 0;
+    const double a = bounds().minX() + edge;
+    const double b = std::max(bounds().maxX() - edge, a);
+    double offset = table.scrollOffset;
+    if (rect.maxX() > b)
+        offset += rect.maxX() - b;
+    // The left edge wins when the rectangle is wider than the span.
+    if (a > rect.minX() - (offset - table.scrollOffset))
+        offset = table.scrollOffset - (a - rect.minX());
+    scrollTable(target, offset);
+}
+
+void PreviewTextView::sizeToFit() {
+    platform::LayoutManager* layoutManager = this->layoutManager();
+    platform::TextContainer* container = textContainer();
+    const platform::TextStorage* storage = textStorage();
+    if (!isVerticallyResizable() || !layoutManager || !container || !storage) {
+        heightIsEstimate_ = false;
+        TextView::sizeToFit();
+        return;
+    }
+    // Down to the bottom of what the enclosing clip view shows (document coordinates).
+    const auto clip = enclosingClipView();
+    const double shownBottom = clip ? clip->bounds().maxY() : bounds().maxY();
+    const double wanted = std::max(1.0, shownBottom - textContainerInset().height);
+    layoutManager->ensureLayout(Rect(0, 0, container->size().width, wanted), container);
+    const std::int64_t length = storage->length();
+    const std::int64_t laid = layoutManager->firstUnlaidCharacterIndex();
+    if (laid >= length) {
+        heightIsEstimate_ = false;
+        TextView::sizeToFit(); // exact, and cheap now
+        return;
+    }
+    // The rest of the text is taken to be as tall, per character, as the part laid out.
+    heightIsEstimate_ = true;
+    const double laidBottom = laid > 0 ? layoutManager->lineFragmentRect(laid - 1).maxY() : 0;
+    const double estimate = laid > 0 ? laidBottom * double(length) / double(laid) : laidBottom;
+    double height = std::ceil(estimate) + 2 * textContainerInset().height;
+    height = std::clamp(height, minSize().height, std::max(minSize().height, maxSize().height));
+    if (clip)
+        height = std::max(height, clip->bounds().height());
+    if (height != frame().height())
+        setFrameSize(platform::Size(frame().width(), height));
+}
+
+TableScroller* PreviewTextView::scrollerFor(const FlexibleTextTable& table) const {
+    for (const auto& scroller : scrollers)
+        if (scroller->table && scroller->table->table.get() == &table)
+            return scroller.get();
+    return nullptr;
 }
 
 } // namespace quillmere

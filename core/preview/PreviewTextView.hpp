@@ -4,24 +4,68 @@
 // scrolls vertically as usual: a table's offset lives in its FlexibleTextTable, and a change of
 // it moves the table's laid-out line fragments and block rectangles sideways and redraws the
 // table's band, without laying any text out again.
+//
+// Scroll events are routed in scrollWheel: a touchpad gesture that begins over a table that can
+// scroll is held back until it has moved decisionDistance points, then goes to the table (when
+// it moved more sideways than down) or, replayed in order, to the document. Each wide table has
+// a small TableScroller placed under its rows by layout().
 
 #include "core/render/MarkdownRenderer.hpp"
 #include "platform/text/LayoutManager.hpp"
+#include "platform/views/Event.hpp"
 #include "platform/views/TextView.hpp"
+#include "platform/views/TrackingArea.hpp"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillmere {
 
+class FlexibleTextTable;
+class TableScroller;
+
 class PreviewTextView : public platform::TextView, public platform::LayoutManagerDelegate {
 public:
+    // The state of the scroll gesture in progress.
+    struct Gesture {
+        enum class Kind {
+            document,  // the platform's own scrolling
+            undecided, // began over `table`; x and y are the deltas held back so far
+            table,     // scrolls `table` sideways and nothing else
+        };
+        Kind kind = Kind::document;
+        RenderedTable table; // for undecided and table
+        double x = 0;        // points, for undecided
+        double y = 0;
+
+        static Gesture document() { return {}; }
+        static Gesture undecided(RenderedTable table, double x, double y) {
+            return {Kind::undecided, std::move(table), x, y};
+        }
+        static Gesture tableScroll(RenderedTable table) {
+            return {Kind::table, std::move(table), 0, 0};
+        }
+    };
+
     // On a container that belongs to a layout manager (the factory's stack).
     PreviewTextView(platform::Rect frame, std::shared_ptr<platform::TextContainer> container);
     explicit PreviewTextView(platform::Rect frame = platform::Rect());
+    ~PreviewTextView() override;
 
     // The tables of the displayed rendering that lie in no text block; replaced on display.
     std::vector<RenderedTable> tables;
+    // One scroller per table that can scroll and is laid out, in the order of `tables`.
+    std::vector<std::shared_ptr<TableScroller>> scrollers;
+    // The area that reports pointer movement over the visible part of the view.
+    std::shared_ptr<platform::TrackingArea> hoverTracking;
+    Gesture gesture;
+    // Scroll events held back while the gesture is undecided; empty otherwise.
+    std::vector<platform::Event> heldEvents;
+    // Scroll distance (points, along either axis) at which an undecided gesture is decided.
+    static constexpr double decisionDistance = 5;
+    // Points a classic wheel line moves a table.
+    static constexpr double wheelLine = 24;
 
     // The view's scrolling is all done in scrollWheel: it declines responsive scrolling.
     static bool isCompatibleWithResponsiveScrolling() { return false; }
@@ -32,13 +76,48 @@ public:
 
     // The first table whose range holds the character, or null.
     const RenderedTable* table(std::int64_t characterIndex) const;
-
-    // Scrolls the table that holds a non-empty selection so the selection shows.
+    // The table that can scroll under a point of the view, or nothing: its nearest glyph must
+    // lie in the table and the point within the bounds of that glyph's innermost text block.
+    std::optional<RenderedTable> scrollableTable(platform::Point point);
+    // Moves a table to an offset clamped to 0 ... maxScrollOffset and shows it there.
+    void scrollTable(const RenderedTable& table, double offset);
+    // Moves the laid-out part of a character range sideways by dx points (no layout).
+    void shiftTableLayout(platform::Range range, double dx);
+    // Scrolls the table that holds a non-empty selection so that the selection shows.
     void revealSelectionInTable();
 
+    // Table scrollers: creates, places, updates and removes them.
+    void layoutTableScrollers();
+    // The band of a completely laid-out table's rows across the whole view, or nothing.
+    std::optional<platform::Rect> tableBand(platform::Range range);
+    // The bounds of the innermost text block of a character's paragraph (container
+    // coordinates), or nothing.
+    std::optional<platform::Rect> textBlockBounds(std::int64_t characterIndex);
+    // The action of every table scroller ("scrollerMoved:").
+    void scrollerMoved(TableScroller& scroller);
+
+    // Lays out only what the visible area shows and estimates the height of the rest from it,
+    // so that a long document shows its first screen without being laid out to its end; the
+    // layout pass after background layout has finished sets the exact height.
+    void sizeToFit() override;
+    // Whether the height is an estimate until layout reaches the end of the text.
+    bool isHeightEstimated() const { return heightIsEstimate_; }
+
+    void scrollWheel(const platform::Event& event) override;
+    void layout() override;
+    void setFrameSize(platform::Size size) override;
+    void updateTrackingAreas() override;
+    void mouseMoved(const platform::Event& event) override;
     // Background layout reached the end: the table scrollers can be placed.
     void didCompleteLayout(platform::LayoutManager& layoutManager,
                            platform::TextContainer* container, bool atEnd) override;
+
+private:
+    void registerTableActions();
+    void flush(const platform::Event& event);
+    TableScroller* scrollerFor(const FlexibleTextTable& table) const;
+
+    bool heightIsEstimate_ = false; // the frame's height extrapolates the laid-out part
 };
 
 } // namespace quillmere

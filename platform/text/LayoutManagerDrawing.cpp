@@ -231,6 +231,12 @@ std::int64_t LayoutManager::glyphIndex(Point point, TextContainer* container, do
     if (d.records.empty())
         return 0;
     Range candidates = glyphRange(Rect(point.x - 1, point.y, 2, 1), container);
+    // A point in a gap between lines inside the text (a table cell's padding, a text block's
+    // margin): the lines nearest above and below it, found by probing wider and wider.
+    const bool insideText =
+        point.y >= d.topOf(0) && point.y < d.topOf(d.records.size() - 1) + d.records.back().advance;
+    for (double reach = 16; candidates.empty() && insideText && reach <= 1024; reach *= 4)
+        candidates = glyphRange(Rect(point.x - 1, point.y - reach, 2, 2 * reach), container);
     std::size_t bestRecord = SIZE_MAX;
     std::size_t bestLine = 0;
     double bestDistance = 0;

@@ -108,8 +108,9 @@ public:
     void setVerticallyResizable(bool resizable);
     bool isHorizontallyResizable() const { return horizontallyResizable_; }
     void setHorizontallyResizable(bool resizable) { horizontallyResizable_ = resizable; }
-    // Sets the height the text needs (when vertically resizable).
-    void sizeToFit();
+    // Sets the height the text needs (when vertically resizable). Virtual so that a view that
+    // shows long texts can size itself from the part laid out so far.
+    virtual void sizeToFit();
     void setFrameSize(Size size) override;
 
     // --- Look ---

@@ -1,0 +1,231 @@
+// The reading view beside the plainest work on the same bytes, and against itself:
+//   firstScreen:  bytes of a Markdown file to the first screen drawn in a 1000 x 900 reading
+//                 view (decode, parse, render, display, the layout the first screen needs, draw)
+//                 vs cmark-gfm's parse plus HTML of the same bytes; "ratio", side by side
+//   tableScroll:  one sideways step of a wide table (the gesture event, the moved layout and the
+//                 redraw of the table's band) in a 1 MB document vs a 10 KB one with the same
+//                 table, side by side; "layouts" counts paragraphs typeset meanwhile (must be 0)
+//   peakMemory:   the process's peak resident memory after opening a 10 MB document in a
+//                 reading view and drawing its first screen; run it alone
+//                 (--benchmark_filter=peakMemory) so that no other case sets the peak
+#include "core/document/TextFileCodec.hpp"
+#include "core/layout/FlexibleTextTable.hpp"
+#include "core/preview/MarkdownPreviewView.hpp"
+#include "core/preview/PreviewTextView.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/views/ColumnScrollView.hpp"
+#include "platform/foundation/Unicode.hpp"
+#include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/text/LayoutManager.hpp"
+#include "platform/views/ClipView.hpp"
+#include "platform/views/Event.hpp"
+#include "platform/views/Window.hpp"
+#include "support/CmarkBaseline.hpp"
+#include "support/CorpusGenerator.hpp"
+#include "support/SideBySide.hpp"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace quillmere;
+using bench::corpus10MB;
+using bench::corpus1MB;
+
+constexpr double windowWidth = 1000;
+constexpr double windowHeight = 900;
+
+const std::string& corpusBytes(std::size_t bytes) {
+    static std::map<std::size_t, std::string> texts;
+    auto& text = texts[bytes];
+    if (text.empty())
+        text = bench::generateMarkdownCorpus(bytes);
+    return text;
+}
+
+// A reading view in a window, with a surface to draw the window into.
+struct Screen {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<MarkdownPreviewView> preview;
+    platform::CairoSurfacePtr surface;
+    platform::CairoPtr cr;
+
+    explicit Screen(double width = windowWidth)
+        : window(std::make_shared<platform::Window>(platform::Rect(0, 0, width, windowHeight))),
+          preview(std::make_shared<MarkdownPreviewView>(Theme::standard())),
+          surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(windowHeight))),
+          cr(cairo_create(surface.get())) {
+        window->setContentView(preview);
+        window->makeKeyAndOrderFront();
+    }
+    PreviewTextView& content() const { return static_cast<PreviewTextView&>(*preview->textView()); }
+    void draw() const { window->display(cr.get(), window->contentView()->frame()); }
+};
+
+// From the file's bytes to the first screen drawn.
+void openAndDraw(Screen& screen, const std::string& bytes) {
+    const auto decoded = TextFileCodec::decode(bytes);
+    const RenderedMarkdown rendered =
+        MarkdownRenderer(Theme::standard(), std::nullopt).render(decoded.text);
+    screen.preview->display(rendered);
+    screen.window->layoutIfNeeded();
+    screen.draw();
+}
+
+void firstScreen(benchmark::State& state) {
+    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    bench::runSideBySide(
+        state,
+        [&] {
+            Screen screen; // a fresh view each time; making it is not timed
+            return bench::timedByThreadClock([&] { openAndDraw(screen, bytes); });
+        },
+        [&] {
+            return bench::timedByThreadClock(
+                [&] { bench::runCmarkBaseline(bytes, bench::CmarkOutput::html); });
+        },
+        "reading_view_us", "cmark_html_us");
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+// A table too wide for a 600-point window, after a heading to scroll to.
+const char* const wideTable =
+    "\n\n## The wide table\n\n"
+    "| Setting | Environment variable | Default value | Allowed values | Example |\n"
+    "|---------|----------------------|---------------|----------------|---------|\n"
+    "| `reading.column_width_in_points` | `QUILLMERE_READING_COLUMN_WIDTH` | `720` | "
+    "`any_positive_number_of_points` | `reading.column_width_in_points = 640` |\n"
+    "| `reading.table_scroller_style` | `QUILLMERE_TABLE_SCROLLER_STYLE` | `follow_the_desktop` | "
+    "`legacy_or_overlay_or_follow_the_desktop` | `reading.table_scroller_style = overlay` |\n\n";
+
+// A document of about `bytes` bytes with the wide table in its middle, shown in a 600-point
+// reading view scrolled to the table.
+struct TableDocument {
+    Screen screen{600};
+    RenderedTable table;
+    platform::Point overTable;
+
+    explicit TableDocument(std::size_t bytes) {
+        std::string text = bench::generateMarkdownCorpus(bytes / 2, bench::corpusSeed + 1) +
+                           wideTable + bench::generateMarkdownCorpus(bytes / 2);
+        const RenderedMarkdown rendered =
+            MarkdownRenderer(Theme::standard(), std::nullopt).render(platform::utf16FromUTF8(text));
+        screen.preview->display(rendered);
+        for (const RenderedHeading& heading : rendered.headings)
+            if (heading.title == u"The wide table")
+                screen.preview->scrollTo(heading);
+        PreviewTextView& view = screen.content();
+        const platform::Rect visible = view.visibleRect();
+        view.layoutManager()->ensureLayout(visible, view.textContainer());
+        screen.window->layoutIfNeeded();
+        for (const RenderedTable& candidate : rendered.tables)
+            if (candidate.table->maxScrollOffset > 0)
+                if (auto band = view.tableBand(candidate.range);
+                    band && visible.intersects(*band)) {
+                    table = candidate;
+                    overTable = view.convertPointToWindow(platform::Point(100, band->minY() + 20));
+                    break;
+                }
+        screen.draw();
+        screen.window->takeDamage();
+    }
+};
+
+void tableScroll(benchmark::State& state) {
+    TableDocument large(corpus1MB);
+    TableDocument small(10 * 1024);
+    if (!large.table.table || !small.table.table) {
+        state.SkipWithError("no wide table in view");
+        return;
+    }
+    const auto typesetBefore = large.screen.content().layoutManager()->paragraphsTypeset() +
+                               small.screen.content().layoutManager()->paragraphsTypeset();
+    // One step of a table gesture: 10 points one way, then back, so the table stays in range.
+    auto step = [](TableDocument& document, double& direction) {
+        return bench::timedBySteadyClock([&] {
+            const auto event = platform::Event::scrollWheel(document.overTable, 10 * direction, 0,
+                                                            true, platform::EventPhase::changed);
+            document.screen.content().scrollWheel(event);
+            document.screen.window->displayIfNeeded(document.screen.cr.get());
+        });
+    };
+    // Begin one gesture on each table, decided for the table at once.
+    for (TableDocument* document : {&large, &small})
+        document->screen.content().scrollWheel(platform::Event::scrollWheel(
+            document->overTable, -10, 0, true, platform::EventPhase::began));
+    double largeDirection = 1;
+    double smallDirection = 1;
+    bench::runSideBySide(
+        state,
+        [&] {
+            largeDirection = -largeDirection;
+            return step(large, largeDirection);
+        },
+        [&] {
+            smallDirection = -smallDirection;
+            return step(small, smallDirection);
+        },
+        "step_1MB_us", "step_10KB_us");
+    const auto typesetAfter = large.screen.content().layoutManager()->paragraphsTypeset() +
+                              small.screen.content().layoutManager()->paragraphsTypeset();
+    state.counters["layouts"] = static_cast<double>(typesetAfter - typesetBefore);
+    state.counters["offset"] = large.table.table->scrollOffset;
+}
+
+// Where the time of firstScreen goes, one step after the other (milliseconds).
+void firstScreenSteps(benchmark::State& state) {
+    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    double decode = 0, render = 0, display = 0, layout = 0, draw = 0;
+    for (auto _ : state) {
+        Screen screen;
+        std::u16string text;
+        RenderedMarkdown rendered;
+        decode += bench::timedBySteadyClock([&] { text = TextFileCodec::decode(bytes).text; });
+        render += bench::timedBySteadyClock(
+            [&] { rendered = MarkdownRenderer(Theme::standard(), std::nullopt).render(text); });
+        display += bench::timedBySteadyClock([&] { screen.preview->display(rendered); });
+        layout += bench::timedBySteadyClock([&] { screen.window->layoutIfNeeded(); });
+        draw += bench::timedBySteadyClock([&] { screen.draw(); });
+    }
+    const double n = 1e-3 * static_cast<double>(state.iterations());
+    state.counters["decode_ms"] = decode / n;
+    state.counters["render_ms"] = render / n;
+    state.counters["display_ms"] = display / n;
+    state.counters["layout_ms"] = layout / n;
+    state.counters["draw_ms"] = draw / n;
+}
+
+double peakResidentMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void peakMemory(benchmark::State& state) {
+    const std::string& bytes = corpusBytes(corpus10MB);
+    const double before = peakResidentMB();
+    for (auto _ : state) {
+        Screen screen;
+        openAndDraw(screen, bytes);
+        benchmark::DoNotOptimize(screen.content().frame().height());
+    }
+    state.counters["peakMB"] = peakResidentMB();
+    state.counters["peakBeforeMB"] = before;
+}
+
+} // namespace
+
+BENCHMARK(peakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstScreen)
+    ->Arg(corpus1MB)
+    ->Arg(corpus10MB)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(firstScreenSteps)->Arg(corpus1MB)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(tableScroll)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
