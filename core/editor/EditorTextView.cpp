@@ -26,6 +26,24 @@ constexpr std::array<std::string_view, 6> markdownCommandSelectors = {
 
 bool isLineBreak(char16_t unit) { return unit == u'\n' || unit == u'\r'; }
 
+// Whether position starts a line (what lineRange says), read from the two units around it
+// rather than from the whole text, which would have to be made contiguous at every keystroke.
+bool isLineStart(const TextStorage& storage, std::int64_t position) {
+    if (position == 0)
+        return true;
+    const char16_t before = storage.characterAt(position - 1);
+    // Between the CR and the LF of a CR LF lies inside the line that pair ends.
+    if (before == u'\r' && storage.characterAt(position) == u'\n')
+        return false;
+    return platform::isLineTerminator(before);
+}
+
+// A copy of the whole text, read without making the storage's text contiguous (which would
+// move the characters after the last edit, and back again at the next keystroke).
+std::u16string wholeText(const TextStorage& storage) {
+    return storage.substring(Range{0, storage.length()});
+}
+
 } // namespace
 
 EditorTextView::EditorTextView(platform::Rect frame,
@@ -110,7 +128,7 @@ void EditorTextView::restyle() {
         scheduleAnalysis();
     } else {
         analysis_.cancel();
-        applySnapshot(SyntaxSnapshot(std::u16string(storage->string())));
+        applySnapshot(SyntaxSnapshot(wholeText(*storage)));
     }
     storage->endEditing();
     updateTypingAttributes();
@@ -149,7 +167,7 @@ void EditorTextView::noteEdit(Range editedRange) {
     // Inside the storage's processing: the styler only changes attributes, which join the
     // edits being processed, so no editing bracket of its own is needed.
     analysis_.cancel();
-    applySnapshot(SyntaxSnapshot(std::u16string(storage->string())));
+    applySnapshot(SyntaxSnapshot(wholeText(*storage)));
 }
 
 std::optional<Range> EditorTextView::pendingEditRange() const {
@@ -183,7 +201,7 @@ void EditorTextView::scheduleAnalysis() {
             co_return;
         // The worker reads an immutable copy of the text that lives in this task's frame,
         // which outlives the work; the work owns nothing (see Task.hpp on GCC 12).
-        const std::u16string text(self->textStorage()->string());
+        const std::u16string text = wholeText(*self->textStorage());
         const std::uint64_t generation = self->generation_;
         ++self->analysesStarted_;
         self.reset(); // the view may go while the worker parses
@@ -210,14 +228,13 @@ void EditorTextView::updateTypingAttributes() {
         return;
     const Range selection = selectedRange();
     const std::int64_t p = selection.location;
-    const std::u16string_view text = storage->string();
-    const auto length = static_cast<std::int64_t>(text.size());
+    const std::int64_t length = storage->length();
     if (selection.length != 0 || p > length)
         return;
     // Only at the start of a line; elsewhere the platform's own typing attributes stay.
-    if (platform::lineRange(text, Range{p, 0}).location != p)
+    if (!isLineStart(*storage, p))
         return;
-    if (p == length || isLineBreak(text[std::size_t(p)]))
+    if (p == length || isLineBreak(storage->characterAt(p)))
         setTypingAttributes(styler_->baseAttributes());
     else
         setTypingAttributes(storage->attributes(p));
@@ -249,6 +266,26 @@ void EditorTextView::didChangeText() {
 
 // --- Commands ---
 
+EditorTextView::CommandText EditorTextView::commandText() const {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return {};
+    const Range selection = selectedRange();
+    // The commands read the selection's lines, and one unit beside them to keep a CR LF whole:
+    // the paragraphs around the selection and one unit more on either side are all they see.
+    const Range paragraphs = storage->paragraphRangeFor(selection);
+    const std::int64_t start = std::max<std::int64_t>(0, paragraphs.location - 1);
+    const std::int64_t end = std::min(storage->length(), paragraphs.max() + 1);
+    return {storage->substring(Range{start, end - start}), start,
+            Range{selection.location - start, selection.length}};
+}
+
+MarkdownEditing::Edit EditorTextView::CommandText::inText(MarkdownEditing::Edit edit) const {
+    edit.range.location += offset;
+    edit.selection.location += offset;
+    return edit;
+}
+
 bool EditorTextView::replaceWithEdit(const MarkdownEditing::Edit& edit) {
     if (!isEditable() || !shouldChangeTextInRange(edit.range, edit.replacement))
         return false;
@@ -271,11 +308,11 @@ void EditorTextView::apply(const MarkdownEditing::Edit& edit,
 
 void EditorTextView::insertNewline(ActionSender* sender) {
     platform::checkMainThread("EditorTextView::insertNewline");
-    const Range selection = selectedRange();
-    const auto block = isInCodeBlock(selection.location) ? MarkdownEditing::Block::code
-                                                         : MarkdownEditing::Block::text;
-    if (auto edit = MarkdownEditing::newline(string(), selection, block)) {
-        replaceWithEdit(*edit); // the platform's own step name stays
+    const auto block = isInCodeBlock(selectedRange().location) ? MarkdownEditing::Block::code
+                                                               : MarkdownEditing::Block::text;
+    const CommandText text = commandText();
+    if (auto edit = MarkdownEditing::newline(text.text, text.selection, block)) {
+        replaceWithEdit(text.inText(*edit)); // the platform's own step name stays
         return;
     }
     TextView::insertNewline(sender);
@@ -283,9 +320,10 @@ void EditorTextView::insertNewline(ActionSender* sender) {
 
 void EditorTextView::insertTab(ActionSender* sender) {
     platform::checkMainThread("EditorTextView::insertTab");
-    if (auto edit = MarkdownEditing::indent(string(), selectedRange(),
+    const CommandText text = commandText();
+    if (auto edit = MarkdownEditing::indent(text.text, text.selection,
                                             MarkdownEditing::IndentDirection::indent)) {
-        apply(*edit, "Indent");
+        apply(text.inText(*edit), "Indent");
         return;
     }
     TextView::insertTab(sender);
@@ -293,13 +331,15 @@ void EditorTextView::insertTab(ActionSender* sender) {
 
 void EditorTextView::insertBacktab(ActionSender*) {
     platform::checkMainThread("EditorTextView::insertBacktab");
-    if (auto edit = MarkdownEditing::indent(string(), selectedRange(),
+    const CommandText text = commandText();
+    if (auto edit = MarkdownEditing::indent(text.text, text.selection,
                                             MarkdownEditing::IndentDirection::outdent))
-        apply(*edit, "Outdent");
+        apply(text.inText(*edit), "Outdent");
 }
 
 void EditorTextView::toggleWrap(std::u16string_view marker, std::string_view actionName) {
-    apply(MarkdownEditing::toggleWrap(string(), selectedRange(), marker), actionName);
+    const CommandText text = commandText();
+    apply(text.inText(MarkdownEditing::toggleWrap(text.text, text.selection, marker)), actionName);
 }
 
 void EditorTextView::toggleStrong(ActionSender*) {
@@ -324,14 +364,16 @@ void EditorTextView::toggleInlineCode(ActionSender*) {
 
 void EditorTextView::insertMarkdownLink(ActionSender*) {
     platform::checkMainThread("EditorTextView::insertMarkdownLink");
-    apply(MarkdownEditing::insertLink(string(), selectedRange()), "Link");
+    const CommandText text = commandText();
+    apply(text.inText(MarkdownEditing::insertLink(text.text, text.selection)), "Link");
 }
 
 void EditorTextView::applyHeading(ActionSender* sender) {
     platform::checkMainThread("EditorTextView::applyHeading");
     const auto* item = dynamic_cast<const platform::MenuItem*>(sender);
     const int level = item ? item->tag() : 0;
-    apply(MarkdownEditing::setHeading(level, string(), selectedRange()), "Heading");
+    const CommandText text = commandText();
+    apply(text.inText(MarkdownEditing::setHeading(level, text.text, text.selection)), "Heading");
 }
 
 bool EditorTextView::validateMenuItem(platform::ValidatedMenuItem& item) {

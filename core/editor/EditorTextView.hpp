@@ -115,7 +115,18 @@ private:
         std::int64_t untouchedTail = 0; // fewest unchanged units after an edit, from the end
     };
 
+    // What a command reads: a copy of the part of the text around the selection, where it
+    // starts in the text, and the selection in its offsets.
+    struct CommandText {
+        std::u16string text;
+        std::int64_t offset = 0; // UTF-16 units of the whole text before `text`
+        platform::Range selection;
+        // An edit computed on `text`, in offsets of the whole text.
+        MarkdownEditing::Edit inText(MarkdownEditing::Edit edit) const;
+    };
+
     void registerMarkdownActions();
+    CommandText commandText() const;
     void configure(const Theme& theme);
     void noteEdit(platform::Range editedRange);
     void applySnapshot(SyntaxSnapshot&& snapshot);

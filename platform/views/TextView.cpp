@@ -376,16 +376,20 @@ void TextView::drawSpelling(Range glyphRange) {
     if (!spellChecker_ || !continuousSpellChecking_)
         return;
     cairo_t* cr = layoutManager()->drawingTarget().cairo;
-    const Color red = Color::systemRed();
+    // Every dot of every word goes into one path, filled once: this runs at every keystroke's
+    // frame, over all the visible text below the edit.
+    cairo_save(cr);
+    setSourceColor(cr, Color::systemRed(), effectiveAppearance());
     for (const Range& word : spellChecker_->misspellings(*this, glyphRange)) {
         for (const Rect& rect : rectsForRange(word)) {
             // A dotted red line under the word.
             const double y = rect.maxY() - 2;
             for (double x = rect.minX(); x < rect.maxX(); x += 3)
-                fillRect(cr, Rect(x, y, std::min(2.0, rect.maxX() - x), 1.5), red,
-                         effectiveAppearance());
+                cairo_rectangle(cr, x, y, std::min(2.0, rect.maxX() - x), 1.5);
         }
     }
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 void TextView::invalidateRange(Range range) {

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -521,4 +522,86 @@ TEST_F(EditorTextViewTest, APendingAnalysisDoesNothingOnceTheViewIsGone) {
     RunLoop::main().runPending();
     EXPECT_EQ(storage->attributes(2).find(AttributeName::font)->get<platform::Font>()->pointSize(),
               bodySize);
+}
+
+// The commands see only the text around the selection; they must come out exactly as on the
+// whole text. Random lines with every kind of line end, random selections, every command.
+TEST_F(EditorTextViewTest, CommandsActAsOnTheWholeText) {
+    using quillmere::MarkdownEditing;
+    const std::u16string lines[] = {u"- item",  u"1. one", u"> quote", u"## head", u"**b** x",
+                                    u"    - i", u"```",    u"plain",   u"",        u"*",
+                                    u"`c`",     u"# ",     u"- [ ] t", u"\u2028x"};
+    const std::u16string ends[] = {u"\n", u"\r\n", u"\r", u"\u2029"};
+    struct Command {
+        const char* action;
+        int level; // applyHeading's menu item tag
+    };
+    const Command commands[] = {{"insertNewline:", 0},    {"insertTab:", 0},
+                                {"insertBacktab:", 0},    {"toggleStrong:", 0},
+                                {"toggleEmphasis:", 0},   {"toggleStrikethrough:", 0},
+                                {"toggleInlineCode:", 0}, {"insertMarkdownLink:", 0},
+                                {"applyHeading:", 0},     {"applyHeading:", 2}};
+    open(u"");
+    std::mt19937 random(7);
+    const auto pick = [&random](std::size_t n) {
+        return std::size_t(std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::u16string source;
+        for (std::size_t i = 0, n = 2 + pick(6); i < n; ++i)
+            source += lines[pick(std::size(lines))] + ends[pick(std::size(ends))];
+        const auto size = std::int64_t(source.size());
+        const std::int64_t a = std::int64_t(pick(std::size_t(size) + 1));
+        const std::int64_t b = pick(3) == 0 ? std::int64_t(pick(std::size_t(size) + 1)) : a;
+        const Command& command = commands[pick(std::size(commands))];
+        storage->replaceCharacters(Range{0, storage->length()}, source);
+        view->setSelectedRange(Range{std::min(a, b), std::abs(a - b)});
+        const Range selection = view->selectedRange(); // as the view keeps it (CR LF whole)
+        const std::string action = command.action;
+
+        std::optional<MarkdownEditing::Edit> edit;
+        std::u16string fallback; // what the platform types when there is no edit
+        if (action == "insertNewline:") {
+            const bool code = view->isInCodeBlock(selection.location);
+            edit = MarkdownEditing::newline(source, selection,
+                                            code ? MarkdownEditing::Block::code
+                                                 : MarkdownEditing::Block::text);
+            fallback = u"\n";
+        } else if (action == "insertTab:") {
+            edit = MarkdownEditing::indent(source, selection,
+                                           MarkdownEditing::IndentDirection::indent);
+            fallback = u"\t";
+        } else if (action == "insertBacktab:") {
+            edit = MarkdownEditing::indent(source, selection,
+                                           MarkdownEditing::IndentDirection::outdent);
+        } else if (action == "insertMarkdownLink:") {
+            edit = MarkdownEditing::insertLink(source, selection);
+        } else if (action == "applyHeading:") {
+            edit = MarkdownEditing::setHeading(command.level, source, selection);
+        } else {
+            const std::u16string marker = action == "toggleStrong:"          ? u"**"
+                                          : action == "toggleEmphasis:"      ? u"*"
+                                          : action == "toggleStrikethrough:" ? u"~~"
+                                                                             : u"`";
+            edit = MarkdownEditing::toggleWrap(source, selection, marker);
+        }
+        std::u16string expected = source;
+        Range expectedSelection = selection;
+        if (edit) {
+            expected.replace(std::size_t(edit->range.location), std::size_t(edit->range.length),
+                             edit->replacement);
+            expectedSelection = edit->selection;
+        } else if (!fallback.empty()) {
+            expected.replace(std::size_t(selection.location), std::size_t(selection.length),
+                             fallback);
+            expectedSelection = Range{selection.location + std::int64_t(fallback.size()), 0};
+        }
+
+        auto item = platform::MenuItem::make("Heading", command.action);
+        item->setTag(command.level);
+        view->tryToPerform(command.action, item.get());
+        endEvent();
+        ASSERT_EQ(text(), utf8(expected)) << action << " at " << mark(source, selection);
+        ASSERT_EQ(view->selectedRange(), expectedSelection) << action << " on " << utf8(source);
+    }
 }
