@@ -201,13 +201,22 @@ double DocumentViewController::scrollFraction(platform::ScrollView& scrollView) 
 
 void DocumentViewController::setScrollFraction(double fraction, platform::ScrollView& scrollView) {
     scrollView.layoutSubtreeIfNeeded();
+    std::shared_ptr<platform::ClipView> clip = scrollView.contentView();
+    // The top is the top whatever the final height: a document that opens in read mode, or
+    // leaves the other mode at its top, need not be laid out to its end first.
+    if (fraction <= 0) {
+        if (clip->bounds().minY() != 0) {
+            clip->scrollToPoint(platform::Point(0, 0));
+            scrollView.reflectScrolledClipView(*clip);
+        }
+        return;
+    }
     std::shared_ptr<platform::View> document = scrollView.documentView();
     // The fraction must land on the final height: lay out the whole text first.
     if (auto* textView = dynamic_cast<platform::TextView*>(document.get()))
         if (textView->textContainer() && textView->layoutManager())
             textView->layoutManager()->ensureLayout(textView->textContainer());
     double documentHeight = document ? document->frame().height() : 0;
-    std::shared_ptr<platform::ClipView> clip = scrollView.contentView();
     double scrollable = documentHeight - clip->bounds().height();
     if (!(scrollable > 0))
         return;

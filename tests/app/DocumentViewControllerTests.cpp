@@ -122,6 +122,9 @@ TEST_F(DocumentViewControllerTest, ScrollFractionRoundsHalvesAwayFromZeroAndIgno
     DocumentViewController::setScrollFraction(1, *tall);
     EXPECT_EQ(tall->contentView()->bounds().minY(), 301);
     EXPECT_EQ(DocumentViewController::scrollFraction(*tall), 1);
+    // Back to the top from anywhere.
+    DocumentViewController::setScrollFraction(0, *tall);
+    EXPECT_EQ(tall->contentView()->bounds().minY(), 0);
 }
 
 TEST_F(DocumentViewControllerTest, OpeningInReadModeRendersOnceAndCountsWithoutAnEdit) {
@@ -229,12 +232,13 @@ TEST_F(DocumentViewControllerTest, RevealingAHeadingOutsideTheListDoesNothing) {
 
     controller.switchMode(Mode::read);
     auto clip = controller.preview().scrollView()->contentView();
-    double before = clip->bounds().minY();
+    controller.revealHeading(0);
+    double atFirst = clip->bounds().minY();
     for (int index : {-1, 2})
         controller.revealHeading(index);
-    EXPECT_EQ(clip->bounds().minY(), before);
+    EXPECT_EQ(clip->bounds().minY(), atFirst);
     controller.revealHeading(1);
-    EXPECT_GT(clip->bounds().minY(), before);
+    EXPECT_GT(clip->bounds().minY(), atFirst + 1000);
 }
 
 TEST_F(DocumentViewControllerTest, TypingIsTheOnlyUndoAfterOpeningOrReverting) {
