@@ -15,8 +15,6 @@ using platform::PrintInfo;
 
 MarkdownDocument::MarkdownDocument()
     : textStorage_(std::make_shared<platform::TextStorage>()), fileFormat_(TextFileFormat::utf8()) {
-    // Markdown files are the only kind this program opens or makes.
-    setFileType("net.daringfireball.markdown");
 }
 
 void MarkdownDocument::makeWindowControllers() {
