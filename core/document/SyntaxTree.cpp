@@ -88,8 +88,11 @@ constexpr std::size_t largestBlockSize = 4 * 1024 * 1024;
 // Freed blocks are kept for the next parse: a document is typically parsed again on every pause
 // in typing, and fresh memory costs a page fault per page. The pool holds up to this many bytes,
 // or the arena of the largest tree freed so far when that is more (one more tree of the largest
-// document open, never more).
+// document open, never more), up to the ceiling. The ceiling is the floor for now: the tree of
+// a 10 MB document takes over 100 MB, which a reading view that never parses again would hold
+// for nothing, and against a parse of that size the page faults of fresh memory cost little.
 constexpr std::size_t pooledBytesFloor = 32 * 1024 * 1024;
+constexpr std::size_t pooledBytesCeiling = pooledBytesFloor;
 
 // Arena blocks of every tree in the process, free for reuse. Trees are built and freed on any
 // thread, so the pool is locked.
@@ -133,7 +136,7 @@ public:
     // Lets the pool keep a tree of this many bytes.
     void admitTreeSize(std::size_t bytes) {
         std::lock_guard guard(lock_);
-        limit_ = std::max(limit_, bytes);
+        limit_ = std::max(limit_, std::min(bytes, pooledBytesCeiling));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/foundation/DelayedPerform.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
 
 #include <gio/gio.h>
@@ -114,6 +115,24 @@ void Document::markClean() {
     changeCount_ = 0;
     savedChangeCount_ = 0;
     cancelPerform(weak_from_this(), autosaveKey);
+    breakUndoCoalescing();
+}
+
+// A text view adds the characters typed in a row to the undo step the first one registered,
+// without telling the undo manager again. After the file was written or read, typing on must
+// start a step of its own, or the document would never count it as a change: it would close
+// without saving it, or reload another program's version over it.
+void Document::breakUndoCoalescing() {
+    std::function<void(View&)> visit = [&visit](View& view) {
+        if (auto* textView = dynamic_cast<TextView*>(&view))
+            textView->breakUndoCoalescing();
+        for (const auto& subview : view.subviews())
+            visit(*subview);
+    };
+    for (const auto& controller : windowControllers_)
+        if (auto window = controller->window())
+            if (auto content = window->contentView())
+                visit(*content);
 }
 
 void Document::scheduleAutosave() {
@@ -129,10 +148,14 @@ void Document::scheduleAutosave() {
 void Document::autosaveIfNeeded() {
     if (!autosavesInPlace() || !isDocumentEdited() || !fileURL_ || askingAboutDisk_)
         return;
-    checkFileOnDisk();
-    if (askingAboutDisk_)
-        return; // the user decides first
-    writeToFile(*fileURL_->filePath(), true);
+    // When another program changed the file the user decides first; keeping this version
+    // writes it as soon as they have.
+    std::weak_ptr<Responder> weak = weak_from_this();
+    checkFileOnDisk([weak](bool mayWrite) {
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        if (self && mayWrite && self->isDocumentEdited() && self->fileURL_)
+            self->writeToFile(*self->fileURL_->filePath(), true);
+    });
 }
 
 // --- Saving ---
@@ -150,6 +173,7 @@ bool Document::writeToFile(const std::string& path, bool reportErrors) {
     }
     savedChangeCount_ = countBeingSaved;
     diskStamp_ = FileStamp::of(path);
+    breakUndoCoalescing();
     return true;
 }
 
@@ -173,15 +197,16 @@ void Document::saveDocument(std::function<void(bool)> done) {
         saveDocumentAs(std::move(done));
         return;
     }
-    checkFileOnDisk();
-    if (askingAboutDisk_) {
+    // When another program changed the file the save waits for the user's answer: keeping
+    // this version goes on with it, reloading theirs ends it.
+    std::weak_ptr<Responder> weak = weak_from_this();
+    checkFileOnDisk([weak, done](bool mayWrite) {
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        bool saved =
+            self && mayWrite && self->fileURL_ && self->saveToPath(*self->fileURL_->filePath());
         if (done)
-            done(false);
-        return;
-    }
-    bool saved = saveToPath(*fileURL_->filePath());
-    if (done)
-        done(saved);
+            done(saved);
+    });
 }
 
 void Document::saveDocumentAs(std::function<void(bool)> done) {
@@ -235,13 +260,27 @@ bool Document::reloadFromDisk() {
 
 // --- Changes on disk ---
 
-void Document::checkFileOnDisk() {
-    if (!fileURL_ || askingAboutDisk_ || closing_)
+void Document::checkFileOnDisk() { checkFileOnDisk(nullptr); }
+
+void Document::checkFileOnDisk(std::function<void(bool)> then) {
+    auto proceed = [&then](bool mayWrite) {
+        if (then)
+            then(mayWrite);
+    };
+    if (askingAboutDisk_) {
+        proceed(false); // the open question decides; nothing is written meanwhile
         return;
+    }
+    if (!fileURL_ || closing_) {
+        proceed(true);
+        return;
+    }
     std::string path = *fileURL_->filePath();
     FileStamp now = FileStamp::of(path);
-    if (now == diskStamp_)
+    if (now == diskStamp_) {
+        proceed(true);
         return;
+    }
     if (!now.exists) {
         // Deleted or moved away: keep the text; the next save writes the file again. Mark the
         // document edited so that closing does not silently drop the only copy.
@@ -252,30 +291,36 @@ void Document::checkFileOnDisk() {
             alerts_->showError("The file for the document “" + displayName() +
                                    "” has been deleted.",
                                "The text is kept; save the document to write it again.");
+        proceed(true);
         return;
     }
     if (!isDocumentEdited()) {
         reloadFromDisk();
+        proceed(true);
         return;
     }
     if (!alerts_) {
         diskStamp_ = now; // nobody to ask: keep the changes made here
+        proceed(true);
         return;
     }
     askingAboutDisk_ = true;
     std::weak_ptr<Responder> weak = weak_from_this();
-    alerts_->askAboutChangeOnDisk(displayName(), DocumentAlerts::DiskChange::modified,
-                                  [weak, now](DocumentAlerts::ChangedOnDiskChoice choice) {
-                                      auto self = std::static_pointer_cast<Document>(weak.lock());
-                                      if (!self)
-                                          return;
-                                      self->askingAboutDisk_ = false;
-                                      if (choice == DocumentAlerts::ChangedOnDiskChoice::reload)
-                                          self->reloadFromDisk();
-                                      else
-                                          self->diskStamp_ =
-                                              now; // theirs is overwritten by the next save
-                                  });
+    alerts_->askAboutChangeOnDisk(
+        displayName(), DocumentAlerts::DiskChange::modified,
+        [weak, now, then = std::move(then)](DocumentAlerts::ChangedOnDiskChoice choice) {
+            auto self = std::static_pointer_cast<Document>(weak.lock());
+            if (!self)
+                return;
+            self->askingAboutDisk_ = false;
+            const bool keepMine = choice == DocumentAlerts::ChangedOnDiskChoice::keepMine;
+            if (keepMine)
+                self->diskStamp_ = now; // theirs is overwritten by the next save
+            else
+                self->reloadFromDisk();
+            if (then)
+                then(keepMine);
+        });
 }
 
 void Document::onFileChanged(GFileMonitor*, GFile*, GFile*, int event, void* data) {

@@ -137,6 +137,12 @@ private:
     void startMonitoring();
     void stopMonitoring();
     void markClean();
+    void breakUndoCoalescing();
+    // checkFileOnDisk, then then(true) once the document may write its file (nothing changed
+    // there, or it was reloaded while unchanged here, or the user chose to keep this version)
+    // or then(false) (the user reloaded theirs, or a question is still open). With a question
+    // the answer comes later.
+    void checkFileOnDisk(std::function<void(bool mayWrite)> then);
     static void onFileChanged(GFileMonitor*, GFile*, GFile*, int event, void* self);
 
     std::optional<URL> fileURL_;

@@ -56,7 +56,17 @@ public:
     int tag() const override { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     ControlState state() const override { return state_; }
-    void setState(ControlState state) override { state_ = state; }
+    // Giving an item a state, even off, makes it checkable: a validator that sets the state of
+    // a mode command marks that command as one with a check mark.
+    void setState(ControlState state) override {
+        state_ = state;
+        hasState_ = true;
+    }
+    // Whether the item has a place for a check mark (a check box in a desktop menu): it was
+    // made checkable explicitly, or it was ever given a state. Other items never show one, so
+    // a command whose name merely starts with "toggle" (Bold) stays a plain command.
+    bool isCheckable() const { return checkable_ || hasState_; }
+    void setCheckable(bool checkable) { checkable_ = checkable; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     // Steps of indentation, 0 to 15.
@@ -84,6 +94,8 @@ private:
     KeyModifiers modifiers_ = KeyModifiers::command;
     int tag_ = 0;
     ControlState state_ = ControlState::off;
+    bool hasState_ = false;  // setState was called at least once
+    bool checkable_ = false; // set explicitly
     bool enabled_ = true;
     int indentationLevel_ = 0; // 0...15
     std::string imageName_;

@@ -9,158 +9,40 @@
 #include "platform/gtk/HostApplication.hpp"
 #include "platform/gtk/HostPrintOperation.hpp"
 #include "platform/gtk/HostWindow.hpp"
+#include "platform/gtk/MenuBridge.hpp"
+#include "platform/gtk/ToolbarImage.hpp"
+#include "platform/gtk/ViewWidget.hpp"
 #include "platform/views/Window.hpp"
 
-#include <map>
+#include <string>
 
 namespace platform {
 
 namespace {
 
-// The accelerator of a key equivalent ("<Control><Shift>s"); empty when there is none.
-std::string acceleratorFor(const MenuItem& item) {
-    const std::string& key = item.keyEquivalent();
-    if (key.empty())
-        return {};
-    gunichar character = g_utf8_get_char(key.c_str());
-    KeyModifiers modifiers = item.keyEquivalentModifierMask();
-    std::string accelerator;
-    if (contains(modifiers, KeyModifiers::command) || contains(modifiers, KeyModifiers::control))
-        accelerator += "<Control>";
-    if (contains(modifiers, KeyModifiers::option))
-        accelerator += "<Alt>";
-    // An upper-case key equivalent means Shift, as on the platform the commands come from.
-    if (contains(modifiers, KeyModifiers::shift) || g_unichar_isupper(character))
-        accelerator += "<Shift>";
-    const char* name = gdk_keyval_name(gdk_unicode_to_keyval(g_unichar_tolower(character)));
-    return name ? accelerator + name : std::string();
+// Where the keyboard goes when a menu of the window closes: the content view.
+constexpr const char* contentWidgetKey = "quillmere-content-widget";
+
+// When a menu's popover closes, the keyboard goes back to the window's content if the focus was
+// left behind in the popover. GTK leaves it on a row of the hidden popover after a command was
+// chosen with the keyboard, and then every later key, shortcuts included, is lost.
+void onMenuClosed(GtkPopover* popover, gpointer) {
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(popover));
+    if (!GTK_IS_WINDOW(root))
+        return;
+    GtkWidget* focus = gtk_root_get_focus(root);
+    const bool lost = !focus || focus == GTK_WIDGET(popover) ||
+                      gtk_widget_is_ancestor(focus, GTK_WIDGET(popover)) ||
+                      !gtk_widget_get_mapped(focus);
+    auto* content = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(root), contentWidgetKey));
+    if (lost && content)
+        gtk_widget_grab_focus(content);
 }
 
-// A symbol name of the layer in terms of the desktop's icon theme.
-const char* iconNameFor(const std::string& symbol) {
-    static const std::map<std::string, const char*> icons = {
-        {"list.bullet.indent", "view-list-symbolic"},
-        {"pencil", "document-edit-symbolic"},
-        {"eye", "view-reveal-symbolic"},
-    };
-    auto found = icons.find(symbol);
-    return found == icons.end() ? "open-menu-symbolic" : found->second;
+void returnFocusWhenClosed(GtkPopover* popover) {
+    if (popover)
+        g_signal_connect(popover, "closed", G_CALLBACK(onMenuClosed), nullptr);
 }
-
-// Turns platform menus into GMenuModels whose items activate GActions of an action map; each
-// rebuild replaces the actions it made before.
-class MenuBridge {
-public:
-    MenuBridge(Application& application, GActionMap* map, std::string prefix)
-        : application_(application), map_(map), prefix_(std::move(prefix)) {}
-    ~MenuBridge() { clearActions(); }
-
-    GMenu* build(Menu& menu) {
-        clearActions();
-        GMenu* model = g_menu_new();
-        append(menu, model);
-        return model;
-    }
-
-    // Validates every command along the responder chain and shows the result.
-    void refresh() {
-        std::shared_ptr<Responder> start = application_.chainStart();
-        for (const Entry& entry : entries_) {
-            std::shared_ptr<MenuItem> item = entry.item.lock();
-            if (!item)
-                continue;
-            Menu::validateItem(*item, start);
-            g_simple_action_set_enabled(entry.action, item->isEnabled());
-            if (entry.stateful)
-                g_simple_action_set_state(entry.action,
-                                          g_variant_new_boolean(item->state() == ControlState::on));
-        }
-    }
-
-private:
-    struct Entry {
-        std::weak_ptr<MenuItem> item;
-        GSimpleAction* action; // owned by the action map
-        std::string name;
-        bool stateful;
-    };
-
-    void append(Menu& menu, GMenu* model) {
-        GMenu* section = g_menu_new();
-        auto flush = [&] {
-            if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
-                g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
-            g_object_unref(section);
-            section = g_menu_new();
-        };
-        for (const auto& item : menu.items()) {
-            if (item->isSeparatorItem()) {
-                flush();
-                continue;
-            }
-            // Menus have no indentation of their own: the steps become leading spaces.
-            std::string title(std::size_t(item->indentationLevel()) * 4, ' ');
-            title += item->title();
-            if (item->submenu()) {
-                GMenu* sub = g_menu_new();
-                append(*item->submenu(), sub);
-                g_menu_append_submenu(section, title.c_str(), G_MENU_MODEL(sub));
-                g_object_unref(sub);
-                continue;
-            }
-            if (item->action().empty()) {
-                g_menu_append(section, title.c_str(), "menu.none"); // no such action: insensitive
-                continue;
-            }
-            std::string name = prefix_ + std::to_string(entries_.size());
-            bool stateful =
-                item->state() != ControlState::off || item->action().substr(0, 6) == "toggle";
-            GSimpleAction* action = stateful
-                                        ? g_simple_action_new_stateful(name.c_str(), nullptr,
-                                                                       g_variant_new_boolean(false))
-                                        : g_simple_action_new(name.c_str(), nullptr);
-            g_signal_connect(action, "activate", G_CALLBACK(onActivate), this);
-            g_action_map_add_action(map_, G_ACTION(action));
-            g_object_unref(action);
-            entries_.push_back({item, action, name, stateful});
-            std::string detailed = scope() + name;
-            g_menu_append(section, title.c_str(), detailed.c_str());
-        }
-        flush();
-        g_object_unref(section);
-    }
-
-    std::string scope() const { return G_IS_APPLICATION(map_) ? "app." : "tb."; }
-
-    void clearActions() {
-        for (const Entry& entry : entries_)
-            g_action_map_remove_action(map_, entry.name.c_str());
-        entries_.clear();
-    }
-
-    static void onActivate(GSimpleAction* action, GVariant*, gpointer data) {
-        auto* self = static_cast<MenuBridge*>(data);
-        for (const Entry& entry : self->entries_) {
-            if (entry.action != action)
-                continue;
-            std::shared_ptr<MenuItem> item = entry.item.lock();
-            if (!item)
-                return;
-            // Checked again now: the chain may have changed since the menu was validated.
-            std::shared_ptr<Responder> start = self->application_.chainStart();
-            Menu::validateItem(*item, start);
-            if (item->isEnabled())
-                Menu::performItem(*item, start);
-            break;
-        }
-        self->refresh();
-    }
-
-    Application& application_;
-    GActionMap* map_; // the application or a window's action group
-    std::string prefix_;
-    std::vector<Entry> entries_;
-};
 
 struct Runner {
     HostApplication host;
@@ -180,30 +62,28 @@ struct Runner {
         if (!application->mainMenu())
             return;
         mainMenuBridge = std::make_unique<MenuBridge>(
-            *application, G_ACTION_MAP(host.gtkApplication()), "menu-item-");
+            *application, G_ACTION_MAP(host.gtkApplication()), "app.", "menu-item-");
         mainModel = mainMenuBridge->build(*application->mainMenu());
-        installAccelerators(*application->mainMenu(), 0);
+        installAccelerators(*application->mainMenu());
         mainMenuBridge->refresh();
     }
 
-    // Accelerators in the order build() numbered the commands.
-    int installAccelerators(Menu& menu, int next) {
+    // The accelerators of the commands, by the actions the bridge made for them.
+    void installAccelerators(Menu& menu) {
         for (const auto& item : menu.items()) {
-            if (item->isSeparatorItem())
-                continue;
             if (item->submenu()) {
-                next = installAccelerators(*item->submenu(), next);
+                installAccelerators(*item->submenu());
                 continue;
             }
-            if (item->action().empty())
+            std::string name = mainMenuBridge->actionNameFor(*item);
+            if (name.empty())
                 continue;
-            std::string accelerator = acceleratorFor(*item);
-            std::string detailed = "app.menu-item-" + std::to_string(next++);
+            std::string accelerator = MenuBridge::acceleratorFor(*item);
+            std::string detailed = "app." + name;
             const char* accels[] = {accelerator.c_str(), nullptr};
             gtk_application_set_accels_for_action(host.gtkApplication(), detailed.c_str(),
                                                   accelerator.empty() ? accels + 1 : accels);
         }
-        return next;
     }
 
     void present(const std::shared_ptr<Window>& window) {
@@ -213,11 +93,14 @@ struct Runner {
         GtkWidget* header = gtk_widget_get_first_child(content);
         if (!ADW_IS_HEADER_BAR(header))
             return;
+        g_object_set_data(G_OBJECT(hostWindow.gtkWindow()), contentWidgetKey,
+                          hostWindow.viewWidget().widget());
         if (mainModel) {
             GtkWidget* button = gtk_menu_button_new();
             gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
             gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(mainModel));
             gtk_menu_button_set_primary(GTK_MENU_BUTTON(button), TRUE);
+            returnFocusWhenClosed(gtk_menu_button_get_popover(GTK_MENU_BUTTON(button)));
             gtk_menu_button_set_create_popup_func(
                 GTK_MENU_BUTTON(button),
                 +[](GtkMenuButton*, gpointer data) {
@@ -296,6 +179,30 @@ struct Runner {
         bool* syncing; // shared by the group's buttons while the selection is shown
     };
 
+    // One segment of a group: its image, as in a GNOME header bar, with the label as the
+    // tooltip (over the group's own on a second line) and the accessible name; a segment
+    // without an image shows its label.
+    GtkWidget* segmentButton(const ToolbarItem& segment, const std::string& groupToolTip) {
+        if (!segment.image()) {
+            GtkWidget* button = gtk_toggle_button_new_with_label(segment.label().c_str());
+            if (!groupToolTip.empty())
+                gtk_widget_set_tooltip_text(button, groupToolTip.c_str());
+            return button;
+        }
+        GtkWidget* button = gtk_toggle_button_new();
+        gtk_button_set_child(GTK_BUTTON(button),
+                             toolbarImageWidget(*segment.image(), 16, host.desktopAppearance()));
+        gtk_widget_add_css_class(button, "image-button");
+        std::string tip = segment.label();
+        if (!groupToolTip.empty())
+            tip += tip.empty() ? groupToolTip : "\n" + groupToolTip;
+        if (!tip.empty())
+            gtk_widget_set_tooltip_text(button, tip.c_str());
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       segment.label().c_str(), -1);
+        return button;
+    }
+
     GtkWidget* groupWidget(const std::shared_ptr<ToolbarItemGroup>& group) {
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
         gtk_widget_add_css_class(box, "linked");
@@ -306,8 +213,8 @@ struct Runner {
             G_OBJECT(box), "syncing", syncing, +[](gpointer p) { delete static_cast<bool*>(p); });
         std::vector<GtkWidget*> buttons;
         for (std::size_t i = 0; i < group->subitems().size(); ++i) {
-            GtkWidget* button =
-                gtk_toggle_button_new_with_label(group->subitems()[i]->label().c_str());
+            const ToolbarItem& segment = *group->subitems()[i];
+            GtkWidget* button = segmentButton(segment, group->toolTip());
             if (group->selectionMode() == ToolbarItemGroup::SelectionMode::selectOne) {
                 if (first)
                     gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(button), first);
@@ -316,7 +223,6 @@ struct Runner {
             }
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button),
                                          group->isSelectedAtIndex(int(i)));
-            gtk_widget_set_tooltip_text(button, group->toolTip().c_str());
             g_signal_connect_data(
                 button, "toggled", G_CALLBACK(+[](GtkToggleButton* button, gpointer data) {
                     auto* link = static_cast<SegmentLink*>(data);
@@ -372,14 +278,18 @@ struct Runner {
 
     GtkWidget* menuButton(const std::shared_ptr<MenuToolbarItem>& item, GtkWindow*) {
         GtkWidget* button = gtk_menu_button_new();
-        std::string symbol = item->image() ? item->image()->symbolName() : std::string();
-        gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), iconNameFor(symbol));
+        if (item->image())
+            gtk_menu_button_set_child(
+                GTK_MENU_BUTTON(button),
+                toolbarImageWidget(*item->image(), 16, host.desktopAppearance()));
+        else
+            gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
         gtk_menu_button_set_always_show_arrow(GTK_MENU_BUTTON(button), item->showsIndicator());
         gtk_widget_set_tooltip_text(button, item->toolTip().c_str());
         GSimpleActionGroup* actions = g_simple_action_group_new();
         gtk_widget_insert_action_group(button, "tb", G_ACTION_GROUP(actions));
         toolbarBridges.push_back(
-            std::make_unique<MenuBridge>(*application, G_ACTION_MAP(actions), "item-"));
+            std::make_unique<MenuBridge>(*application, G_ACTION_MAP(actions), "tb.", "item-"));
         g_object_unref(actions);
         auto* link = new MenuButtonLink{this, item, toolbarBridges.back().get()};
         // Rebuilt from the menu (and its delegate) each time it opens.
@@ -395,6 +305,7 @@ struct Runner {
                 link->bridge->refresh();
                 gtk_menu_button_set_menu_model(button, G_MENU_MODEL(model));
                 g_object_unref(model);
+                returnFocusWhenClosed(gtk_menu_button_get_popover(button));
             },
             link, +[](gpointer data) { delete static_cast<MenuButtonLink*>(data); });
         return button;

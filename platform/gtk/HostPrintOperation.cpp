@@ -5,7 +5,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -67,11 +69,19 @@ void run(PrintOperation& operation, std::function<void(bool)> done) {
         }),
         job);
     gtk_print_operation_set_allow_async(print, TRUE);
+    // A job to be saved goes straight into its PDF file, as the dialog's "Print to File" would
+    // write it, without asking.
+    GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG;
+    const std::string savePath = operation.printInfo().text(PrintInfo::savePathKey);
+    if (operation.printInfo().text(PrintInfo::jobDispositionKey) == "save" && !savePath.empty()) {
+        gtk_print_operation_set_export_filename(print, savePath.c_str());
+        action = GTK_PRINT_OPERATION_ACTION_EXPORT;
+    }
     GError* error = nullptr;
     GtkPrintOperationResult result =
-        gtk_print_operation_run(print, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG,
-                                HostDocumentAlerts::keyDesktopWindow(), &error);
+        gtk_print_operation_run(print, action, HostDocumentAlerts::keyDesktopWindow(), &error);
     if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
+        std::fprintf(stderr, "printing failed: %s\n", error ? error->message : "unknown error");
         g_clear_error(&error);
         // "done" has been emitted already and freed the job.
     }

@@ -84,6 +84,12 @@ void AttributeRuns::grow(std::size_t from, std::int64_t delta) {
 void AttributeRuns::insertRun(std::size_t index, std::int64_t start,
                               AttributeDictionary attributes) {
     moveGap(index);
+    if (gapCount_ == 0 && gapBegin_ == runs_.size()) {
+        // At the end without a gap (a text built by appending): the array grows by itself.
+        runs_.push_back(Run{start, std::move(attributes)});
+        ++gapBegin_;
+        return;
+    }
     openGap(1);
     runs_[gapBegin_] = Run{start, std::move(attributes)};
     ++gapBegin_;
@@ -183,6 +189,15 @@ void AttributeRuns::replace(Range range, const AttributeRuns& other, Range other
 void AttributeRuns::append(std::int64_t length, const AttributeDictionary& attributes) {
     if (length <= 0)
         return;
+    if (gapCount_ == 0 && gapBegin_ == runs_.size()) {
+        // No gap (a text being built): a plain array, every start counted from the text's start.
+        if (runs_.empty() || !(runs_.back().attributes == attributes)) {
+            runs_.push_back(Run{length_, attributes});
+            gapBegin_ = runs_.size();
+        }
+        length_ += length;
+        return;
+    }
     if (count() == 0 || !(attributesOf(count() - 1) == attributes))
         insertRun(count(), length_, attributes);
     grow(count(), length);

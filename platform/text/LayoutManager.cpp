@@ -198,6 +198,13 @@ void LayoutManager::processEditing(TextStorage&, TextStorageEditActions editedMa
     bool charactersChanged = contains(editedMask, TextStorageEditActions::editedCharacters);
     std::int64_t change = charactersChanged ? changeInLength : 0;
     std::int64_t oldEnd = editedRange.max() - change;
+    if (!d_->markedText.empty()) {
+        // The composition keeps its place in the text around it.
+        if (d_->markedIndex >= oldEnd)
+            d_->markedIndex += change;
+        else if (d_->markedIndex > editedRange.location)
+            d_->markedIndex = editedRange.max();
+    }
     d_->markDirty(editedRange.location, std::max(oldEnd, editedRange.location), change);
     d_->scheduleIdle();
 }
@@ -560,6 +567,23 @@ void LayoutManager::setDrawingTarget(DrawingTarget target) { d_->target = target
 
 const AttributeDictionary& LayoutManager::linkDisplayAttributes() const {
     return d_->linkAttributes;
+}
+
+const std::u16string& LayoutManager::markedText() const { return d_->markedText; }
+
+std::int64_t LayoutManager::markedTextIndex() const { return d_->markedIndex; }
+
+void LayoutManager::setMarkedText(std::u16string_view text, std::int64_t index) {
+    index = std::clamp<std::int64_t>(index, 0, d_->textLength());
+    if (text == d_->markedText && (text.empty() || index == d_->markedIndex))
+        return;
+    // The paragraphs that show the old and the new composition are typeset again.
+    if (!d_->markedText.empty())
+        invalidateLayout(Range(std::min(d_->markedIndex, d_->textLength()), 0));
+    d_->markedText = std::u16string(text);
+    d_->markedIndex = index;
+    if (!text.empty())
+        invalidateLayout(Range(index, 0));
 }
 
 void LayoutManager::setLinkDisplayAttributes(AttributeDictionary attributes) {

@@ -144,6 +144,14 @@ public:
     // storage is not changed and nothing moves; empty: links look as their attributes say.
     const AttributeDictionary& linkDisplayAttributes() const;
     void setLinkDisplayAttributes(AttributeDictionary attributes);
+    // An input method's composition, shown in its line at a character index without being
+    // part of the storage: the paragraph holding the index is laid out again with the text in
+    // place, underlined, and its lines make room for it; every character keeps its index (the
+    // index itself answers the place before the composition). Empty text: none. Edits of the
+    // storage carry the index along.
+    const std::u16string& markedText() const;
+    std::int64_t markedTextIndex() const;
+    void setMarkedText(std::u16string_view text, std::int64_t index);
 
     // ---- Instrumentation -----------------------------------------------------------------
     // Paragraphs typeset by Pango since this layout manager was made (rebuilding an evicted

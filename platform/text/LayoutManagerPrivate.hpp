@@ -167,6 +167,8 @@ struct LayoutManagerPrivate {
     std::uint64_t rebuildCount = 0;
     Appearance appearance = Appearance::light(); // the cached layouts' colours are for this one
     AttributeDictionary linkAttributes; // drawn over runs with a link; in the cached layouts
+    std::u16string markedText;          // composition shown at markedIndex; empty: none
+    std::int64_t markedIndex = 0;       // UTF-16 offset in the storage
     bool backgroundLayout = true;
     guint idleSource = 0;
     // Guards the idle callback against a layout manager destroyed before it runs.

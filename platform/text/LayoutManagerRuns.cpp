@@ -139,6 +139,11 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
     paragraph_settings.defaultTabInterval = style.effectiveTabInterval();
     paragraph_settings.tabOrigin = -origin;
     paragraph_settings.baseFont = fontAt(input.range.location);
+    const std::int64_t markedOffset = markedIndex - input.range.location;
+    if (!markedText.empty() && markedOffset >= 0 && markedOffset <= input.textLength) {
+        paragraph_settings.insertion = markedText;
+        paragraph_settings.insertionOffset = std::size_t(markedOffset);
+    }
     return std::make_unique<ParagraphLayout>(pango, paragraph, runs, paragraph_settings);
 }
 

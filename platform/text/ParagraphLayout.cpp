@@ -54,21 +54,49 @@ bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 } // namespace
 
-Utf8Text::Utf8Text(std::u16string_view text) : utf16Length_(text.size()) {
-    bool isAscii = std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x80; });
-    if (isAscii) {
-        bytes_.assign(text.begin(), text.end());
-        return;
+Utf8Text::Utf8Text(std::u16string_view text) : Utf8Text(text, 0, {}) {}
+
+Utf8Text::Utf8Text(std::u16string_view text, std::size_t insertAt, std::u16string_view inserted)
+    : utf16Length_(text.size()) {
+    if (inserted.empty()) {
+        bool isAscii = std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x80; });
+        if (isAscii) {
+            bytes_.assign(text.begin(), text.end());
+            return;
+        }
     }
-    bytes_.reserve(text.size() * 3);
+    insertAt = std::min(insertAt, text.size());
+    bytes_.reserve((text.size() + inserted.size()) * 3);
     byteOfUnit_.resize(text.size() + 1);
+    appendUnits(text.substr(0, insertAt), 0);
+    insertionStart_ = bytes_.size();
+    if (!inserted.empty()) {
+        // The inserted units get no entries of their own: they are mapped into a scratch table.
+        std::vector<std::uint32_t> scratch(inserted.size() + 1);
+        std::swap(scratch, byteOfUnit_);
+        appendUnits(inserted, 0);
+        std::swap(scratch, byteOfUnit_);
+    }
+    insertionBytes_ = bytes_.size() - insertionStart_;
+    appendUnits(text.substr(insertAt), insertAt);
+    // The insertion point maps to the inserted text's start, so that the caret there and every
+    // range ending there stop before it (the low unit of a pair there follows its high unit).
+    byteOfUnit_[insertAt] = std::uint32_t(insertionStart_);
+    if (insertAt + 1 < text.size() && isHighSurrogate(text[insertAt]) &&
+        isLowSurrogate(text[insertAt + 1]))
+        byteOfUnit_[insertAt + 1] = byteOfUnit_[insertAt];
+    if (insertAt < text.size())
+        byteOfUnit_[text.size()] = std::uint32_t(bytes_.size());
+}
+
+void Utf8Text::appendUnits(std::u16string_view text, std::size_t mapFrom) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        byteOfUnit_[i] = std::uint32_t(bytes_.size());
+        byteOfUnit_[mapFrom + i] = std::uint32_t(bytes_.size());
         char16_t u = text[i];
         if (isHighSurrogate(u) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
             char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             appendUtf8(bytes_, c);
-            byteOfUnit_[i + 1] = byteOfUnit_[i];
+            byteOfUnit_[mapFrom + i + 1] = byteOfUnit_[mapFrom + i];
             ++i;
         } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
             appendUtf8(bytes_, 0xFFFD); // unpaired: one unit, three bytes
@@ -76,7 +104,6 @@ Utf8Text::Utf8Text(std::u16string_view text) : utf16Length_(text.size()) {
             appendUtf8(bytes_, u);
         }
     }
-    byteOfUnit_[text.size()] = std::uint32_t(bytes_.size());
 }
 
 std::size_t Utf8Text::byteOffset(std::size_t utf16Offset) const {
@@ -147,7 +174,10 @@ PangoAttrListPtr makeAttributes(const Utf8Text& text, const std::vector<Paragrap
     PangoAttrList* list = attributes.get();
     for (const ParagraphRun& run : runs) {
         std::size_t start = text.byteOffset(run.start);
-        std::size_t end = text.byteOffset(run.start + run.length);
+        // The last run reaches over text inserted at the very end.
+        std::size_t end = run.start + run.length >= text.utf16Length()
+                              ? text.bytes().size()
+                              : text.byteOffset(run.start + run.length);
         if (start >= end)
             continue;
         // The layout's own font needs no attribute (fewer attributes itemize faster).
@@ -171,6 +201,9 @@ PangoAttrListPtr makeAttributes(const Utf8Text& text, const std::vector<Paragrap
             insertRanged(list, pango_attr_shape_new(&box, &box), start, end);
         }
     }
+    if (text.insertionBytes() > 0)
+        insertRanged(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), text.insertionStart(),
+                     text.insertionStart() + text.insertionBytes());
     splitLongItems(list, text.bytes());
     return attributes;
 }
@@ -227,7 +260,8 @@ PangoAlignment pangoAlignment(ParagraphAlignment alignment) {
 ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text,
                                  const std::vector<ParagraphRun>& runs,
                                  const ParagraphSettings& settings)
-    : text_(text), layout_(pango_layout_new(context)) {
+    : text_(text, settings.insertionOffset, settings.insertion),
+      layout_(pango_layout_new(context)) {
     PangoLayout* layout = layout_.get();
     if (settings.baseFont)
         pango_layout_set_font_description(layout, settings.baseFont);

@@ -49,6 +49,10 @@ inline int pangoFromPoints(double points) {
 class Utf8Text {
 public:
     explicit Utf8Text(std::u16string_view text);
+    // With `inserted` shown before the unit at insertAt (at the end when insertAt is the
+    // length) without taking any offset: insertAt maps to the inserted bytes' start, the bytes
+    // inside them map back to insertAt, and every later offset to its own character.
+    Utf8Text(std::u16string_view text, std::size_t insertAt, std::u16string_view inserted);
 
     const std::string& bytes() const { return bytes_; }
     std::size_t utf16Length() const { return utf16Length_; }
@@ -56,9 +60,16 @@ public:
     std::size_t byteOffset(std::size_t utf16Offset) const;
     // UTF-16 offset of a byte offset (clamped; inside a sequence: its start).
     std::size_t utf16Offset(std::size_t byteOffset) const;
+    // The bytes of the inserted text (empty without one).
+    std::size_t insertionStart() const { return insertionStart_; }
+    std::size_t insertionBytes() const { return insertionBytes_; }
 
 private:
+    void appendUnits(std::u16string_view text, std::size_t mapFrom);
+
     std::string bytes_;
+    std::size_t insertionStart_ = 0; // byte offset of the inserted text
+    std::size_t insertionBytes_ = 0; // its length in bytes
     std::size_t utf16Length_ = 0;
     // Byte offset of every UTF-16 offset, plus one for the end; empty when the text is ASCII
     // (offsets are then equal). The low unit of a surrogate pair maps to its pair's start.
@@ -104,6 +115,11 @@ struct ParagraphSettings {
     double defaultTabInterval = 28; // points; tabs past the last stop fall on its multiples
     double tabOrigin = 0;           // where the default stops count from (layout coordinates)
     const PangoFontDescription* baseFont = nullptr; // for empty text and unstyled runs
+    // Text shown at insertionOffset that is not part of the paragraph (an input method's
+    // composition): it takes no offset, is drawn underlined in the look of the text it
+    // stands in, and the lines make room for it. Empty: none.
+    std::u16string_view insertion;
+    std::size_t insertionOffset = 0; // UTF-16 offset in the paragraph (at most its length)
 };
 
 // The geometry of one line, relative to the layout: x from its left edge, top from the top of

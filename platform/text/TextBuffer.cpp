@@ -118,6 +118,11 @@ void TextBuffer::replace(Range range, std::u16string_view text) {
         return;
     }
     const auto inserted = std::int64_t(text.size());
+    if (gapLength_ == 0 && range.location == length()) {
+        buffer_.append(text); // building a text: amortised growth, no gap
+        gapStart_ = length();
+        return;
+    }
     if (gapLength_ == 0 && (range.max() == length() || length() + inserted <= flatLimit)) {
         // At the end, or in a short text: edit in place and stay contiguous.
         buffer_.replace(std::size_t(range.location), std::size_t(range.length), text);

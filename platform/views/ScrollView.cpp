@@ -168,7 +168,7 @@ double ScrollView::borderWidth() const { return borderType_ == BorderType::noBor
 Size ScrollView::contentSize() const {
     const double border = borderWidth();
     double width = frame().width() - 2 * border;
-    double height = frame().height() - 2 * border;
+    double height = frame().height() - 2 * border - findBarHeight();
     if (style_ == ScrollerStyle::legacy) {
         const double w = Scroller::width(ControlSize::regular, style_);
         if (hasVertical_)
@@ -179,11 +179,45 @@ Size ScrollView::contentSize() const {
     return Size{std::max(0.0, width), std::max(0.0, height)};
 }
 
+double ScrollView::findBarHeight() const {
+    return isFindBarVisible() ? std::max(0.0, findBar_->frame().height()) : 0;
+}
+
+void ScrollView::setFindBarView(std::shared_ptr<View> bar) {
+    if (bar == findBar_)
+        return;
+    if (findBar_ && findBar_->superviewPointer() == this)
+        findBar_->removeFromSuperview();
+    findBar_ = std::move(bar);
+    if (findBar_ && findBarVisible_)
+        addSubview(findBar_);
+    tile();
+    setNeedsDisplay();
+}
+
+void ScrollView::setFindBarVisible(bool visible) {
+    if (visible == findBarVisible_)
+        return;
+    findBarVisible_ = visible;
+    if (findBar_ && visible)
+        addSubview(findBar_);
+    else if (findBar_ && findBar_->superviewPointer() == this)
+        findBar_->removeFromSuperview();
+    tile();
+    setNeedsDisplay();
+}
+
 void ScrollView::tile() {
     const double border = borderWidth();
-    const Rect inner = bounds().insetBy(border, border);
+    Rect inner = bounds().insetBy(border, border);
     if (inner.isNull())
         return;
+    if (const double bar = findBarHeight(); bar > 0) {
+        findBar_->setFrame(
+            Rect(inner.x(), inner.y(), inner.width(), std::min(bar, inner.height())));
+        inner =
+            Rect(inner.x(), inner.y() + bar, inner.width(), std::max(0.0, inner.height() - bar));
+    }
     const Size content = contentSize();
     contentView_->setFrame(Rect(inner.origin, content));
     const double w = Scroller::width(ControlSize::regular, style_);

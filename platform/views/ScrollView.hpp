@@ -39,8 +39,18 @@ public:
     Rect documentVisibleRect() const { return contentView_->documentVisibleRect(); }
 
     // The size of the clip view for the present frame, border and scroller settings: the
-    // frame less the border and the legacy scrollers (overlay scrollers take no room).
+    // frame less the border, the legacy scrollers (overlay scrollers take no room) and a
+    // visible find bar.
     Size contentSize() const;
+
+    // A bar above the content (a text view's find bar). While it is visible it spans the top
+    // of the view inside the border, as tall as its frame, and the clip view and the vertical
+    // scroller start below it: the content is that much shorter, and nothing of it is hidden
+    // under the bar.
+    std::shared_ptr<View> findBarView() const { return findBar_; }
+    void setFindBarView(std::shared_ptr<View> bar);
+    bool isFindBarVisible() const { return findBar_ && findBarVisible_; }
+    void setFindBarVisible(bool visible);
 
     bool hasVerticalScroller() const { return hasVertical_; }
     void setHasVerticalScroller(bool has);
@@ -117,7 +127,11 @@ private:
     void scheduleFade(Scroller& scroller);
     void preferredStyleChanged(const Notification&);
 
+    double findBarHeight() const; // points the visible find bar takes; 0 without one
+
     std::shared_ptr<ClipView> contentView_;
+    std::shared_ptr<View> findBar_; // a subview while findBarVisible_
+    bool findBarVisible_ = false;
     std::shared_ptr<Scroller> vertical_; // made on first use; a subview while hasVertical_
     std::shared_ptr<Scroller> horizontal_;
     bool hasVertical_ = false;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Drawing.hpp"
 #include "platform/text/TextBoundaries.hpp"
+#include "platform/text/TextStorage.hpp"
 #include "platform/views/ScrollView.hpp"
 #include "platform/views/TextView.hpp"
 
@@ -31,26 +32,36 @@ std::u16string folded(std::u16string_view text) {
 
 TextFinder::TextFinder(TextView& view) : view_(view) {}
 
-TextFinder::~TextFinder() {
-    if (bar_)
+TextFinder::~TextFinder() { removeBar(); }
+
+void TextFinder::removeBar() {
+    if (!bar_)
+        return;
+    if (auto scrollView = std::dynamic_pointer_cast<ScrollView>(bar_->superview());
+        scrollView && scrollView->findBarView() == bar_)
+        scrollView->setFindBarView(nullptr);
+    else
         bar_->removeFromSuperview();
 }
 
 void TextFinder::showFindBar() {
     if (!bar_) {
         bar_ = std::make_shared<FindBarView>();
-        View* host = view_.enclosingScrollView()
-                         ? static_cast<View*>(view_.enclosingScrollView().get())
-                         : static_cast<View*>(&view_);
-        bar_->setFrame(Rect(0, 0, host->bounds().width(), barHeight));
         bar_->setAutoresizingMask(Autoresizing::widthSizable);
-        host->addSubview(bar_);
+        if (auto scrollView = view_.enclosingScrollView()) {
+            // Above the text: the scroll view gives the bar the top and shows less text.
+            bar_->setFrame(Rect(0, 0, scrollView->bounds().width(), barHeight));
+            scrollView->setFindBarView(bar_);
+            scrollView->setFindBarVisible(true);
+        } else {
+            // A text view in no scroll view has no room above it: the bar covers its top.
+            bar_->setFrame(Rect(0, 0, view_.bounds().width(), barHeight));
+            view_.addSubview(bar_);
+        }
     }
     const Range selection = view_.selectedRange();
-    const std::u16string_view text = view_.string();
-    if (!selection.empty() && selection.length < 200) {
-        std::u16string chosen(
-            text.substr(std::size_t(selection.location), std::size_t(selection.length)));
+    if (!selection.empty() && selection.length < 200 && view_.textStorage()) {
+        std::u16string chosen = view_.textStorage()->substring(selection);
         if (chosen.find_first_of(u"\r\n") == std::u16string::npos)
             setSearchText(std::move(chosen));
     }
@@ -59,8 +70,7 @@ void TextFinder::showFindBar() {
 }
 
 void TextFinder::hideFindBar() {
-    if (bar_)
-        bar_->removeFromSuperview();
+    removeBar();
     bar_.reset();
     view_.setNeedsDisplay();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The find bar of a text view: a strip over the top of the scroll view (or of the text view
-// when it scrolls in nothing) with the search text and the match count. The text view keeps the
+// The find bar of a text view: a strip above the text in its scroll view (the scroll view
+// shows that much less text; a text view in no scroll view has it over its top) with the
+// search text and the match count. The text view keeps the
 // keyboard; while the bar is open the keys that edit a search go to it. Search is incremental
 // (every change of the search text finds again), case-insensitive unless told otherwise, and
 // every match is highlighted.
@@ -59,6 +60,8 @@ private:
     void search();
     void selectMatchFrom(std::int64_t location);
     void refreshBar();
+    // Takes the bar out of the view tree (the scroll view gives its room back).
+    void removeBar();
 
     TextView& view_;
     std::shared_ptr<FindBarView> bar_; // null while hidden

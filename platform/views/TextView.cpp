@@ -4,7 +4,9 @@
 #include "platform/foundation/URL.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Drawing.hpp"
+#include "platform/graphics/Font.hpp"
 #include "platform/text/LayoutManager.hpp"
+#include "platform/text/ParagraphLayout.hpp"
 #include "platform/text/TextBoundaries.hpp"
 #include "platform/text/TextContainer.hpp"
 #include "platform/text/TextStorage.hpp"
@@ -348,28 +350,40 @@ void TextView::drawCaret() {
 }
 
 void TextView::drawMarkedText() {
-    if (!hasMarkedText())
+    LayoutManager* manager = layoutManager();
+    TextStorage* storage = textStorage();
+    if (!hasMarkedText() || !manager || !storage)
         return;
-    cairo_t* cr = layoutManager()->drawingTarget().cairo;
-    const Rect caret = caretRect(selectedRange().location);
-    const std::string utf8 = utf8FromUTF16(markedText_);
-    // The preedit is drawn at the caret over a patch of background, underlined, in the typing
-    // font: it is not part of the text, so nothing is laid out for it.
-    cairo_save(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    const double size = std::max(8.0, caret.height() * 0.75);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, utf8.c_str(), &extents);
-    const Rect patch(caret.minX(), caret.minY(), extents.x_advance + 2, caret.height());
-    fillRect(cr, patch, backgroundColor_, effectiveAppearance());
-    setSourceColor(cr, insertionPointColor_, effectiveAppearance());
-    const double baseline = caret.minY() + caret.height() * 0.78;
-    cairo_move_to(cr, caret.minX() + 1, baseline);
-    cairo_show_text(cr, utf8.c_str());
-    fillRect(cr, Rect(patch.minX(), baseline + 2, patch.width(), 1), insertionPointColor_,
-             effectiveAppearance());
-    cairo_restore(cr);
+    // Inside a paragraph the layout manager draws the composition in its line. After a final
+    // line break (or in an empty text) the caret's line has no paragraph: the composition is
+    // set here, as that line's text would be, at its start.
+    const std::int64_t length = storage->length();
+    const Rect extra = manager->extraLineFragmentRect();
+    if (selectedRange().location != length || (length > 0 && extra.isEmpty()))
+        return;
+    // The font typing would give it: the typing attributes', else the last character's.
+    const Font* font = typingAttributes_.get<Font>(AttributeName::font);
+    const AttributeValue last = storage->attribute(AttributeName::font, length - 1);
+    if (!font)
+        font = last.get<Font>();
+    const Font base = font ? *font : Font();
+    ParagraphRun run;
+    run.length = markedText_.size();
+    run.font = base.pangoDescription();
+    ParagraphSettings settings;
+    settings.baseFont = base.pangoDescription();
+    settings.insertion = markedText_;
+    const ParagraphLayout layout(sharedTypesettingContext(), u"", {run}, settings);
+    cairo_t* cr = manager->drawingTarget().cairo;
+    // Black without a colour, as the layout manager draws such text.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (const Color* color = typingAttributes_.get<Color>(AttributeName::foregroundColor))
+        setSourceColor(cr, *color, effectiveAppearance());
+    const Point origin = textContainerOrigin();
+    const double left =
+        origin.x + (extra.isNull() ? 0 : extra.minX()) + container_->lineFragmentPadding();
+    const double top = origin.y + (extra.isNull() ? 0 : extra.minY());
+    layout.drawLine(cr, 0, left, top + layout.lines().front().ascent);
 }
 
 void TextView::drawSpelling(Range glyphRange) {

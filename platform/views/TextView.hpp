@@ -202,6 +202,9 @@ public:
     virtual void didChangeText();
     // Types text over the selection (or the marked text), as a key or an input method does.
     virtual void insertText(std::u16string_view text);
+    // Ends the typing step: the next character typed starts an undo step of its own. A document
+    // calls it when it saves or reads its file, so that typing on afterwards counts as a change.
+    void breakUndoCoalescing() { breakTypingCoalescing(); }
     // Sends an action along the responder chain from this view; when nobody performs it the
     // window hears noResponderFor. Key bindings end here.
     bool doCommand(std::string_view action);

@@ -355,7 +355,10 @@ void TextView::insertText(std::u16string_view text) {
     if (!editable_)
         return;
     // Committed input method text replaces the marked text, which stands at the caret.
-    markedText_.clear();
+    if (hasMarkedText()) {
+        markedText_.clear();
+        invalidateMarkedText();
+    }
     const Range range = selectedRange();
     if (!shouldChangeTextInRange(range, text))
         return;
@@ -503,12 +506,22 @@ void TextView::discardMarkedText() {
 }
 
 void TextView::invalidateMarkedText() {
-    if (!layoutManager())
+    LayoutManager* manager = layoutManager();
+    if (!manager)
         return;
-    const Rect caret = caretRect(selectedRange().location);
-    // The preedit runs to the right of the caret; redraw that part of the line.
-    setNeedsDisplayInRect(Rect(caret.minX() - 2, caret.minY() - 2,
-                               bounds().maxX() - caret.minX() + 4, caret.height() + 6));
+    // The layout manager shows the composition in its line; the line may wrap differently
+    // with it, moving the lines after it: redraw from the old and the new place down to the
+    // bottom of what is visible.
+    const bool hadMarkedText = !manager->markedText().empty();
+    double top = hadMarkedText ? caretRect(manager->markedTextIndex()).minY() : bounds().maxY();
+    manager->setMarkedText(markedText_, selectedRange().location);
+    sizeToFit();
+    if (hasMarkedText())
+        top = std::min(top, caretRect(selectedRange().location).minY());
+    const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
+    top = std::max(top - 2, visible.minY());
+    if (visible.maxY() > top)
+        setNeedsDisplayInRect(Rect(bounds().minX(), top, bounds().width(), visible.maxY() - top));
 }
 
 } // namespace platform

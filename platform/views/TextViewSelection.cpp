@@ -71,6 +71,9 @@ void TextView::setSelectedRanges(std::vector<Range> ranges, SelectionAffinity af
             takeTypingAttributesFromText();
         }
         restartCaretBlink();
+        // The composition stands at the caret.
+        if (hasMarkedText())
+            invalidateMarkedText();
     }
     if (!stillSelecting && (changed || dragged_))
         if (auto delegate = this->delegate())

@@ -5,33 +5,13 @@
 # text-demo-test.sh <text-demo binary>
 set -euo pipefail
 demo=$1
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/demo.log" ] && sed 's/^/demo: /' "$work/demo.log" >&2
-    exit 1
-}
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1 GTK_A11Y=none
-export GSK_RENDERER=cairo GTK_IM_MODULE=gtk-im-context-simple
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+source "$(dirname "$0")/lib.sh"
+# The input method built into GTK composes the dead key, whatever the machine has installed.
+export GTK_IM_MODULE=gtk-im-context-simple
 export QM_TEXT_FILE="$work/text.txt"
 
-"$demo" >"$work/demo.log" 2>&1 &
-pid=$!
-
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Text demo$' | head -1) ||
-    fail "the window did not appear"
-[ -n "$wid" ] || fail "the window did not appear"
+start_program "$demo"
+wait_for_window '^Text demo$'
 xdotool windowfocus --sync "$wid" || true
 xdotool mousemove --window "$wid" 200 200 click 1
 sleep 0.3
@@ -43,14 +23,7 @@ xdotool type --delay 40 " ok"
 xdotool key --delay 80 ctrl+a ctrl+c ctrl+End ctrl+v
 sleep 0.5
 xdotool key ctrl+q
-
-for i in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the demo did not end on Ctrl+Q"
-wait "$pid" || fail "the demo failed"
-pid=""
+wait_for_exit
 
 [ -f "$work/text.txt" ] || fail "no text written"
 got=$(cat "$work/text.txt")

@@ -79,7 +79,21 @@ public:
     void askAboutChangeOnDisk(const std::string& name, DiskChange,
                               std::function<void(ChangedOnDiskChoice)> answer) override {
         asked.push_back("changed on disk: " + name);
+        if (deferDiskAnswers) {
+            pendingDiskAnswer = std::move(answer);
+            return;
+        }
         answer(diskChoice);
+    }
+    // Gives the answer to the question about a change on disk that is waiting; false when none
+    // is.
+    bool answerDisk(ChangedOnDiskChoice choice) {
+        if (!pendingDiskAnswer)
+            return false;
+        auto answer = std::move(pendingDiskAnswer);
+        pendingDiskAnswer = nullptr;
+        answer(choice);
+        return true;
     }
     void showError(const std::string& title, const std::string& message) override {
         errors.push_back(title + " " + message);
@@ -92,6 +106,9 @@ public:
 
     SaveChoice saveChoice = SaveChoice::save;
     ChangedOnDiskChoice diskChoice = ChangedOnDiskChoice::keepMine;
+    // Questions about changes on disk wait for answerDisk, as a dialog waits for the user.
+    bool deferDiskAnswers = false;
+    std::function<void(ChangedOnDiskChoice)> pendingDiskAnswer;
     std::optional<std::string> saveLocation;
     std::vector<std::string> asked;
     std::vector<std::string> errors;

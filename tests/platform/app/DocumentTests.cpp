@@ -2,6 +2,8 @@
 
 #include "platform/app/DocumentController.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/Unicode.hpp"
+#include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
 #include "platform/views/WindowController.hpp"
 
@@ -283,4 +285,126 @@ TEST_F(DocumentLifeCycle, StepsGroupedByEventCountAsOneChange) {
     document->undoManager()->undo();
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_EQ(text(document).text, "");
+}
+
+namespace {
+
+// A document whose window shows its text in a text view, as a real editor's does: the text
+// view is the truth and typing goes through its undo steps.
+class TextViewDocument : public Document {
+public:
+    bool readFromData(std::string_view data, const std::string&) override {
+        text = utf16FromUTF8(data);
+        if (textView)
+            textView->setString(text);
+        return true;
+    }
+    std::string dataOfType(const std::string&) override {
+        return utf8FromUTF16(textView ? textView->string() : text);
+    }
+    bool autosavesInPlace() const override { return true; }
+    void makeWindowControllers() override {
+        auto window = std::make_shared<Window>(Rect(0, 0, 300, 200));
+        textView = std::make_shared<TextView>(Rect(0, 0, 300, 200));
+        textView->setString(text);
+        window->setContentView(textView);
+        addWindowController(std::make_shared<WindowController>(window));
+        window->makeFirstResponder(textView);
+    }
+    // One key press: the character, then the end of the event's turn of the run loop.
+    void type(std::u16string_view characters) {
+        textView->insertText(characters);
+        RunLoop::main().runPending();
+    }
+    std::u16string text;
+    std::shared_ptr<TextView> textView;
+};
+
+} // namespace
+
+TEST_F(DocumentLifeCycle, TypingOnAfterASaveOrARevertIsAChange) {
+    auto textController = std::make_shared<DocumentController>(
+        [] { return std::make_shared<TextViewDocument>(); }, alerts, recents);
+    std::string path = folder.file("typed.txt");
+    writeFile(path, "one\n");
+    auto document = std::static_pointer_cast<TextViewDocument>(textController->openDocument(path));
+    ASSERT_TRUE(document && document->textView);
+
+    // Two characters in a row make one undo step; a save falls between them.
+    document->type(u"A");
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->saveDocument();
+    EXPECT_EQ(contentsOf(path), "Aone\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+    document->type(u"B");
+    EXPECT_TRUE(document->isDocumentEdited()) << "the second character changed the text too";
+
+    // Undo takes back only what came after the save, which leaves the saved text.
+    document->undoManager()->undo();
+    EXPECT_EQ(utf8FromUTF16(document->textView->string()), "Aone\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Another program's save while nothing is changed here comes in quietly; what is typed next
+    // is a change that the next save writes, and closing keeps it.
+    document->type(u"C");
+    document->saveDocument();
+    writeFileAtomically(path, "theirs\n");
+    document->checkFileOnDisk();
+    EXPECT_EQ(utf8FromUTF16(document->textView->string()), "theirs\n");
+    document->textView->setSelectedRange(Range{6, 0});
+    document->type(u"!");
+    document->type(u"?");
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_EQ(contentsOf(path), "theirs!?\n") << "closing saved the typing";
+    EXPECT_TRUE(alerts->asked.empty());
+}
+
+TEST_F(DocumentLifeCycle, TheAnswerAboutAChangeOnDiskFinishesTheSaveThatAsked) {
+    using Choice = DocumentAlerts::ChangedOnDiskChoice;
+    std::string path = folder.file("notes.md");
+    writeFile(path, "one");
+    auto document = controller->openDocument(path);
+    alerts->deferDiskAnswers = true;
+    std::optional<bool> saved;
+    auto save = [&] {
+        saved.reset();
+        document->saveDocument([&](bool ok) { saved = ok; });
+    };
+
+    // Save waits for the answer; keeping this version writes it.
+    text(document).edit("mine");
+    writeFileAtomically(path, "theirs");
+    save();
+    EXPECT_FALSE(saved.has_value()) << "nothing is decided before the answer";
+    EXPECT_EQ(contentsOf(path), "theirs");
+    ASSERT_TRUE(alerts->answerDisk(Choice::keepMine));
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(contentsOf(path), "mine");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Reloading their version ends the save.
+    text(document).edit("mine 2");
+    writeFileAtomically(path, "theirs 2");
+    save();
+    ASSERT_TRUE(alerts->answerDisk(Choice::reload));
+    EXPECT_EQ(saved, false);
+    EXPECT_EQ(text(document).text, "theirs 2");
+    EXPECT_EQ(contentsOf(path), "theirs 2");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // The autosave asks as well; a save while the question is open neither asks again nor
+    // writes; keeping this version then writes it without another change.
+    text(document).edit("mine 3");
+    writeFileAtomically(path, "theirs 3");
+    clockScope.clock->advance(Document::autosaveDelay);
+    EXPECT_EQ(alerts->asked.size(), 3u);
+    save();
+    EXPECT_EQ(saved, false);
+    EXPECT_EQ(alerts->asked.size(), 3u);
+    EXPECT_EQ(contentsOf(path), "theirs 3");
+    ASSERT_TRUE(alerts->answerDisk(Choice::keepMine));
+    EXPECT_EQ(contentsOf(path), "mine 3");
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(alerts->answerDisk(Choice::keepMine)) << "one question, one answer";
 }

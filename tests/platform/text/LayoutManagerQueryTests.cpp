@@ -331,5 +331,27 @@ TEST(LayoutManagerPathological, OneHugeParagraphCostsLinearTime) {
     EXPECT_LT(whole, 8 * quarter + 0.2) << "256 KB: " << quarter << " s, 1 MB: " << whole << " s";
 }
 
+// A point in a gap between lines inside the text (here a text block's padding) is nearest to
+// the lines around it, never to the last line of the text.
+TEST(LayoutManagerQueries, APointBetweenLinesFindsTheLinesAroundIt) {
+    TextSystem<> t(300);
+    auto block = std::make_shared<TextBlock>();
+    block->setWidth(30, TextBlockValueType::absolute, TextBlockLayer::padding, TextBlockEdge::maxY);
+    auto boxed = std::make_shared<MutableParagraphStyle>();
+    boxed->setTextBlocks({block});
+    t.append(u"Boxed first\n", boxed);
+    t.append(u"Plain second\n");
+    for (int i = 0; i < 40; ++i)
+        t.append(u"Filler line\n");
+    t.append(u"Last");
+    LayoutManager& lm = *t.layoutManager;
+    const Rect first = lm.lineFragmentRect(0);
+    const Rect second = lm.lineFragmentRect(12);
+    ASSERT_GT(second.minY() - first.maxY(), 20); // the padding lies between them
+    const std::int64_t found =
+        lm.glyphIndex(Point(40, (first.maxY() + second.minY()) / 2), t.container.get());
+    EXPECT_LT(found, 12 + 12); // in the first or the second paragraph
+}
+
 } // namespace
 } // namespace platform

@@ -70,6 +70,47 @@ TEST_F(ScrollViewTest, TilesTheClipViewBesideLegacyScrollersAndUnderOverlayOnes)
     EXPECT_EQ(Scroller::width(ControlSize::small, ScrollerStyle::legacy), 11);
 }
 
+// A visible find bar takes the top inside the border; the clip view and the vertical scroller
+// start under it, for every border and scroller style, and get the room back when it hides.
+TEST_F(ScrollViewTest, AFindBarTakesTheTopAndTheContentStartsBelowIt) {
+    struct Case {
+        ScrollerStyle style;
+        BorderType border;
+        Rect bar, clip, scroller;
+    };
+    const Case cases[] = {
+        {ScrollerStyle::legacy, BorderType::noBorder, Rect(0, 0, 400, 30), Rect(0, 30, 386, 270),
+         Rect(386, 30, 14, 270)},
+        {ScrollerStyle::legacy, BorderType::lineBorder, Rect(1, 1, 398, 30), Rect(1, 31, 384, 268),
+         Rect(385, 31, 14, 268)},
+        {ScrollerStyle::overlay, BorderType::noBorder, Rect(0, 0, 400, 30), Rect(0, 30, 400, 270),
+         Rect(400 - Scroller::width(ControlSize::regular, ScrollerStyle::overlay), 30,
+              Scroller::width(ControlSize::regular, ScrollerStyle::overlay), 270)},
+    };
+    for (const Case& c : cases) {
+        make(c.style);
+        scrollView->setBorderType(c.border);
+        const Rect clipBefore = scrollView->contentView()->frame();
+        auto bar = std::make_shared<View>(Rect(0, 0, 10, 30));
+        scrollView->setFindBarView(bar);
+        EXPECT_EQ(bar->superviewPointer(), nullptr) << "not shown until visible";
+        EXPECT_EQ(scrollView->contentView()->frame(), clipBefore);
+        scrollView->setFindBarVisible(true);
+        EXPECT_TRUE(scrollView->isFindBarVisible());
+        EXPECT_EQ(bar->superviewPointer(), scrollView.get());
+        EXPECT_EQ(bar->frame(), c.bar);
+        EXPECT_EQ(scrollView->contentView()->frame(), c.clip);
+        EXPECT_EQ(scrollView->contentSize(), c.clip.size);
+        EXPECT_EQ(scrollView->verticalScroller()->frame(), c.scroller);
+        // The whole document still scrolls into view: its end shows above the bottom edge.
+        scrollView->contentView()->scrollToPoint(Point(0, 1e9));
+        EXPECT_EQ(scrollView->contentView()->bounds().maxY(), 5000);
+        scrollView->setFindBarVisible(false);
+        EXPECT_EQ(bar->superviewPointer(), nullptr);
+        EXPECT_EQ(scrollView->contentView()->frame(), clipBefore);
+    }
+}
+
 TEST_F(ScrollViewTest, WheelNotchesScrollByLinesAndStopAtTheEnds) {
     send(wheel(-Event::wheelLinesPerNotch)); // one notch down
     EXPECT_EQ(y(), 48);

@@ -205,6 +205,54 @@ TEST_F(TextViewFindTest, IncrementalCaseInsensitiveSearchWithCounts) {
     EXPECT_EQ(text(), "Cat cat CAT category\nscatter cat"); // nothing typed into the text
 }
 
+// The bar opens above the text: the text that was at the top moves down below it, nothing is
+// drawn under the bar, and a match found near the bottom is shown above the bottom edge.
+TEST_F(TextViewFindTest, TheFindBarSitsAboveTheTextNotOverIt) {
+    std::u16string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += u"line of text " + std::u16string(1, char16_t(u'A' + i % 26)) + u"\n";
+    lines += u"the needle at the end";
+    view->setString(lines);
+    view->setSelectedRange(Range{0, 0});
+    Canvas closed(400, 300);
+    window->display(closed.cr.get(), Rect(0, 0, 400, 300));
+
+    chord(u'f', ModifierFlags::control);
+    ASSERT_TRUE(view->isFindBarVisible());
+    const double bar = TextFinder::barHeight;
+    EXPECT_EQ(view->finder().bar()->frame(), Rect(0, 0, 400, bar));
+    EXPECT_EQ(scrollView->contentView()->frame().minY(), bar);
+    Canvas open(400, 300);
+    window->display(open.cr.get(), Rect(0, 0, 400, 300));
+    testsupport::TemporaryDirectory directory;
+    ASSERT_EQ(cairo_surface_write_to_png(open.surface.get(), directory.file("bar.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    // The text below the bar is the text that was at the top, moved down by the bar's height.
+    int moved = 0, inked = 0;
+    for (int y = 0; y + int(bar) < 300; ++y)
+        for (int x = 0; x < 380; ++x) {
+            const bool ink = (closed.pixel(x, y) & 0xff) < 128;
+            inked += ink;
+            moved += ink && closed.pixel(x, y) == open.pixel(x, y + int(bar));
+        }
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(moved, inked);
+
+    type(u"needle");
+    EXPECT_EQ(view->selectedRange(), (Range{std::int64_t(lines.find(u"needle")), 6}));
+    const Rect match = view->rectsForRange(view->selectedRange()).front();
+    const Rect visible = view->visibleRect();
+    EXPECT_TRUE(visible.contains(match)) << "the match shows in the shortened clip view";
+    const Point inWindow = view->convertPointToWindow(Point(match.minX(), match.minY()));
+    EXPECT_GE(inWindow.y, bar);
+    EXPECT_LE(inWindow.y + match.height(), 300);
+
+    key(Key::escape);
+    EXPECT_FALSE(view->isFindBarVisible());
+    EXPECT_EQ(scrollView->contentView()->frame().minY(), 0);
+    EXPECT_EQ(scrollView->findBarView(), nullptr);
+}
+
 TEST_F(TextViewFindTest, CaseSensitiveNoMatchAndEditsFindAgain) {
     view->finder().setCaseSensitive(true);
     view->finder().setSearchText(u"CAT");

@@ -1,0 +1,141 @@
+#include "platform/gtk/MenuBridge.hpp"
+
+#include "platform/app/Application.hpp"
+#include "platform/app/Menu.hpp"
+
+#include <gdk/gdk.h>
+
+namespace platform {
+
+MenuBridge::MenuBridge(Application& application, GActionMap* map, std::string scope,
+                       std::string prefix)
+    : application_(application), map_(map), scope_(std::move(scope)), prefix_(std::move(prefix)) {}
+
+MenuBridge::~MenuBridge() { clearActions(); }
+
+GMenu* MenuBridge::build(Menu& menu) {
+    clearActions();
+    GMenu* model = g_menu_new();
+    append(menu, model);
+    return model;
+}
+
+void MenuBridge::refresh() {
+    std::shared_ptr<Responder> start = application_.chainStart();
+    // By index: replacing an action below touches the entry, never the list.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        std::shared_ptr<MenuItem> item = entries_[i].item.lock();
+        if (!item)
+            continue;
+        Menu::validateItem(*item, start);
+        if (item->isCheckable() && !entries_[i].stateful) {
+            // Under the same name: the model's rows and the accelerators stay as they are.
+            entries_[i].action = addAction(entries_[i].name, true);
+            entries_[i].stateful = true;
+        }
+        Entry& entry = entries_[i];
+        g_simple_action_set_enabled(entry.action, item->isEnabled());
+        if (entry.stateful)
+            g_simple_action_set_state(entry.action,
+                                      g_variant_new_boolean(item->state() == ControlState::on));
+    }
+}
+
+std::string MenuBridge::actionNameFor(const MenuItem& item) const {
+    for (const Entry& entry : entries_)
+        if (entry.item.lock().get() == &item)
+            return entry.name;
+    return {};
+}
+
+std::string MenuBridge::acceleratorFor(const MenuItem& item) {
+    const std::string& key = item.keyEquivalent();
+    if (key.empty() || !g_utf8_validate(key.data(), gssize(key.size()), nullptr))
+        return {};
+    gunichar character = g_utf8_get_char(key.c_str());
+    KeyModifiers modifiers = item.keyEquivalentModifierMask();
+    std::string accelerator;
+    if (contains(modifiers, KeyModifiers::command) || contains(modifiers, KeyModifiers::control))
+        accelerator += "<Control>";
+    if (contains(modifiers, KeyModifiers::option))
+        accelerator += "<Alt>";
+    if (contains(modifiers, KeyModifiers::shift) || g_unichar_isupper(character))
+        accelerator += "<Shift>";
+    const char* name = gdk_keyval_name(gdk_unicode_to_keyval(g_unichar_tolower(character)));
+    return name ? accelerator + name : std::string();
+}
+
+void MenuBridge::append(Menu& menu, GMenu* model) {
+    GMenu* section = g_menu_new();
+    auto flush = [&] {
+        if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+            g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+        g_object_unref(section);
+        section = g_menu_new();
+    };
+    for (const auto& item : menu.items()) {
+        if (item->isSeparatorItem()) {
+            flush();
+            continue;
+        }
+        // Menus have no indentation of their own: the steps become leading spaces.
+        std::string title(std::size_t(item->indentationLevel()) * 4, ' ');
+        title += item->title();
+        if (item->submenu()) {
+            GMenu* sub = g_menu_new();
+            append(*item->submenu(), sub);
+            g_menu_append_submenu(section, title.c_str(), G_MENU_MODEL(sub));
+            g_object_unref(sub);
+            continue;
+        }
+        if (item->action().empty()) {
+            g_menu_append(section, title.c_str(), "menu.none"); // no such action: insensitive
+            continue;
+        }
+        std::string name = prefix_ + std::to_string(entries_.size());
+        bool stateful = item->isCheckable();
+        entries_.push_back({item, addAction(name, stateful), name, stateful});
+        std::string detailed = scope_ + name;
+        g_menu_append(section, title.c_str(), detailed.c_str());
+    }
+    flush();
+    g_object_unref(section);
+}
+
+GSimpleAction* MenuBridge::addAction(const std::string& name, bool stateful) {
+    // A handler on "activate" keeps GLib from flipping the state itself: the state always comes
+    // from validation.
+    GSimpleAction* action =
+        stateful ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(false))
+                 : g_simple_action_new(name.c_str(), nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(onActivate), this);
+    g_action_map_add_action(map_, G_ACTION(action)); // replaces one of the same name
+    g_object_unref(action);
+    return action;
+}
+
+void MenuBridge::clearActions() {
+    for (const Entry& entry : entries_)
+        g_action_map_remove_action(map_, entry.name.c_str());
+    entries_.clear();
+}
+
+void MenuBridge::onActivate(GSimpleAction* action, GVariant*, gpointer data) {
+    auto* self = static_cast<MenuBridge*>(data);
+    for (const Entry& entry : self->entries_) {
+        if (entry.action != action)
+            continue;
+        std::shared_ptr<MenuItem> item = entry.item.lock();
+        if (!item)
+            return;
+        // Checked again now: the chain may have changed since the menu was validated.
+        std::shared_ptr<Responder> start = self->application_.chainStart();
+        Menu::validateItem(*item, start);
+        if (item->isEnabled())
+            Menu::performItem(*item, start);
+        break;
+    }
+    self->refresh();
+}
+
+} // namespace platform
