@@ -122,6 +122,7 @@ void EditorTextView::restyle() {
         return;
     appliedSegments_.clear();
     pendingEdit_.reset();
+    textCopy_.assign(*storage);
     storage->beginEditing();
     if (storage->length() > synchronousStylingLimit_) {
         storage->setAttributes(styler_->baseAttributes(), Range{0, storage->length()});
@@ -134,13 +135,18 @@ void EditorTextView::restyle() {
     updateTypingAttributes();
 }
 
-void EditorTextView::textStorageDidProcessEditing(platform::TextStorage&,
+void EditorTextView::textStorageDidProcessEditing(platform::TextStorage& storage,
                                                   platform::TextStorageEditActions editedMask,
-                                                  Range editedRange, std::int64_t) {
+                                                  Range editedRange, std::int64_t changeInLength) {
     platform::requireMainThread("EditorTextView::textStorageDidProcessEditing");
     // The styler's own changes are attribute-only and come back here: they are ignored.
     if (!platform::contains(editedMask, platform::TextStorageEditActions::editedCharacters))
         return;
+    // Everything outside the edited range is as it was, shifted by the change in length.
+    textCopy_.replace(Range{editedRange.location, editedRange.length - changeInLength},
+                      storage.substring(editedRange));
+    if (textCopy_.length() != storage.length())
+        textCopy_.assign(storage); // edits made before the view was the delegate
     noteEdit(editedRange);
 }
 
@@ -180,13 +186,17 @@ std::optional<Range> EditorTextView::pendingEditRange() const {
         std::max<std::int64_t>(0, length - pendingEdit_->untouchedTail - pendingEdit_->start)};
 }
 
-void EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot) {
+void EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
+                                   std::vector<SyntaxSnapshot::Segment>* replaced) {
     TextStorage* storage = textStorage();
     // A snapshot of another length is of an older text: the pending edit stays for a later one.
     if (!storage || snapshot.utf16Length() != storage->length())
         return;
-    appliedSegments_ =
+    auto segments =
         styler_->apply(std::move(snapshot), *storage, appliedSegments_, pendingEditRange());
+    if (replaced)
+        *replaced = std::move(appliedSegments_);
+    appliedSegments_ = std::move(segments);
     pendingEdit_.reset();
 }
 
@@ -199,26 +209,36 @@ void EditorTextView::scheduleAnalysis() {
         auto self = weak.lock();
         if (platform::isCancelled() || !self || !self->textStorage())
             co_return;
-        // The worker reads an immutable copy of the text that lives in this task's frame,
-        // which outlives the work; the work owns nothing (see Task.hpp on GCC 12).
-        const std::u16string text = wholeText(*self->textStorage());
+        // The worker joins the chunks of the text copy into the text it parses: the main
+        // thread shares them and copies no text. (Work that owns something is a named local:
+        // see Task.hpp on GCC 12.)
         const std::uint64_t generation = self->generation_;
         ++self->analysesStarted_;
+        auto parse = [chunks = self->textCopy_.chunks()] {
+            return SyntaxSnapshot(ChunkedTextCopy::join(chunks));
+        };
         self.reset(); // the view may go while the worker parses
-        SyntaxSnapshot snapshot = co_await platform::detached(
-            platform::TaskPriority::userInitiated, [&text] { return SyntaxSnapshot(text); });
+        SyntaxSnapshot snapshot =
+            co_await platform::detached(platform::TaskPriority::userInitiated, std::move(parse));
         self = weak.lock();
         if (self)
             ++self->analysesReturned_;
-        if (platform::isCancelled() || !self || self->generation_ != generation)
-            co_return;
-        TextStorage* storage = self->textStorage();
-        if (!storage || self->hasMarkedText())
-            co_return;
-        storage->beginEditing();
-        self->applySnapshot(std::move(snapshot));
-        storage->endEditing();
-        self->updateTypingAttributes();
+        std::vector<SyntaxSnapshot::Segment> replaced;
+        // A result is dropped when the task was cancelled, the view is gone, the text changed
+        // meanwhile or an input method is composing.
+        if (!platform::isCancelled() && self && self->generation_ == generation &&
+            self->textStorage() && !self->hasMarkedText()) {
+            TextStorage* storage = self->textStorage();
+            storage->beginEditing();
+            self->applySnapshot(std::move(snapshot), &replaced);
+            storage->endEditing();
+            self->updateTypingAttributes();
+        }
+        self.reset();
+        // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
+        // a long text are large: they are freed on a worker too.
+        auto discard = [spent = std::move(snapshot), replaced = std::move(replaced)] {};
+        co_await platform::detached(platform::TaskPriority::background, std::move(discard));
     });
 }
 

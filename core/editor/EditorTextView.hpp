@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/editor/ChunkedTextCopy.hpp"
 #include "core/editor/EditorStyler.hpp"
 #include "core/editor/MarkdownEditing.hpp"
 #include "core/editor/SyntaxSnapshot.hpp"
@@ -129,7 +130,10 @@ private:
     CommandText commandText() const;
     void configure(const Theme& theme);
     void noteEdit(platform::Range editedRange);
-    void applySnapshot(SyntaxSnapshot&& snapshot);
+    // Restyles from a snapshot of the current text. The segments it replaces go to `replaced`
+    // when given, for the caller to free off the main thread (in a long text they are many).
+    void applySnapshot(SyntaxSnapshot&& snapshot,
+                       std::vector<SyntaxSnapshot::Segment>* replaced = nullptr);
     void scheduleAnalysis();
     void updateTypingAttributes();
     // Applies a command's edit as one change; the undo step gets actionName when given.
@@ -144,6 +148,10 @@ private:
     std::optional<PendingEdit> pendingEdit_;               // absent: nothing owed
     std::uint64_t generation_ = 0;                         // character edits; only grows
     platform::Task analysis_; // the latest analysis; kept after it finished (cancel is harmless)
+    // The storage's text, kept up to date at every character edit, which the analysis hands to
+    // its worker without copying the text on the main thread. Its length equals the storage's
+    // after every edit the view hears of; restyle() copies the text whole.
+    ChunkedTextCopy textCopy_;
     std::uint64_t analysesStarted_ = 0;  // worker parses begun; only grows
     std::uint64_t analysesReturned_ = 0; // worker parses whose task resumed; only grows
 };
