@@ -1,0 +1,259 @@
+#include "app/DocumentViewController.hpp"
+
+#include "app/MarkdownDocument.hpp"
+#include "core/document/ParsedMarkdown.hpp"
+#include "core/editor/EditorTextView.hpp"
+#include "core/preview/MarkdownPreviewView.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
+#include "core/views/ColumnScrollView.hpp"
+#include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/UserDefaults.hpp"
+#include "platform/text/LayoutManager.hpp"
+#include "platform/views/ClipView.hpp"
+#include "platform/views/TextView.hpp"
+#include "platform/views/Window.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmere {
+
+using platform::Rect;
+
+namespace {
+constexpr unsigned fillsSuperview =
+    platform::Autoresizing::widthSizable | platform::Autoresizing::heightSizable;
+} // namespace
+
+std::string_view DocumentViewController::rawValue(Mode mode) {
+    return mode == Mode::read ? "read" : "edit";
+}
+
+std::optional<DocumentViewController::Mode>
+DocumentViewController::modeFromRawValue(std::string_view raw) {
+    if (raw == "edit")
+        return Mode::edit;
+    if (raw == "read")
+        return Mode::read;
+    return std::nullopt;
+}
+
+DocumentViewController::DocumentViewController(MarkdownDocument& document)
+    : document_(&document), mode_(Mode::edit) {
+    platform::checkMainThread("DocumentViewController::init");
+    std::optional<std::string> stored =
+        platform::UserDefaults::standard().stringForKey(modeDefaultsKey);
+    mode_ = stored ? modeFromRawValue(*stored).value_or(Mode::edit) : Mode::edit;
+}
+
+DocumentViewController::~DocumentViewController() = default;
+
+std::shared_ptr<DocumentViewController> DocumentViewController::self() {
+    return std::static_pointer_cast<DocumentViewController>(shared_from_this());
+}
+
+void DocumentViewController::loadView() {
+    platform::checkMainThread("DocumentViewController::loadView");
+    auto root = std::make_shared<platform::View>(Rect(0, 0, viewWidth, viewHeight));
+
+    auto editor = EditorTextView::make(document_->textStorage(), Theme::standard());
+    editorScrollView_ = editor.scrollView;
+    editor_ = editor.textView;
+    editorScrollView_->setFrame(root->bounds());
+    editorScrollView_->setAutoresizingMask(fillsSuperview);
+    root->addSubview(editorScrollView_);
+    setView(root);
+
+    textObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        self(), &DocumentViewController::documentTextDidChange,
+        platform::TextStorage::didProcessEditingNotification, document_->textStorage().get());
+
+    // The first count needs no edit: the subtitle shows as soon as the window does.
+    scheduleStatistics(0);
+    if (mode_ == Mode::read)
+        showPreview(false);
+}
+
+void DocumentViewController::viewDidAppear() {
+    platform::checkMainThread("DocumentViewController::viewDidAppear");
+    ViewController::viewDidAppear();
+    focusActiveView();
+}
+
+void DocumentViewController::documentTextDidChange(const platform::Notification&) {
+    platform::checkMainThread("DocumentViewController::documentTextDidChange");
+    // The editor's own styling changes attributes only; it must neither re-render nor recount.
+    if (!contains(document_->textStorage()->editedMask(),
+                  platform::TextStorageEditActions::editedCharacters))
+        return;
+    previewIsStale_ = true;
+    scheduleStatistics(statisticsDelay);
+    if (mode_ != Mode::read)
+        return; // the reading view stays stale until it is shown or asked for its headings
+
+    previewTask_.cancel();
+    std::weak_ptr<DocumentViewController> weak = self();
+    previewTask_ = platform::Task::run([weak]() -> platform::Task {
+        co_await platform::sleep(previewRefreshDelay);
+        if (platform::isCancelled())
+            co_return;
+        if (auto controller = weak.lock())
+            controller->refreshPreviewIfStale();
+    });
+}
+
+void DocumentViewController::scheduleStatistics(double delay) {
+    statisticsTask_.cancel();
+    std::weak_ptr<DocumentViewController> weak = self();
+    statisticsTask_ = platform::Task::run([weak, delay]() -> platform::Task {
+        co_await platform::sleep(delay);
+        std::shared_ptr<DocumentViewController> controller = weak.lock();
+        if (platform::isCancelled() || !controller)
+            co_return;
+        // The text as it is now, at the end of the pause, not as it was at the edit. It stays
+        // in the task's frame; the work gets its address. (GCC 12 destroys a lambda passed to
+        // co_await twice, so the lambda must own nothing.)
+        const std::u16string text = controller->document_->textStorage()->string();
+        const std::u16string* counted = &text;
+        TextStatistics statistics =
+            co_await platform::detached([counted] { return TextStatistics(*counted); });
+        if (platform::isCancelled())
+            co_return; // a newer request replaced this one: its result is dropped
+        if (controller->onStatistics)
+            controller->onStatistics(statistics);
+    });
+}
+
+void DocumentViewController::refreshPreviewIfStale() {
+    if (!previewIsStale_)
+        return;
+    previewIsStale_ = false;
+    MarkdownRenderer renderer(Theme::standard(), document_->fileURL());
+    RenderedMarkdown rendered = renderer.render(document_->textStorage()->string());
+    preview().display(rendered);
+    ++renderCount_;
+}
+
+MarkdownPreviewView& DocumentViewController::preview() {
+    if (!preview_)
+        preview_ = std::make_shared<MarkdownPreviewView>(Theme::standard());
+    return *preview_;
+}
+
+void DocumentViewController::showPreview(bool preservingScroll) {
+    double fraction =
+        preservingScroll && editorScrollView_ ? scrollFraction(*editorScrollView_) : 0;
+    MarkdownPreviewView& reading = preview();
+    if (!reading.superview()) {
+        reading.setFrame(view()->bounds());
+        reading.setAutoresizingMask(fillsSuperview);
+        view()->addSubview(preview_); // above the editor
+    }
+    refreshPreviewIfStale();
+    reading.setHidden(false);
+    if (editorScrollView_)
+        editorScrollView_->setHidden(true);
+    setScrollFraction(fraction, *reading.scrollView());
+}
+
+void DocumentViewController::switchMode(Mode mode) {
+    platform::checkMainThread("DocumentViewController::switchMode");
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    platform::UserDefaults::standard().setString(modeDefaultsKey, rawValue(mode));
+    if (mode == Mode::read) {
+        showPreview(true);
+    } else {
+        double fraction = preview_ ? scrollFraction(*preview_->scrollView()) : 0;
+        if (editorScrollView_)
+            editorScrollView_->setHidden(false);
+        if (preview_)
+            preview_->setHidden(true);
+        if (editorScrollView_)
+            setScrollFraction(fraction, *editorScrollView_);
+    }
+    focusActiveView();
+}
+
+void DocumentViewController::focusActiveView() {
+    if (!isViewLoaded())
+        return;
+    std::shared_ptr<platform::Window> window = view()->window();
+    if (!window)
+        return;
+    if (mode_ == Mode::read)
+        window->makeFirstResponder(preview().textView());
+    else if (editor_)
+        window->makeFirstResponder(editor_);
+}
+
+double DocumentViewController::scrollFraction(platform::ScrollView& scrollView) {
+    std::shared_ptr<platform::View> document = scrollView.documentView();
+    double documentHeight = document ? document->frame().height() : 0;
+    double scrollable = documentHeight - scrollView.contentView()->bounds().height();
+    if (!(scrollable > 0))
+        return 0;
+    double fraction = scrollView.contentView()->bounds().minY() / scrollable;
+    return std::min(std::max(fraction, 0.0), 1.0);
+}
+
+void DocumentViewController::setScrollFraction(double fraction, platform::ScrollView& scrollView) {
+    scrollView.layoutSubtreeIfNeeded();
+    std::shared_ptr<platform::ClipView> clip = scrollView.contentView();
+    // The top is the top whatever the final height: a document that opens in read mode, or
+    // leaves the other mode at its top, need not be laid out to its end first.
+    if (fraction <= 0) {
+        if (clip->bounds().minY() != 0) {
+            clip->scrollToPoint(platform::Point(0, 0));
+            scrollView.reflectScrolledClipView(*clip);
+        }
+        return;
+    }
+    std::shared_ptr<platform::View> document = scrollView.documentView();
+    // The fraction must land on the final height: lay out the whole text first.
+    if (auto* textView = dynamic_cast<platform::TextView*>(document.get()))
+        if (textView->textContainer() && textView->layoutManager())
+            textView->layoutManager()->ensureLayout(textView->textContainer());
+    double documentHeight = document ? document->frame().height() : 0;
+    double scrollable = documentHeight - clip->bounds().height();
+    if (!(scrollable > 0))
+        return;
+    // std::round rounds halves away from zero.
+    clip->scrollToPoint(platform::Point(0, std::round(fraction * scrollable)));
+    scrollView.reflectScrolledClipView(*clip);
+}
+
+std::vector<DocumentViewController::Heading> DocumentViewController::outlineHeadings() {
+    platform::checkMainThread("DocumentViewController::outlineHeadings");
+    std::vector<Heading> headings;
+    if (mode_ == Mode::read) {
+        refreshPreviewIfStale();
+        for (const RenderedHeading& heading : preview().headings())
+            headings.push_back({heading.level, heading.title});
+    } else {
+        ParsedMarkdown parsed(document_->textStorage()->string());
+        for (const OutlineItem& item : parsed.outline())
+            headings.push_back({item.level, item.title});
+    }
+    return headings;
+}
+
+void DocumentViewController::revealHeading(int index) {
+    platform::checkMainThread("DocumentViewController::revealHeading");
+    if (mode_ == Mode::read) {
+        const auto& headings = preview().headings();
+        if (index < 0 || index >= int(headings.size()))
+            return;
+        preview().scrollTo(headings[std::size_t(index)]);
+    } else {
+        ParsedMarkdown parsed(document_->textStorage()->string());
+        std::vector<OutlineItem> outline = parsed.outline();
+        if (index < 0 || index >= int(outline.size()) || !editor_)
+            return;
+        editor_->reveal(outline[std::size_t(index)].sourceRange);
+    }
+}
+
+} // namespace quillmere

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/document/TextStatistics.hpp"
+#include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/Task.hpp"
+#include "platform/views/ViewController.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class ScrollView;
+class View;
+} // namespace platform
+
+namespace quillmere {
+
+class ColumnScrollView;
+class EditorTextView;
+class MarkdownDocument;
+class MarkdownPreviewView;
+
+// The content of a document window: the source editor, built on the document's own text
+// storage, and the rendered reading view, made the first time it is needed. Exactly one of the
+// two shows; a switch carries the reading position over as a fraction of the scrollable height.
+// While the text changes, the word count (350 ms after the last edit, counted off the main
+// thread) and, in read mode, the reading view (150 ms after the last edit) are brought up to
+// date by one pending task each; a newer edit cancels and replaces the pending one.
+//
+// Made with std::make_shared; main thread only.
+class DocumentViewController : public platform::ViewController {
+public:
+    enum class Mode { edit, read };
+    static std::string_view rawValue(Mode mode);
+    // "edit" and "read" exactly; anything else makes no mode.
+    static std::optional<Mode> modeFromRawValue(std::string_view raw);
+    // The user default that holds the mode last chosen in any window.
+    static constexpr const char* modeDefaultsKey = "DocumentMode";
+
+    // One entry of the outline menu.
+    struct Heading {
+        int level = 1; // 1 to 6
+        std::u16string title;
+        friend bool operator==(const Heading&, const Heading&) = default;
+    };
+
+    // Delays of the debounced work, in seconds.
+    static constexpr double statisticsDelay = 0.35;
+    static constexpr double previewRefreshDelay = 0.15;
+    // Size of the root view, in points.
+    static constexpr double viewWidth = 860;
+    static constexpr double viewHeight = 900;
+
+    // document: not owned; it owns the window controller that owns this controller, so it
+    // outlives it. The mode comes from the user default "DocumentMode".
+    explicit DocumentViewController(MarkdownDocument& document);
+    ~DocumentViewController() override;
+
+    void loadView() override;
+    void viewDidAppear() override;
+
+    // Observer of the storage's did-process-editing notification: a character edit makes the
+    // reading view stale and restarts the count (and, in read mode, the refresh).
+    void documentTextDidChange(const platform::Notification& notification);
+
+    // Shows the given mode (nothing at all when it is showing already) and remembers it in the
+    // user defaults for windows opened later.
+    void switchMode(Mode mode);
+    Mode mode() const { return mode_; }
+
+    // Receives each delivered word count (set by the window controller).
+    std::function<void(const TextStatistics&)> onStatistics;
+
+    // The document's headings in the mode showing: the reading view's (re-rendered first when
+    // stale), or those of a fresh parse of the current text in edit mode.
+    std::vector<Heading> outlineHeadings();
+    // Shows heading index of outlineHeadings(); an index outside it does nothing.
+    void revealHeading(int index);
+
+    // The fraction of the scrollable height scrolled, from 0 to 1; 0 when nothing scrolls.
+    static double scrollFraction(platform::ScrollView& scrollView);
+    // Scrolls to the fraction once the document view's height is final; nothing when nothing
+    // scrolls.
+    static void setScrollFraction(double fraction, platform::ScrollView& scrollView);
+
+    // --- Parts, for the window controller and tests ---
+    const std::shared_ptr<ColumnScrollView>& editorScrollView() const { return editorScrollView_; }
+    const std::shared_ptr<EditorTextView>& editor() const { return editor_; }
+    // The reading view, made on first use.
+    MarkdownPreviewView& preview();
+    bool hasPreview() const { return preview_ != nullptr; }
+    bool previewIsStale() const { return previewIsStale_; }
+    // Renderings made so far (each refresh of a stale reading view is one).
+    int renderCount() const { return renderCount_; }
+
+    // Internal steps, public for tests.
+    void scheduleStatistics(double delay);
+    void refreshPreviewIfStale();
+    void showPreview(bool preservingScroll);
+    void focusActiveView();
+
+private:
+    std::shared_ptr<DocumentViewController> self();
+
+    MarkdownDocument* document_; // non-owning, see the constructor
+    Mode mode_;
+    std::shared_ptr<ColumnScrollView> editorScrollView_; // set by loadView
+    std::shared_ptr<EditorTextView> editor_;             // set by loadView
+    std::shared_ptr<MarkdownPreviewView> preview_;       // null until first used
+    bool previewIsStale_ = true; // the reading view does not show the current text
+    platform::Task statisticsTask_;
+    platform::Task previewTask_;
+    platform::NotificationCenter::Token textObserver_; // never removed by hand: held weakly
+    int renderCount_ = 0;
+};
+
+} // namespace quillmere

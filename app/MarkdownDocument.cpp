@@ -1,0 +1,79 @@
+#include "app/MarkdownDocument.hpp"
+
+#include "app/DocumentWindowController.hpp"
+#include "core/document/TextFileCodec.hpp"
+#include "core/preview/MarkdownPreviewView.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "platform/app/PrintOperation.hpp"
+#include "platform/app/SavePanel.hpp"
+#include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/UndoManager.hpp"
+
+namespace quillmere {
+
+using platform::PrintInfo;
+
+MarkdownDocument::MarkdownDocument()
+    : textStorage_(std::make_shared<platform::TextStorage>()), fileFormat_(TextFileFormat::utf8()) {
+}
+
+void MarkdownDocument::makeWindowControllers() {
+    platform::checkMainThread("MarkdownDocument::makeWindowControllers");
+    addWindowController(DocumentWindowController::make(*this));
+}
+
+bool MarkdownDocument::readFromData(std::string_view data, const std::string&) {
+    TextFileCodec::Decoded decoded = TextFileCodec::decode(data);
+    installText(std::move(decoded.text), decoded.format);
+    return true;
+}
+
+void MarkdownDocument::installText(std::u16string text, TextFileFormat format) {
+    platform::requireMainThread("MarkdownDocument::installText");
+    fileFormat_ = std::move(format);
+    undoManager()->disableUndoRegistration();
+    textStorage_->beginEditing();
+    textStorage_->replaceCharacters(platform::Range(0, textStorage_->length()), text);
+    textStorage_->endEditing();
+    undoManager()->enableUndoRegistration();
+}
+
+std::string MarkdownDocument::dataOfType(const std::string&) {
+    platform::checkMainThread("MarkdownDocument::dataOfType");
+    TextFileCodec::Encoded encoded = TextFileCodec::encode(textStorage_->string(), fileFormat_);
+    fileFormat_ = encoded.format;
+    return std::move(encoded.data);
+}
+
+bool MarkdownDocument::prepareSavePanel(platform::SavePanel& panel) {
+    platform::checkMainThread("MarkdownDocument::prepareSavePanel");
+    panel.isExtensionHidden = false;
+    return Document::prepareSavePanel(panel);
+}
+
+std::shared_ptr<platform::PrintOperation>
+MarkdownDocument::printOperationWithSettings(const PrintInfo::Dictionary& settings) {
+    platform::checkMainThread("MarkdownDocument::printOperationWithSettings");
+    PrintInfo info(printInfo().dictionary());
+    for (const auto& [key, value] : settings)
+        info.dictionary()[key] = value;
+    // The text is fitted to the page width and cut into pages downwards, placed at the top left
+    // of the printable area, whatever the settings asked for.
+    info.setHorizontalPagination(PrintInfo::PaginationMode::fit);
+    info.setVerticalPagination(PrintInfo::PaginationMode::automatic);
+    info.setHorizontallyCentered(false);
+    info.setVerticallyCentered(false);
+
+    Theme theme = Theme::standard();
+    theme.bodySize = printBodySize;
+    MarkdownRenderer renderer(theme, fileURL());
+    double width = info.paperSize().width - info.leftMargin() - info.rightMargin();
+    RenderedMarkdown rendered = renderer.render(textStorage_->string());
+    std::shared_ptr<platform::View> view = MarkdownPreviewView::makePrintView(rendered, width);
+
+    auto operation = platform::PrintOperation::printOperationWithView(view, std::move(info));
+    operation->setJobTitle(displayName());
+    return operation;
+}
+
+} // namespace quillmere

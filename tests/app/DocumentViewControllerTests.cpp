@@ -1,0 +1,272 @@
+#include "AppTestSupport.hpp"
+
+#include "app/DocumentViewController.hpp"
+#include "app/DocumentWindowController.hpp"
+#include "core/editor/EditorTextView.hpp"
+#include "core/preview/MarkdownPreviewView.hpp"
+#include "core/views/ColumnScrollView.hpp"
+#include "platform/foundation/UndoManager.hpp"
+#include "platform/views/ClipView.hpp"
+#include "platform/views/ScrollView.hpp"
+#include "platform/views/Window.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace apptest;
+using quillmere::DocumentViewController;
+using quillmere::DocumentWindowController;
+using quillmere::MarkdownDocument;
+using Mode = DocumentViewController::Mode;
+
+namespace {
+
+class DocumentViewControllerTest : public testing::Test {
+protected:
+    // A document opened from a file with its window, as the program opens one.
+    std::shared_ptr<MarkdownDocument> open(std::string_view text, std::string name = "doc.md") {
+        std::filesystem::path path = world.folder.file(name);
+        writeFile(path, text);
+        auto document = world.controller->openDocument(path.string());
+        EXPECT_TRUE(document);
+        return std::static_pointer_cast<MarkdownDocument>(document);
+    }
+    static DocumentWindowController& windowController(const std::shared_ptr<MarkdownDocument>& d) {
+        return static_cast<DocumentWindowController&>(*d->windowControllers().at(0));
+    }
+    static DocumentViewController& content(const std::shared_ptr<MarkdownDocument>& d) {
+        return *windowController(d).content();
+    }
+    // Lets the clock pass and the background work come back.
+    void pass(double seconds) {
+        world.clock->advance(seconds);
+        RunLoop::main().runPending();
+    }
+    // Waits for the word count that is on its way (counted on a worker thread).
+    static void awaitSubtitle(Window& window, const std::string& expected) {
+        RunLoop::main().runUntil([&] { return window.subtitle() == expected; }, 10);
+        EXPECT_EQ(window.subtitle(), expected);
+    }
+
+    AppWorld world;
+};
+
+// A scroll view of the given visible height over a document view of the given
+// height.
+std::shared_ptr<ScrollView> scrollViewOver(double visibleHeight, double documentHeight) {
+    auto scrollView = std::make_shared<ScrollView>(Rect(0, 0, 200, visibleHeight));
+    scrollView->setDocumentView(std::make_shared<View>(Rect(0, 0, 200, documentHeight)));
+    return scrollView;
+}
+
+} // namespace
+
+TEST_F(DocumentViewControllerTest, TheStoredModeOpensReadOnlyWhenItIsExactlyRead) {
+    struct Case {
+        std::optional<std::string> stored;
+        Mode expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, Mode::edit}, {"read", Mode::read}, {"Read", Mode::edit},
+        {"", Mode::edit},           {"edit", Mode::edit}, {"reading", Mode::edit},
+    };
+    auto document = std::make_shared<MarkdownDocument>();
+    for (const Case& c : cases) {
+        if (c.stored)
+            world.defaults->setString("DocumentMode", *c.stored);
+        else
+            world.defaults->removeObjectForKey("DocumentMode");
+        auto controller = std::make_shared<DocumentViewController>(*document);
+        EXPECT_EQ(controller->mode(), c.expected) << c.stored.value_or("(none)");
+    }
+    EXPECT_EQ(DocumentViewController::modeFromRawValue("read"), Mode::read);
+    EXPECT_EQ(DocumentViewController::modeFromRawValue("Edit"), std::nullopt);
+}
+
+TEST_F(DocumentViewControllerTest, SwitchingToTheModeShowingChangesNothing) {
+    auto document = open("# Title\n");
+    auto& controller = content(document);
+    auto window = windowController(document).window();
+    auto focused = window->firstResponder();
+    controller.switchMode(Mode::edit);
+    EXPECT_FALSE(world.defaults->hasKey("DocumentMode"));
+    EXPECT_EQ(window->firstResponder(), focused);
+    EXPECT_FALSE(controller.hasPreview());
+
+    controller.switchMode(Mode::read);
+    EXPECT_EQ(world.defaults->stringForKey("DocumentMode"), "read");
+    EXPECT_EQ(window->firstResponder(), controller.preview().textView());
+    EXPECT_TRUE(controller.editorScrollView()->isHidden());
+    controller.switchMode(Mode::edit);
+    EXPECT_EQ(world.defaults->stringForKey("DocumentMode"), "edit");
+    EXPECT_EQ(window->firstResponder(), controller.editor());
+    EXPECT_TRUE(controller.preview().isHidden());
+    EXPECT_FALSE(controller.editorScrollView()->isHidden());
+}
+
+TEST_F(DocumentViewControllerTest, ScrollFractionRoundsHalvesAwayFromZeroAndIgnoresShortViews) {
+    // Nothing to scroll: the fraction is 0 and restoring one leaves the view
+    // where it is.
+    for (double documentHeight : {50.0, 100.0}) {
+        auto shortView = scrollViewOver(100, documentHeight);
+        EXPECT_EQ(DocumentViewController::scrollFraction(*shortView), 0);
+        DocumentViewController::setScrollFraction(0.7, *shortView);
+        EXPECT_EQ(shortView->contentView()->bounds().minY(), 0);
+    }
+
+    // 301 points to scroll: half of it is 150.5, which rounds to 151.
+    auto tall = scrollViewOver(100, 401);
+    DocumentViewController::setScrollFraction(0.5, *tall);
+    EXPECT_EQ(tall->contentView()->bounds().minY(), 151);
+    EXPECT_DOUBLE_EQ(DocumentViewController::scrollFraction(*tall), 151.0 / 301.0);
+    DocumentViewController::setScrollFraction(1, *tall);
+    EXPECT_EQ(tall->contentView()->bounds().minY(), 301);
+    EXPECT_EQ(DocumentViewController::scrollFraction(*tall), 1);
+    // Back to the top from anywhere.
+    DocumentViewController::setScrollFraction(0, *tall);
+    EXPECT_EQ(tall->contentView()->bounds().minY(), 0);
+}
+
+TEST_F(DocumentViewControllerTest, OpeningInReadModeRendersOnceAndCountsWithoutAnEdit) {
+    world.defaults->setString("DocumentMode", "read");
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Paragraph " + std::to_string(i) + " with some words.\n\n";
+    auto document = open(text);
+    auto& controller = content(document);
+    EXPECT_EQ(controller.mode(), Mode::read);
+    EXPECT_EQ(controller.renderCount(), 1);
+    ASSERT_TRUE(controller.hasPreview());
+    EXPECT_FALSE(controller.preview().isHidden());
+    EXPECT_TRUE(controller.editorScrollView()->isHidden());
+    EXPECT_EQ(controller.preview().scrollView()->contentView()->bounds().minY(), 0);
+
+    pass(0);
+    // In the locale the test runs in (the formats of locales have a test of their own).
+    awaitSubtitle(*windowController(document).window(),
+                  DocumentWindowController::subtitleForWordCount(1000));
+    EXPECT_EQ(controller.renderCount(), 1);
+}
+
+TEST_F(DocumentViewControllerTest, TypingInEditModeRendersNothingUntilReadModeShows) {
+    auto document = open("Hello\n");
+    auto& controller = content(document);
+    controller.editor()->setSelectedRange(Range(5, 0));
+    controller.editor()->insertText(u" world");
+    pass(1);
+    EXPECT_EQ(controller.renderCount(), 0);
+    EXPECT_TRUE(controller.previewIsStale());
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    controller.switchMode(Mode::read);
+    EXPECT_EQ(controller.renderCount(), 1);
+    controller.switchMode(Mode::edit);
+    controller.switchMode(Mode::read);
+    EXPECT_EQ(controller.renderCount(), 1) << "nothing changed: no new rendering";
+}
+
+TEST_F(DocumentViewControllerTest, ChangesWhileReadingReRenderOnce150msAfterTheLast) {
+    world.defaults->setString("DocumentMode", "read");
+    auto document = open("One\n");
+    auto& controller = content(document);
+    ASSERT_EQ(controller.renderCount(), 1);
+    auto& storage = *document->textStorage();
+    for (int i = 0; i < 3; ++i) {
+        storage.replaceCharacters(Range(storage.length(), 0), u"more ");
+        pass(0.1);
+    }
+    EXPECT_EQ(controller.renderCount(), 1);
+    pass(0.049);
+    EXPECT_EQ(controller.renderCount(), 1);
+    pass(0.002); // just past 150 ms after the last change
+    EXPECT_EQ(controller.renderCount(), 2);
+    pass(1);
+    EXPECT_EQ(controller.renderCount(), 2);
+
+    // Reading the file again counts as a change too.
+    document->revertToSaved();
+    pass(0.151);
+    EXPECT_EQ(controller.renderCount(), 3);
+
+    // Attribute-only edits (the editor's styling) neither make it stale nor
+    // restart anything.
+    std::size_t pending = world.clock->pendingCount();
+    storage.addAttribute(AttributeName::foregroundColor, Color::label(), Range(0, 1));
+    EXPECT_FALSE(controller.previewIsStale());
+    EXPECT_EQ(world.clock->pendingCount(), pending);
+}
+
+TEST_F(DocumentViewControllerTest, HeadingsComeFromTheModeShowingAndAreCurrent) {
+    auto document = open("# One\n\ntext\n");
+    auto& controller = content(document);
+    auto& storage = *document->textStorage();
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
+    using Heading = DocumentViewController::Heading;
+    // Edit mode: a fresh parse lists the heading just typed.
+    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
+    EXPECT_EQ(controller.renderCount(), 0);
+
+    controller.switchMode(Mode::read);
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n### Three\n");
+    // Read mode: re-rendered first, before the refresh would have come.
+    EXPECT_EQ(controller.outlineHeadings(),
+              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
+    EXPECT_EQ(controller.renderCount(), 2);
+}
+
+TEST_F(DocumentViewControllerTest, RevealingAHeadingOutsideTheListDoesNothing) {
+    std::string text = "# First\n\n";
+    for (int i = 0; i < 300; ++i)
+        text += "Line " + std::to_string(i) + "\n\n";
+    text += "## Last\n";
+    auto document = open(text);
+    auto& controller = content(document);
+    auto& editor = *controller.editor();
+    editor.setSelectedRange(Range(3, 0));
+    for (int index : {-1, 2, 100}) {
+        controller.revealHeading(index);
+        EXPECT_EQ(editor.selectedRange(), Range(3, 0)) << index;
+    }
+    controller.revealHeading(1);
+    EXPECT_EQ(editor.selectedRange().location, std::int64_t(text.find("## Last")));
+
+    controller.switchMode(Mode::read);
+    auto clip = controller.preview().scrollView()->contentView();
+    controller.revealHeading(0);
+    double atFirst = clip->bounds().minY();
+    for (int index : {-1, 2})
+        controller.revealHeading(index);
+    EXPECT_EQ(clip->bounds().minY(), atFirst);
+    controller.revealHeading(1);
+    EXPECT_GT(clip->bounds().minY(), atFirst + 1000);
+}
+
+TEST_F(DocumentViewControllerTest, TypingIsTheOnlyUndoAfterOpeningOrReverting) {
+    auto document = open("# Title\n");
+    auto& editor = *content(document).editor();
+    auto undo = document->undoManager();
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(undo->canUndo());
+
+    // The keystroke lands in the document's own storage, as one undoable step.
+    editor.setSelectedRange(Range(8, 0));
+    editor.insertText(u"x");
+    RunLoop::main().runPending();
+    EXPECT_EQ(document->textStorage()->string(), u"# Title\nx");
+    EXPECT_TRUE(document->isDocumentEdited());
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(document->textStorage()->string(), u"# Title\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // Reading the file again replaces the text in place and leaves nothing to undo.
+    editor.insertText(u"y");
+    RunLoop::main().runPending();
+    writeFile(world.folder.file("doc.md"), "# Other\n");
+    ASSERT_TRUE(document->revertToSaved());
+    RunLoop::main().runPending();
+    EXPECT_EQ(document->textStorage()->string(), u"# Other\n");
+    EXPECT_EQ(content(document).editor()->textStorage(), document->textStorage().get());
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_FALSE(document->isDocumentEdited());
+}
