@@ -6,10 +6,12 @@
 set -euo pipefail
 demo=$1
 file=$2
-source "$(dirname "$0")/lib-editor.sh"
+source "$(dirname "$0")/lib.sh"
 export QM_TEXT_FILE="$work/text.md"
 
-start_demo "Editor demo" "$demo" "$file"
+start_program "$demo" "$file"
+wait_for_window '^Editor demo$'
+xdotool windowfocus --sync "$wid" || true
 sleep 0.3
 
 xdotool key --delay 60 ctrl+End Return
@@ -23,7 +25,7 @@ xdotool type --delay 40 " "
 xdotool key --delay 60 ctrl+b
 xdotool type --delay 40 "fresh"
 sleep 0.3
-end_demo
+stop_program
 
 [ -f "$QM_TEXT_FILE" ] || fail "no text written"
 got=$(cat "$QM_TEXT_FILE")

@@ -38,6 +38,8 @@ fail() {
 # fonts the headless tests use, so that text measures the same on every machine.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" NO_AT_BRIDGE=1 GTK_A11Y=none
 export GSK_RENDERER=cairo
+# The simple input method, so that keys arrive as typed whatever the machine has installed.
+export GTK_IM_MODULE=gtk-im-context-simple
 export FONTCONFIG_FILE="$gui_lib_dir/../support/fonts.conf"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 # GTK and fontconfig keep caches for the life of the process; in a sanitizer build they would
