@@ -83,7 +83,10 @@ std::shared_ptr<Menu> formatMenu() {
 
 std::shared_ptr<Menu> viewMenu() {
     auto menu = std::make_shared<Menu>("View");
-    menu->addItem(command("Read Mode", "toggleReadMode:", "r"));
+    // Checked while the key window reads (its window controller says so when validating).
+    auto readMode = command("Read Mode", "toggleReadMode:", "r");
+    readMode->setCheckable(true);
+    menu->addItem(readMode);
     return menu;
 }
 

@@ -63,6 +63,8 @@ TEST(MainMenu, CommandsCarryTheirActionsAndShortcuts) {
             EXPECT_EQ(item->keyEquivalentModifierMask(), c.modifiers) << c.title;
         }
     }
+    EXPECT_TRUE(findItem(*menu, "Read Mode")->isCheckable());
+    EXPECT_FALSE(findItem(*menu, "Bold")->isCheckable());
     // The application menu comes first: the update item goes into it.
     EXPECT_EQ(menu->itemAtIndex(0)->submenu()->itemAtIndex(0)->title(), "About Quillmere");
 }

@@ -87,8 +87,9 @@ xdotool key --delay 60 ctrl+r
 await_state $'^notes\\.md\t12 words\tedit\t'
 
 # --- 4. The Outline menu jumps to a heading ---
-# The header bar's end holds, from the right: the main menu, the Edit/Read control, the outline.
-outline_x=${QM_GUI_OUTLINE_X:-536}
+# The header bar's end holds, from the right: the main menu, the Edit/Read control (two icon
+# buttons), the outline button.
+outline_x=${QM_GUI_OUTLINE_X:-604}
 xdotool mousemove --window "$wid" "$outline_x" 28 click 1
 sleep 0.8
 shot 3-outline
