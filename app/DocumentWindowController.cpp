@@ -150,7 +150,8 @@ std::shared_ptr<ToolbarItem> DocumentWindowController::makeModeItem() {
         {"Edit", "Read"}, weak_from_this(), "modeControlChanged:");
     group->setLabel("Mode");
     group->setPaletteLabel("Edit or Read");
-    group->setToolTip("Switch between editing and reading (⌘R)");
+    // The tooltip names the read-mode command's shortcut as this desktop writes it.
+    group->setToolTip("Switch between editing and reading (Ctrl+R)");
     group->setSelectedIndex(content_->mode() == DocumentViewController::Mode::read ? 1 : 0);
     modeControl_ = group;
     return group;

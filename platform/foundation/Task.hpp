@@ -38,10 +38,10 @@ template <class Function> class DetachedAwaiter;
 //         auto self = weak.lock();
 //         if (platform::isCancelled() || !self)
 //             co_return;
-//         auto text = self->copyOfText();
+//         auto work = [text = self->copyOfText()] { return analyse(text); };
 //         self.reset();                              // hold the owner only while using it
 //         auto snapshot = co_await platform::detached(platform::TaskPriority::userInitiated,
-//                                                     [text] { return analyse(text); });
+//                                                     std::move(work));
 //         self = weak.lock();                        // back on the main thread
 //         if (platform::isCancelled() || !self)
 //             co_return;

@@ -202,7 +202,7 @@ TEST_F(DocumentWindowControllerTest, TheToolbarOffersOutlineAndModeAfterAFlexibl
     ASSERT_TRUE(mode);
     EXPECT_EQ(mode->label(), "Mode");
     EXPECT_EQ(mode->paletteLabel(), "Edit or Read");
-    EXPECT_EQ(mode->toolTip(), "Switch between editing and reading (⌘R)");
+    EXPECT_EQ(mode->toolTip(), "Switch between editing and reading (Ctrl+R)");
     ASSERT_EQ(mode->subitems().size(), 2u);
     EXPECT_EQ(mode->subitems()[0]->label(), "Edit");
     EXPECT_EQ(mode->subitems()[1]->label(), "Read");

@@ -271,8 +271,9 @@ TEST_F(PreviewScrollTableTest, FindsTheScrollableTableUnderAPoint) {
     for (const Case& c : cases) {
         const auto found = r.view->scrollableTable(c.point);
         EXPECT_EQ(found.has_value(), c.found) << c.name;
-        if (found)
+        if (found) {
             EXPECT_EQ(found->table, r.table(0).table) << c.name;
+        }
     }
     EXPECT_EQ(r.view->table(r.table(1).range.location)->table, r.table(1).table);
     EXPECT_EQ(r.view->table(r.table(0).range.location - 1), nullptr);

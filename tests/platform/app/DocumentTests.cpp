@@ -145,8 +145,9 @@ TEST_F(DocumentLifeCycle, ClosingAnEditedUntitledDocumentAsks) {
             EXPECT_EQ(alerts->asked.at(1), "save as: " + name + ".md");
             EXPECT_EQ(document->displayName(), "saved" + std::to_string(n - 1) + ".md");
         }
-        if (!c.closes)
+        if (!c.closes) {
             EXPECT_TRUE(document->isDocumentEdited()) << "the text is kept";
+        }
     }
 }
 

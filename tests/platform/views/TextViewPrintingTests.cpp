@@ -137,10 +137,11 @@ TEST(TextViewPrinting, PagesEndBetweenLines) {
             for (const Rect& line : lines) {
                 const bool cut = line.minY() < bottom - 0.01 && line.maxY() > bottom + 0.01;
                 // Only a line that starts above the limit may be cut, and only as proposed.
-                if (cut)
+                if (cut) {
                     ASSERT_TRUE(line.minY() < limit && bottom == proposed)
                         << c.name << ": the page ending at " << bottom << " (proposed " << proposed
                         << ") cuts the line " << line.minY() << "..." << line.maxY();
+                }
             }
         }
         EXPECT_GT(moved, 0) << c.name;
