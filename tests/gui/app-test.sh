@@ -9,28 +9,17 @@
 #  5. prints to a PDF file through the print dialog and checks its page count with pdfinfo;
 #  6. makes an untitled document, types, quits with Ctrl+Q and gets the unsaved-changes question.
 # The window state a screenshot cannot give exactly (subtitle, mode, caret) comes from the
-# program's test state file (QM_TEST_STATE_FILE). Screenshots go to $QM_GUI_SHOTS when set.
+# program's test state file (QM_TEST_STATE_FILE). Screenshots go to $QM_GUI_SCREENSHOT_DIR when set.
 set -euo pipefail
 app=$(realpath "$1")
-work=$(mktemp -d)
-shots=${QM_GUI_SHOTS:-$work/shots}
-mkdir -p "$shots"
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
+source "$(dirname "$0")/lib.sh"
+# On a failure the window state and the screen are shown too.
+on_failure() {
     [ -f "$work/state" ] && sed 's/^/state: /' "$work/state" >&2
-    [ -f "$work/app.log" ] && sed 's/^/app: /' "$work/app.log" >&2
-    import -window root "$shots/failure.png" 2>/dev/null || true
-    exit 1
+    shot failure && keep_screenshot failure
 }
-shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
+# shot NAME, then kept in $QM_GUI_SCREENSHOT_DIR when that is set.
+app_shot() { shot "$1" && keep_screenshot "$1"; }
 # Waits until the state file has a line matching the pattern (grep -E), at most 15 s.
 await_state() {
     for _ in $(seq 150); do
@@ -42,12 +31,9 @@ await_state() {
     fail "the window never showed: $1"
 }
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_DOCUMENTS_DIR="$work/home" NO_AT_BRIDGE=1 GTK_A11Y=none
-export GSK_RENDERER=cairo GTK_IM_MODULE=gtk-im-context-simple
+export XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$HOME"
 export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+mkdir -p "$XDG_DATA_HOME"
 
 # --- 1. A UTF-16 file with a mark and CR LF ---
 utf16() { printf '\xff\xfe'; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE; }
@@ -56,8 +42,7 @@ utf16 "$original" >"$work/notes.md"
 
 # The print dialog suggests a file in the working folder: make that the test's own.
 cd "$HOME"
-"$app" "$work/notes.md" >"$work/app.log" 2>&1 &
-pid=$!
+start_program "$app" "$work/notes.md"
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^notes\.md$' | head -1) ||
     fail "the window did not appear"
 [ -n "$wid" ] || fail "the window did not appear"
@@ -76,13 +61,13 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 cmp "$expected" "$work/notes.md" || fail "the saved bytes differ: $(xxd "$work/notes.md" | tail -3)"
-shot 1-edited
+app_shot 1-edited
 
 # --- 3. Reading mode and back ---
 xdotool key --delay 60 ctrl+r
 await_state $'^notes\\.md\t12 words\tread\t'
 sleep 0.5
-shot 2-read
+app_shot 2-read
 xdotool key --delay 60 ctrl+r
 await_state $'^notes\\.md\t12 words\tedit\t'
 
@@ -92,7 +77,7 @@ await_state $'^notes\\.md\t12 words\tedit\t'
 outline_x=${QM_GUI_OUTLINE_X:-604}
 xdotool mousemove --window "$wid" "$outline_x" 28 click 1
 sleep 0.8
-shot 3-outline
+app_shot 3-outline
 # The popover lists "Notes" then "Second" (indented) below the button: click the second.
 xdotool mousemove --window "$wid" $((outline_x + 9)) 111 click 1
 # "## Second" starts at UTF-16 offset 34 of the text.
@@ -103,12 +88,12 @@ xdotool key --delay 60 ctrl+p
 pwid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Print$' | head -1) ||
     fail "the print dialog did not appear"
 sleep 1
-shot 4-print-dialog
+app_shot 4-print-dialog
 xdotool windowfocus --sync "$pwid" || true
 # Without a print server the only printer is "Print to File" (to ./<job>.pdf): choose it.
 xdotool mousemove --window "$pwid" 85 95 click 1
 sleep 1
-shot 4-print-to-file
+app_shot 4-print-to-file
 xdotool key --delay 100 alt+p
 pdf=""
 for _ in $(seq 100); do
@@ -120,7 +105,7 @@ done
 sleep 0.5
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" = "1" ] || fail "the PDF has $pages pages, expected 1"
-pdftoppm -r 50 -png -f 1 -l 1 "$pdf" "$shots/5-printed" || true
+pdftoppm -r 50 -png -f 1 -l 1 "$pdf" "$work/5-printed" && keep_screenshot 5-printed-1 || true
 
 # --- 6. Quitting with an untitled, changed document asks ---
 xdotool key --delay 60 ctrl+n
@@ -132,7 +117,7 @@ xdotool type --delay 40 "draft"
 await_state $'^Untitled\t1 word\t'
 xdotool key --delay 60 ctrl+q
 sleep 1
-shot 6-quit-question
+app_shot 6-quit-question
 kill -0 "$pid" 2>/dev/null || fail "the program quit without asking"
 question=$(xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | grep -v -e '^notes\.md$' -e '^Untitled$' || true)
 case "$question" in

@@ -31,6 +31,10 @@ fail() {
     if [ -f "$program_log" ]; then
         sed 's/^/program: /' "$program_log" >&2
     fi
+    # A driver may say more about the failure in a function of its own.
+    if declare -F on_failure >/dev/null; then
+        on_failure || true
+    fi
     exit 1
 }
 
