@@ -1,7 +1,7 @@
 #pragma once
 
 // What the application's tests share: a folder of their own, the program's settings kept in it,
-// the manual clock, and scripted answers to the document layer's questions.
+// the manual clock, and (from support/) scripted answers to the document layer's questions.
 
 #include "app/MarkdownDocument.hpp"
 #include "platform/app/DocumentAlerts.hpp"
@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "support/DocumentTestSupport.hpp"
 #include "support/TemporaryDirectory.hpp"
 
 #include <unistd.h>
@@ -21,45 +22,6 @@
 
 namespace apptest {
 
-inline std::string contentsOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// Answers the document layer's questions from a script and records what it was asked.
-class ScriptedAlerts : public platform::DocumentAlerts {
-public:
-    void askToSaveChanges(const std::string& name,
-                          std::function<void(SaveChoice)> answer) override {
-        asked.push_back("save? " + name);
-        answer(saveChoice);
-    }
-    void askAboutChangeOnDisk(const std::string& name, DiskChange,
-                              std::function<void(ChangedOnDiskChoice)> answer) override {
-        asked.push_back("changed on disk: " + name);
-        answer(ChangedOnDiskChoice::keepMine);
-    }
-    void showError(const std::string& title, const std::string& message) override {
-        errors.push_back(title + " " + message);
-    }
-    void chooseSaveLocation(const platform::SavePanel& panel,
-                            std::function<void(std::optional<std::string>)> answer) override {
-        asked.push_back("save as: " + panel.nameFieldStringValue);
-        answer(saveLocation);
-    }
-
-    SaveChoice saveChoice = SaveChoice::cancel;
-    std::optional<std::string> saveLocation;
-    std::vector<std::string> asked;
-    std::vector<std::string> errors;
-};
-
 // The world of one application test: the manual clock, settings in a folder of the test's own
 // (so "DocumentMode" starts unset), and a document controller making Markdown documents.
 class AppWorld {
@@ -69,6 +31,7 @@ public:
         defaults = std::make_shared<platform::UserDefaults>(folder.file("settings.ini").string());
         platform::UserDefaults::setStandard(defaults);
         alerts = std::make_shared<ScriptedAlerts>();
+        alerts->saveChoice = ScriptedAlerts::SaveChoice::cancel; // closing asks; nothing is saved
         controller = std::make_shared<platform::DocumentController>(
             [] { return std::make_shared<quillmere::MarkdownDocument>(); }, alerts);
     }
