@@ -35,6 +35,15 @@ public:
         controller = std::make_shared<platform::DocumentController>(
             [] { return std::make_shared<quillmere::MarkdownDocument>(); }, alerts);
     }
+    // A document opened from a file of the test's folder holding `text`, as the program opens
+    // one; nothing when it could not be opened.
+    std::shared_ptr<quillmere::MarkdownDocument> open(std::string_view text,
+                                                      const std::string& name = "doc.md") {
+        const std::filesystem::path path = folder.file(name);
+        writeFile(path, text);
+        return std::static_pointer_cast<quillmere::MarkdownDocument>(
+            controller->openDocument(path.string()));
+    }
     ~AppWorld() {
         controller.reset();
         // Work the documents posted (the statistics runs) finishes before the clock goes.

@@ -25,11 +25,9 @@ class DocumentViewControllerTest : public testing::Test {
 protected:
     // A document opened from a file with its window, as the program opens one.
     std::shared_ptr<MarkdownDocument> open(std::string_view text, std::string name = "doc.md") {
-        std::filesystem::path path = world.folder.file(name);
-        writeFile(path, text);
-        auto document = world.controller->openDocument(path.string());
+        auto document = world.open(text, name);
         EXPECT_TRUE(document);
-        return std::static_pointer_cast<MarkdownDocument>(document);
+        return document;
     }
     static DocumentWindowController& windowController(const std::shared_ptr<MarkdownDocument>& d) {
         return static_cast<DocumentWindowController&>(*d->windowControllers().at(0));

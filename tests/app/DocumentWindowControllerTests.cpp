@@ -21,10 +21,7 @@ namespace {
 class DocumentWindowControllerTest : public testing::Test {
 protected:
     std::shared_ptr<MarkdownDocument> open(std::string_view text, std::string name = "doc.md") {
-        std::filesystem::path path = world.folder.file(name);
-        writeFile(path, text);
-        return std::static_pointer_cast<MarkdownDocument>(
-            world.controller->openDocument(path.string()));
+        return world.open(text, name);
     }
     static std::shared_ptr<DocumentWindowController>
     windowController(const std::shared_ptr<MarkdownDocument>& d) {
