@@ -4,6 +4,7 @@
 #include "core/layout/ColumnTextContainer.hpp"
 #include "core/layout/FlexibleTextTable.hpp"
 #include "core/preview/MarkdownPreviewView.hpp"
+#include "core/preview/PreviewTestSupport.hpp"
 #include "core/preview/PreviewTextView.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
@@ -22,19 +23,8 @@ namespace {
 
 using namespace platform;
 
-class MarkdownPreviewViewTest : public testing::Test {
+class MarkdownPreviewViewTest : public previewtest::PreviewTest {
 protected:
-    void SetUp() override {
-        previousStyle = Scroller::preferredScrollerStyle();
-        Scroller::setPreferredScrollerStyle(ScrollerStyle::overlay);
-        clock = std::make_shared<ManualClock>(10);
-        Clock::setCurrent(clock);
-    }
-    void TearDown() override {
-        Clock::setCurrent(nullptr);
-        Scroller::setPreferredScrollerStyle(previousStyle);
-    }
-
     static RenderedMarkdown render(std::u16string_view markdown) {
         return MarkdownRenderer(Theme::standard(), std::nullopt).render(markdown);
     }
@@ -71,9 +61,6 @@ protected:
     static double scrollY(const MarkdownPreviewView& preview) {
         return preview.scrollView()->contentView()->bounds().minY();
     }
-
-    ScrollerStyle previousStyle = ScrollerStyle::overlay;
-    std::shared_ptr<ManualClock> clock;
 };
 
 TEST_F(MarkdownPreviewViewTest, IsSetUpAsAReadOnlyReadingColumn) {

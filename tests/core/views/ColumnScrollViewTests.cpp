@@ -4,6 +4,7 @@
 
 #include "core/layout/ColumnTextContainer.hpp"
 #include "core/layout/QuillmereLayoutManager.hpp"
+#include "core/preview/PreviewTestSupport.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
 #include "platform/text/LayoutManager.hpp"
@@ -31,19 +32,8 @@ std::u16string manyLines(int count) {
 }
 
 // Overlay scrollers take no room, so the content width is the frame's width.
-class ColumnScrollViewTest : public testing::Test {
+class ColumnScrollViewTest : public previewtest::PreviewTest {
 protected:
-    void SetUp() override {
-        previousStyle = Scroller::preferredScrollerStyle();
-        Scroller::setPreferredScrollerStyle(ScrollerStyle::overlay);
-        clock = std::make_shared<ManualClock>(10);
-        Clock::setCurrent(clock);
-    }
-    void TearDown() override {
-        Clock::setCurrent(nullptr);
-        Scroller::setPreferredScrollerStyle(previousStyle);
-    }
-
     struct Stack {
         std::shared_ptr<TextStorage> storage;
         std::shared_ptr<ColumnScrollView> scrollView;
@@ -65,9 +55,6 @@ protected:
         stack.scrollView->tile();
         return stack;
     }
-
-    ScrollerStyle previousStyle = ScrollerStyle::overlay;
-    std::shared_ptr<ManualClock> clock;
 };
 
 TEST_F(ColumnScrollViewTest, ColumnInsetForVisibleWidths) {
