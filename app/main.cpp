@@ -10,6 +10,7 @@
 #include "core/editor/EditorTextView.hpp"
 #include "platform/app/Application.hpp"
 #include "platform/app/DocumentController.hpp"
+#include "platform/app/Menu.hpp"
 #include "platform/gtk/ApplicationMain.hpp"
 #include "platform/gtk/HostDocumentAlerts.hpp"
 #include "platform/gtk/HostUpdaterDriver.hpp"
@@ -57,6 +58,25 @@ std::vector<std::string> recentMarkdownFiles() {
     }
     return paths;
 }
+
+// Fills "Open Recent" with the desktop's list each time the menu opens, so files opened or saved
+// since launch, by this program or another, show up and deleted ones go.
+class RecentFilesMenuDelegate final : public MenuDelegate {
+public:
+    void menuNeedsUpdate(Menu& menu) override {
+        std::vector<std::string> paths = recentMarkdownFiles();
+        // Unchanged lists leave the menu alone, which spares the host a rebuild.
+        if (filled_ && paths == paths_)
+            return;
+        quillmere::MainMenu::fillOpenRecent(menu, paths, {});
+        paths_ = std::move(paths);
+        filled_ = true;
+    }
+
+private:
+    std::vector<std::string> paths_;
+    bool filled_ = false;
+};
 
 // For the GUI tests only: with QM_TEST_STATE_FILE set, the state of every document window that
 // a test cannot read from the screen (title, subtitle, mode, the editor's selection) is written
@@ -168,13 +188,17 @@ public:
         }
         // The host builds the desktop's menu after this: whatever is added here shows.
         if (auto menu = Application::shared()->mainMenu())
-            if (auto recent = quillmere::MainMenu::openRecentMenu(*menu))
-                quillmere::MainMenu::fillOpenRecent(*recent, recentMarkdownFiles(), {});
+            if (auto recent = quillmere::MainMenu::openRecentMenu(*menu)) {
+                recent->setDelegate(recentFiles_);
+                recentFiles_->menuNeedsUpdate(*recent);
+            }
         AppDelegate::applicationDidFinishLaunching();
     }
 
 private:
     std::shared_ptr<Window> emptyWindow_; // the benchmark's window, when it asked for one
+    std::shared_ptr<RecentFilesMenuDelegate> recentFiles_ =
+        std::make_shared<RecentFilesMenuDelegate>();
 
     static void showAbout() {
         const char* developers[] = {"The Quillmere developers", nullptr};

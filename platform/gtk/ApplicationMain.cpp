@@ -104,7 +104,7 @@ struct Runner {
             gtk_menu_button_set_create_popup_func(
                 GTK_MENU_BUTTON(button),
                 +[](GtkMenuButton*, gpointer data) {
-                    static_cast<Runner*>(data)->mainMenuBridge->refresh();
+                    static_cast<Runner*>(data)->mainMenuBridge->menuWillOpen();
                 },
                 this, nullptr);
             adw_header_bar_pack_end(ADW_HEADER_BAR(header), button);

@@ -5,22 +5,40 @@
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
+
 namespace platform {
 
 MenuBridge::MenuBridge(Application& application, GActionMap* map, std::string scope,
                        std::string prefix)
     : application_(application), map_(map), scope_(std::move(scope)), prefix_(std::move(prefix)) {}
 
-MenuBridge::~MenuBridge() { clearActions(); }
+MenuBridge::~MenuBridge() {
+    clearActions();
+    forgetShownMenus();
+}
 
 GMenu* MenuBridge::build(Menu& menu) {
     clearActions();
+    forgetShownMenus();
     GMenu* model = g_menu_new();
-    append(menu, model);
+    appendMenu(menu, model, nullptr);
     return model;
 }
 
+void MenuBridge::menuWillOpen() {
+    std::vector<std::shared_ptr<Menu>> menus;
+    for (const Shown& shown : shown_)
+        if (auto menu = shown.menu.lock())
+            menus.push_back(std::move(menu));
+    for (const auto& menu : menus)
+        if (auto delegate = menu->delegate())
+            delegate->menuNeedsUpdate(*menu);
+    refresh();
+}
+
 void MenuBridge::refresh() {
+    rebuildChangedMenus();
     std::shared_ptr<Responder> start = application_.chainStart();
     // By index: replacing an action below touches the entry, never the list.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -65,6 +83,63 @@ std::string MenuBridge::acceleratorFor(const MenuItem& item) {
     return name ? accelerator + name : std::string();
 }
 
+void MenuBridge::appendMenu(Menu& menu, GMenu* model, const Menu* parent) {
+    shown_.push_back(
+        {menu.weak_from_this(), &menu, parent, G_MENU(g_object_ref(model)), menu.generation()});
+    append(menu, model);
+}
+
+void MenuBridge::rebuildChangedMenus() {
+    // A rebuild changes the list, so look again from the start after each; every rebuild
+    // records the current generation, so this ends.
+    for (bool rebuilt = true; rebuilt;) {
+        rebuilt = false;
+        for (std::size_t i = 0; i < shown_.size(); ++i) {
+            auto menu = shown_[i].menu.lock();
+            if (menu && menu->generation() != shown_[i].generation) {
+                rebuild(i);
+                rebuilt = true;
+                break;
+            }
+        }
+    }
+}
+
+void MenuBridge::rebuild(std::size_t shownIndex) {
+    std::shared_ptr<Menu> menu = shown_[shownIndex].menu.lock();
+    const Menu* parent = shown_[shownIndex].parent;
+    GMenu* model = G_MENU(g_object_ref(shown_[shownIndex].model));
+    // The menu and every submenu under it, as they were built: their rows and actions go.
+    std::vector<const Menu*> gone{shown_[shownIndex].identity};
+    auto isGone = [&](const Menu* candidate) {
+        return std::find(gone.begin(), gone.end(), candidate) != gone.end();
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Shown& shown : shown_)
+            if (shown.parent && isGone(shown.parent) && !isGone(shown.identity)) {
+                gone.push_back(shown.identity);
+                grew = true;
+            }
+    }
+    std::erase_if(entries_, [&](const Entry& entry) {
+        if (!isGone(entry.owner))
+            return false;
+        g_action_map_remove_action(map_, entry.name.c_str());
+        return true;
+    });
+    std::erase_if(shown_, [&](const Shown& shown) {
+        if (!isGone(shown.identity))
+            return false;
+        g_object_unref(shown.model);
+        return true;
+    });
+    g_menu_remove_all(model);
+    if (menu)
+        appendMenu(*menu, model, parent);
+    g_object_unref(model);
+}
+
 void MenuBridge::append(Menu& menu, GMenu* model) {
     GMenu* section = g_menu_new();
     auto flush = [&] {
@@ -83,7 +158,7 @@ void MenuBridge::append(Menu& menu, GMenu* model) {
         title += item->title();
         if (item->submenu()) {
             GMenu* sub = g_menu_new();
-            append(*item->submenu(), sub);
+            appendMenu(*item->submenu(), sub, &menu);
             g_menu_append_submenu(section, title.c_str(), G_MENU_MODEL(sub));
             g_object_unref(sub);
             continue;
@@ -92,9 +167,9 @@ void MenuBridge::append(Menu& menu, GMenu* model) {
             g_menu_append(section, title.c_str(), "menu.none"); // no such action: insensitive
             continue;
         }
-        std::string name = prefix_ + std::to_string(entries_.size());
+        std::string name = prefix_ + std::to_string(nextActionNumber_++);
         bool stateful = item->isCheckable();
-        entries_.push_back({item, addAction(name, stateful), name, stateful});
+        entries_.push_back({item, addAction(name, stateful), name, stateful, &menu});
         std::string detailed = scope_ + name;
         g_menu_append(section, title.c_str(), detailed.c_str());
     }
@@ -118,6 +193,12 @@ void MenuBridge::clearActions() {
     for (const Entry& entry : entries_)
         g_action_map_remove_action(map_, entry.name.c_str());
     entries_.clear();
+}
+
+void MenuBridge::forgetShownMenus() {
+    for (const Shown& shown : shown_)
+        g_object_unref(shown.model);
+    shown_.clear();
 }
 
 void MenuBridge::onActivate(GSimpleAction* action, GVariant*, gpointer data) {

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ class MenuItem;
 //
 // Activation validates the item again (the chain may have changed since the menu opened) and
 // performs it only when it is still enabled.
+//
+// A menu whose items change after the build (a list of recent files, say) is shown as it is
+// now: refresh() rebuilds the rows of every menu whose item list changed since it was shown,
+// in the same model, so an open menu button or a parent menu keeps its link to it.
+// menuWillOpen() first lets every menu's delegate rebuild its items, as before any menu opens.
 class MenuBridge {
 public:
     // scope: the prefix under which the menu model names the actions ("app." for the
@@ -38,8 +44,10 @@ public:
     // A new model of the menu (the caller owns the reference); the commands are not validated.
     GMenu* build(Menu& menu);
     // Validates every command along the responder chain and shows the result: enabled flags,
-    // check boxes and their state.
+    // check boxes and their state. Menus whose items changed are rebuilt first.
     void refresh();
+    // Before the desktop shows the menu: every menu's delegate updates its items, then refresh.
+    void menuWillOpen();
 
     // The action made for the item by the last build (null when it has none), for tests and
     // for the host's accelerators.
@@ -56,11 +64,24 @@ private:
         GSimpleAction* action; // owned by the action map
         std::string name;
         bool stateful;
+        const Menu* owner; // the menu the item was in when built; only compared
+    };
+    // A menu as last built into a model, to notice when its items change.
+    struct Shown {
+        std::weak_ptr<Menu> menu;
+        const Menu* identity; // only compared, never followed
+        const Menu* parent;   // null for the menu given to build()
+        GMenu* model;         // a reference of our own
+        std::uint64_t generation;
     };
 
+    void appendMenu(Menu& menu, GMenu* model, const Menu* parent);
     void append(Menu& menu, GMenu* model);
+    void rebuildChangedMenus();
+    void rebuild(std::size_t shownIndex);
     GSimpleAction* addAction(const std::string& name, bool stateful);
     void clearActions();
+    void forgetShownMenus();
     static void onActivate(GSimpleAction* action, GVariant*, gpointer data);
 
     Application& application_;
@@ -68,6 +89,8 @@ private:
     std::string scope_;
     std::string prefix_;
     std::vector<Entry> entries_;
+    std::vector<Shown> shown_;
+    std::uint64_t nextActionNumber_ = 0; // names stay unique across partial rebuilds
 };
 
 } // namespace platform

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -19,6 +22,9 @@ public:
         addAction("toggleReadMode:", [this](ActionSender*) { readMode = !readMode; });
         addAction("toggleStrong:", [this](ActionSender*) { ++bolds; });
         addAction("wrapLines:", [this](ActionSender*) { ++wraps; });
+        addAction("openFile:", [this](ActionSender* sender) {
+            opened.push_back(dynamic_cast<MenuItem*>(sender)->title());
+        });
     }
     bool validateMenuItem(ValidatedMenuItem& item) override {
         if (item.action() == "toggleReadMode:")
@@ -30,6 +36,7 @@ public:
     bool readMode = false;
     int bolds = 0;
     int wraps = 0;
+    std::vector<std::string> opened; // titles of the files chosen
 };
 
 struct Fixture {
@@ -224,4 +231,114 @@ TEST(MenuBridge, AcceleratorsFromKeyEquivalents) {
         item->setKeyEquivalentModifierMask(c.modifiers);
         EXPECT_EQ(MenuBridge::acceleratorFor(*item), c.accelerator) << c.key;
     }
+}
+
+namespace {
+
+// The labels of a menu model's rows, through its sections; a submenu's row counts, its rows not.
+std::vector<std::string> labelsOf(GMenuModel* model) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+            auto inner = labelsOf(section);
+            labels.insert(labels.end(), inner.begin(), inner.end());
+            g_object_unref(section);
+            continue;
+        }
+        char* label = nullptr;
+        if (g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label))
+            labels.emplace_back(label);
+        g_free(label);
+    }
+    return labels;
+}
+
+// The model of the first submenu row found in model, through its sections (a new reference).
+GMenuModel* firstSubmenuOf(GMenuModel* model) {
+    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        if (GMenuModel* sub = g_menu_model_get_item_link(model, i, G_MENU_LINK_SUBMENU))
+            return sub;
+        if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+            GMenuModel* sub = firstSubmenuOf(section);
+            g_object_unref(section);
+            if (sub)
+                return sub;
+        }
+    }
+    return nullptr;
+}
+
+// Lists files the way a recent-files menu does: its items are replaced before the menu opens.
+class FileListDelegate : public MenuDelegate {
+public:
+    void menuNeedsUpdate(Menu& menu) override {
+        ++updates;
+        menu.removeAllItems();
+        for (const auto& file : files)
+            menu.addItem(MenuItem::make(file, "openFile:"));
+    }
+    std::vector<std::string> files;
+    int updates = 0;
+};
+
+int actionCount(GActionGroup* group) {
+    gchar** names = g_action_group_list_actions(group);
+    int count = int(g_strv_length(names));
+    g_strfreev(names);
+    return count;
+}
+
+} // namespace
+
+TEST(MenuBridge, MenusWhoseItemsChangeAreShownAsTheyAreNowInTheSameModels) {
+    Fixture f;
+    f.application->setKeyWindow(f.window);
+    // View > Recent, a submenu inside a submenu, with a delegate that fills it.
+    auto recent = std::make_shared<Menu>("Recent");
+    auto files = std::make_shared<FileListDelegate>();
+    files->files = {"a.md"};
+    recent->setDelegate(files);
+    files->menuNeedsUpdate(*recent);
+    auto recentItem = MenuItem::make("Recent");
+    recentItem->setSubmenu(recent);
+    f.readItem->menu()->addItem(recentItem);
+    f.build();
+    f.bridge->refresh();
+    GMenuModel* top = G_MENU_MODEL(f.model);
+    GMenuModel* view = firstSubmenuOf(top);
+    ASSERT_NE(view, nullptr);
+    GMenuModel* recentModel = firstSubmenuOf(view);
+    ASSERT_NE(recentModel, nullptr);
+    EXPECT_EQ(labelsOf(recentModel), std::vector<std::string>{"a.md"});
+    const int before = actionCount(f.group());
+
+    // Before the menu opens, the delegate lists other files: the rows the desktop already links
+    // to change, the old file's action goes and each new one opens its own file.
+    files->files = {"b.md", "c.md"};
+    f.bridge->menuWillOpen();
+    EXPECT_EQ(files->updates, 2);
+    EXPECT_EQ(labelsOf(recentModel), (std::vector<std::string>{"b.md", "c.md"}));
+    EXPECT_EQ(actionCount(f.group()), before + 1);
+    f.activate(*recent->itemAtIndex(1));
+    f.activate(*recent->itemAtIndex(0));
+    EXPECT_EQ(f.controller->opened, (std::vector<std::string>{"c.md", "b.md"}));
+    EXPECT_TRUE(f.isEnabled(*f.boldItem)) << "validation still reaches the other rows";
+
+    // A plain refresh with nothing changed rebuilds nothing: the names stay.
+    const std::string name = f.name(*recent->itemAtIndex(0));
+    f.bridge->refresh();
+    EXPECT_EQ(f.name(*recent->itemAtIndex(0)), name);
+
+    // A change to the View menu itself rebuilds it with its submenu, leaving no stale actions.
+    f.readItem->menu()->addItem(MenuItem::make("Zoom", "zoom:"));
+    f.bridge->refresh();
+    EXPECT_EQ(labelsOf(view), (std::vector<std::string>{"Read Mode", "Bold", "Wrap Lines", "Nobody",
+                                                        "Recent", "Zoom"}));
+    EXPECT_EQ(actionCount(f.group()), before + 2);
+    GMenuModel* newRecent = firstSubmenuOf(view);
+    ASSERT_NE(newRecent, nullptr);
+    EXPECT_EQ(labelsOf(newRecent), (std::vector<std::string>{"b.md", "c.md"}));
+    g_object_unref(newRecent);
+    g_object_unref(recentModel);
+    g_object_unref(view);
 }
