@@ -270,6 +270,14 @@ bool EditorTextView::isInCodeBlock(std::int64_t location) const {
 
 // --- Platform operations ---
 
+bool EditorTextView::shouldCheckSpelling(Range wordRange) const {
+    TextStorage* storage = textStorage();
+    if (!storage || wordRange.location >= storage->length())
+        return true;
+    return !storage->attribute(quillmereBlockBackground, wordRange.location) &&
+           !storage->attribute(quillmereInlineBackground, wordRange.location);
+}
+
 void EditorTextView::setSelectedRanges(std::vector<Range> ranges,
                                        platform::SelectionAffinity affinity, bool stillSelecting) {
     platform::checkMainThread("EditorTextView::setSelectedRanges");

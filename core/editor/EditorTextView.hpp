@@ -82,6 +82,8 @@ public:
     void insertTab(platform::ActionSender* sender) override;
     void insertBacktab(platform::ActionSender* sender) override;
     bool validateMenuItem(platform::ValidatedMenuItem& item) override;
+    // Code, inline or in blocks, is not prose: its words are not checked.
+    bool shouldCheckSpelling(platform::Range wordRange) const override;
 
     // --- The Markdown actions (also sent by name) ---
     void toggleStrong(platform::ActionSender* sender);

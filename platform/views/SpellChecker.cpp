@@ -38,6 +38,65 @@ Registry& registry() {
     return shared;
 }
 
+bool endsAddress(char16_t c) {
+    switch (c) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u'<':
+    case u'>':
+    case u'"':
+    case u'`':
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u'\u00a0':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isAsciiAlnum(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// Whether a run of text between spaces and brackets is a web or mail address: "https://…",
+// "www.…", or a name with a host after an "@" that has a dot in it ("name@example.org", not
+// "@name" or "a@b").
+bool isAddress(std::u16string_view token) {
+    if (token.substr(0, 4) == u"www.")
+        return true;
+    const std::size_t scheme = token.find(u"://");
+    if (scheme != std::u16string_view::npos && scheme > 0 && isAsciiAlnum(token[scheme - 1]))
+        return true;
+    const std::size_t at = token.find(u'@');
+    if (at == std::u16string_view::npos || at == 0)
+        return false;
+    const std::u16string_view host = token.substr(at + 1);
+    const std::size_t dot = host.find(u'.');
+    return !host.empty() && isAsciiAlnum(host.front()) && dot != std::u16string_view::npos &&
+           dot + 1 < host.size();
+}
+
+// The spans of `text` that are web or mail addresses, in order: their parts are names, not
+// words of a language. A span ends at a space or a bracket, so Markdown's "[text](https://…)"
+// and "<https://…>" keep their text checked.
+std::vector<std::pair<std::size_t, std::size_t>> addressSpans(std::u16string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !endsAddress(text[i]))
+            continue;
+        if (i > start && isAddress(text.substr(start, i - start)))
+            spans.emplace_back(start, i);
+        start = i + 1;
+    }
+    return spans;
+}
+
 std::string localeLanguage() {
     const char* lang = std::getenv("LANG");
     std::string tag = lang ? lang : "";
@@ -104,13 +163,21 @@ std::vector<Range> SpellChecker::misspellings(TextView& view, Range range) {
                                       static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status))
         return found;
+    const auto addresses = addressSpans(text);
+    auto address = addresses.begin();
     int32_t start = ubrk_first(words);
     for (int32_t end = ubrk_next(words); end != UBRK_DONE; start = end, end = ubrk_next(words)) {
         // Only letters: numbers, spaces and punctuation are never misspelt.
         const int32_t kind = ubrk_getRuleStatus(words);
         if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_LETTER_LIMIT)
             continue;
+        while (address != addresses.end() && address->second <= std::size_t(start))
+            ++address;
+        if (address != addresses.end() && address->first < std::size_t(end))
+            continue;
         const Range word{paragraphs.location + start, end - start};
+        if (!view.shouldCheckSpelling(word))
+            continue;
         if (isMisspelled(
                 std::u16string_view(text).substr(std::size_t(start), std::size_t(end - start))))
             found.push_back(word);

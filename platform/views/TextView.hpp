@@ -261,6 +261,12 @@ public:
     void setContinuousSpellCheckingEnabled(bool enabled);
     // Misspelt ranges found in the visible text so far.
     std::vector<Range> misspelledRanges();
+    // Whether the word at `wordRange` is checked at all. Web addresses and mail addresses never
+    // are; a subclass can also leave out text that is not prose (source code, say).
+    virtual bool shouldCheckSpelling(Range wordRange) const {
+        (void)wordRange;
+        return true;
+    }
     // The context menu for a point of the view: suggestions for a misspelt word under it, then
     // "Add to Dictionary", then Cut, Copy and Paste.
     std::vector<TextMenuItem> menuForPoint(Point pointInView);

@@ -301,3 +301,31 @@ TEST_F(TextViewTest, SpellingMarksTheMisspeltWordAndOffersSuggestions) {
     view->undoManager()->undo();
     EXPECT_EQ(text(), "This sentense has one mistake, 42 numbers and a URL.");
 }
+
+TEST_F(TextViewTest, SpellingLeavesWebAndMailAddressesAlone) {
+    SpellChecker probe;
+    if (!probe.isAvailable() || probe.language().rfind("en", 0) != 0)
+        GTEST_SKIP() << "no English Enchant dictionary installed (hunspell-en-us)";
+    view->setContinuousSpellCheckingEnabled(true);
+    struct Case {
+        const char16_t* text;
+        std::vector<Range> misspelt;
+    };
+    const Case cases[] = {
+        {u"Visit https://exampel.org/wrnog/pth now", {}},
+        {u"See www.qwzxq.org or ftp://qwzx.example/zzq", {}},
+        // Markdown's link text is prose; only the address in brackets is left alone.
+        {u"[sentense](https://qwzx.example/zzq)", {{1, 8}}},
+        {u"<https://qwzx.example/zzq> sentense", {{27, 8}}},
+        {u"Mail qwzx@exampel.org or mailto:zzq@qwzx.example", {}},
+        // Not addresses (the word breaks keep the "@" inside the word): a mention, a name
+        // without a host, and a lone scheme separator.
+        {u"Ask @qwzxy", {{4, 6}}},
+        {u"qwzxy@home", {{0, 10}}},
+        {u"see :// qwzxy", {{8, 5}}},
+    };
+    for (const Case& c : cases) {
+        view->setString(c.text);
+        EXPECT_EQ(view->misspelledRanges(), c.misspelt) << text();
+    }
+}
