@@ -9,6 +9,7 @@
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/text/TextTableBlock.hpp"
+#include "platform/views/TextView.hpp"
 
 #include <glib.h>
 
@@ -560,6 +561,9 @@ void LayoutManagerPrivate::noteProgress() {
     if (notifiedComplete)
         return;
     notifiedComplete = true;
+    // The view showing the text may have sized itself from part of it.
+    if (TextContainer* shown = container(); shown && shown->textView())
+        shown->textView()->textLayoutDidComplete();
     if (auto delegateObject = delegate.lock())
         delegateObject->didCompleteLayout(q, container(), true);
 }
