@@ -9,7 +9,8 @@
 //     and how much of the text the first screen laid out ("laid_out_percent").
 //   firstStyling/<bytes>: the main thread's share of the styling that follows the opening (the
 //     analysis task waking, applying the worker's snapshot to the whole text, the next frame),
-//     vs cmark-gfm's parse plus HTML; the worker's parse is not counted (thread CPU time).
+//     vs cmark-gfm's parse plus HTML; neither the worker's parse (thread CPU time) nor the
+//     background layout of the rest (switched off here) is counted.
 #include "core/document/TextFileCodec.hpp"
 #include "core/editor/EditorTextView.hpp"
 #include "core/render/Theme.hpp"
@@ -144,6 +145,8 @@ void firstStyling(benchmark::State& state) {
         [&] {
             EditorScreen screen;
             screen.open(bytes);
+            // The idle slices that lay out the rest meanwhile are not part of the styling.
+            screen.editor->layoutManager()->setBackgroundLayoutEnabled(false);
             const std::uint64_t returned = screen.editor->analysesReturned();
             return bench::timedByThreadClock([&] {
                 manualClock().advance(EditorTextView::analysisDelay);

@@ -161,6 +161,7 @@ void TextView::containerWidthFollowsView() {
         // The text is laid out again at the new width: its height with it, at the next pass.
         if (lazyLayout_) {
             heightNeedsUpdate_ = true;
+            heightPerCharacter_ = 0; // measured again at the new width
             setNeedsLayout(true);
         }
     }
@@ -231,15 +232,24 @@ void TextView::sizeToFit() {
         const std::int64_t laid = manager->firstUnlaidCharacterIndex();
         if (laid < length) {
             // The rest of the text is taken to be as tall, per character, as the part laid
-            // out, which is at least as far as anything asked for: the estimate never ends
-            // above laid-out text.
+            // out (which reaches at least as far as anything asked for, so the estimate never
+            // ends above laid-out text). The rate is measured again only when the laid-out
+            // part has doubled or halved: typing in the laid-out part changes its length, not
+            // what the rest is thought to need, so the height moves only as the typed text
+            // does.
             heightIsEstimate_ = true;
             const double laidBottom = laid > 0 ? manager->lineFragmentRect(laid - 1).maxY() : 0;
-            fitHeight(laid > 0 ? laidBottom * double(length) / double(laid) : laidBottom);
+            if (!(heightPerCharacter_ > 0) || laid >= 2 * heightSample_ ||
+                2 * laid < heightSample_) {
+                heightPerCharacter_ = laid > 0 ? laidBottom / double(laid) : 0;
+                heightSample_ = laid;
+            }
+            fitHeight(laidBottom + double(length - laid) * heightPerCharacter_);
             return;
         }
     }
     heightIsEstimate_ = false;
+    heightPerCharacter_ = 0;
     fitHeight(textBottom()); // exact (and cheap once the layout is complete)
 }
 

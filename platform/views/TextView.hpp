@@ -147,6 +147,8 @@ public:
     // column of a table), so no line is split between pages; a line too tall to move above
     // limit is cut where proposed.
     double adjustPageHeight(double top, double proposedBottom, double limit) const override;
+    // A lazily laid-out text is laid out whole before it is cut into pages.
+    void beginDocument() override;
 
     // --- Options ---
     bool isEditable() const { return editable_; }
@@ -370,6 +372,8 @@ private:
     bool lazyLayout_ = false;
     bool heightIsEstimate_ = false;  // the frame's height extrapolates the laid-out part
     bool heightNeedsUpdate_ = false; // layout reached the end or the width changed since
+    double heightPerCharacter_ = 0;  // points per UTF-16 unit of the estimate; 0: not measured
+    std::int64_t heightSample_ = 0;  // UTF-16 units laid out when it was measured
 
     bool drawsBackground_ = true;
     Color backgroundColor_ = Color::textBackground();
