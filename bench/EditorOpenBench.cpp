@@ -11,12 +11,22 @@
 //     analysis task waking, applying the worker's snapshot to the whole text, the next frame),
 //     vs cmark-gfm's parse plus HTML; neither the worker's parse (thread CPU time) nor the
 //     background layout of the rest (switched off here) is counted.
+//   documentFirstScreen/<bytes>: the same through the program's own classes: a Markdown
+//     document reads the bytes, makes its window (toolbar, outline menu, the editor in edit
+//     mode) and the window is laid out and drawn; then, apart, the main thread's share of what
+//     the opening left on the main loop ("after_first_screen_ms": the word count's hand-over to
+//     its worker and anything else posted; background layout off), and of building the outline
+//     menu once ("outline_ms", which parses the text on the main thread).
+#include "app/DocumentViewController.hpp"
+#include "app/DocumentWindowController.hpp"
+#include "app/MarkdownDocument.hpp"
 #include "core/document/TextFileCodec.hpp"
 #include "core/editor/EditorTextView.hpp"
 #include "core/render/Theme.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/TextStorage.hpp"
@@ -26,6 +36,7 @@
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include <map>
 #include <memory>
@@ -162,8 +173,79 @@ void firstStyling(benchmark::State& state) {
         "styling_us", "cmark_html_us");
 }
 
+// Settings of the benchmark's own, so that the document opens in edit mode whatever the user's
+// settings say, and nothing of the user's is written.
+void useOwnSettings() {
+    static const bool done = [] {
+        gchar* folder = g_dir_make_tmp("quillmere-bench-XXXXXX", nullptr);
+        const std::string path = std::string(folder ? folder : "/tmp") + "/settings.ini";
+        g_free(folder);
+        platform::UserDefaults::setStandard(std::make_shared<platform::UserDefaults>(path));
+        return true;
+    }();
+    (void)done;
+}
+
+struct DocumentScreen {
+    std::shared_ptr<MarkdownDocument> document = std::make_shared<MarkdownDocument>();
+    std::shared_ptr<DocumentWindowController> controller;
+    platform::CairoSurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 900)};
+    platform::CairoPtr cr{cairo_create(surface.get())};
+
+    void open(const std::string& bytes) {
+        document->readFromData(bytes, "net.daringfireball.markdown");
+        document->makeWindowControllers();
+        controller =
+            std::static_pointer_cast<DocumentWindowController>(document->windowControllers()[0]);
+        const auto window = controller->window();
+        window->makeKeyAndOrderFront();
+        window->layoutIfNeeded();
+        window->display(cr.get(), window->contentView()->frame());
+    }
+};
+
+void documentFirstScreen(benchmark::State& state) {
+    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    manualClock();
+    useOwnSettings();
+    std::vector<double> after, outline;
+    bench::runSideBySide(
+        state,
+        [&] {
+            DocumentScreen screen;
+            const double seconds = bench::timedByThreadClock([&] { screen.open(bytes); });
+            screen.controller->content()->editor()->layoutManager()->setBackgroundLayoutEnabled(
+                false);
+            after.push_back(bench::timedByThreadClock([] {
+                manualClock().advance(0); // what was posted without a delay wakes
+                platform::RunLoop::main().runPending();
+            }));
+            outline.push_back(bench::timedByThreadClock([&] {
+                benchmark::DoNotOptimize(screen.controller->content()->outlineHeadings());
+            }));
+            return seconds;
+        },
+        [&] {
+            return bench::timedByThreadClock(
+                [&] { bench::runCmarkBaseline(bytes, bench::CmarkOutput::html); });
+        },
+        "document_us", "cmark_html_us");
+    state.counters["after_first_screen_ms"] = 1e3 * bench::median(after);
+    state.counters["outline_ms"] = 1e3 * bench::median(outline);
+}
+
 } // namespace
 
+BENCHMARK(documentFirstScreen)
+    ->Arg(corpus1MB)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(documentFirstScreen)
+    ->Arg(corpus10MB)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(firstScreen)
     ->Arg(corpus1MB)
     ->UseManualTime()
