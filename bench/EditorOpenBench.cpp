@@ -11,6 +11,8 @@
 //     analysis task waking, applying the worker's snapshot to the whole text, the next frame),
 //     vs cmark-gfm's parse plus HTML; neither the worker's parse (thread CPU time) nor the
 //     background layout of the rest (switched off here) is counted.
+//   typingAtOpen/<bytes>: a letter typed at the top of a text just opened (its first screen laid
+//     out, the rest not yet; the frame drawn) vs the same in a text of 12000 units; "ratio".
 //   documentFirstScreen/<bytes>: the same through the program's own classes: a Markdown
 //     document reads the bytes, makes its window (toolbar, outline menu, the editor in edit
 //     mode) and the window is laid out and drawn; then, apart, the main thread's share of what
@@ -30,6 +32,7 @@
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/TextStorage.hpp"
+#include "platform/views/Event.hpp"
 #include "platform/views/Window.hpp"
 #include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"
@@ -173,6 +176,40 @@ void firstStyling(benchmark::State& state) {
         "styling_us", "cmark_html_us");
 }
 
+// A letter typed at the caret and the frame drawn; the letter is taken out again untimed.
+double typeLetter(EditorScreen& screen) {
+    const platform::Event key =
+        platform::Event::key(platform::EventType::keyDown, u"x", platform::Key::character)
+            .withCharactersIgnoringModifiers(u"x");
+    const double seconds = bench::timedByThreadClock([&] {
+        screen.window->sendEvent(key);
+        benchmark::DoNotOptimize(screen.window->displayIfNeeded(screen.cr.get()));
+    });
+    screen.editor->doCommand("deleteBackward:");
+    screen.window->displayIfNeeded(screen.cr.get());
+    return seconds;
+}
+
+void typingAtOpen(benchmark::State& state) {
+    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string smallBytes = bytes.substr(0, 12000);
+    EditorScreen large, small;
+    for (auto [screen, text] : {std::pair{&large, &bytes}, std::pair{&small, &smallBytes}}) {
+        screen->open(*text);
+        // The rest stays unlaid, as in the moments after opening.
+        screen->editor->layoutManager()->setBackgroundLayoutEnabled(false);
+        screen->editor->setSelectedRange(platform::Range{20, 0});
+    }
+    // Both take the road of a long text: the analysis waits for a pause in typing.
+    small.editor->setSynchronousStylingLimit(0);
+    bench::runSideBySide(
+        state, [&] { return typeLetter(large); }, [&] { return typeLetter(small); }, "large_us",
+        "small_us");
+    state.counters["laid_out_percent"] =
+        100.0 * double(large.editor->layoutManager()->firstUnlaidCharacterIndex()) /
+        double(large.storage->length());
+}
+
 // Settings of the benchmark's own, so that the document opens in edit mode whatever the user's
 // settings say, and nothing of the user's is written.
 void useOwnSettings() {
@@ -256,6 +293,12 @@ BENCHMARK(firstScreen)
     ->UseManualTime()
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(typingAtOpen)
+    ->Arg(corpus1MB)
+    ->Arg(corpus10MB)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstScreenSteps)->Arg(corpus1MB)->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstScreenSteps)->Arg(corpus10MB)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstStyling)
