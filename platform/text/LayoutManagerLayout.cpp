@@ -546,8 +546,11 @@ gboolean LayoutManagerPrivate::runIdleSlice() {
             run(records.size(), std::numeric_limits<std::int64_t>::max(),
                 std::numeric_limits<double>::infinity(), deadline, SIZE_MAX);
     }
-    if (!isComplete())
+    if (!isComplete()) {
+        if (TextContainer* shown = container(); shown && shown->textView())
+            shown->textView()->textLayoutDidProgress(false);
         return G_SOURCE_CONTINUE;
+    }
     idleSource = 0;
     noteProgress();
     return G_SOURCE_REMOVE;
@@ -563,7 +566,7 @@ void LayoutManagerPrivate::noteProgress() {
     notifiedComplete = true;
     // The view showing the text may have sized itself from part of it.
     if (TextContainer* shown = container(); shown && shown->textView())
-        shown->textView()->textLayoutDidComplete();
+        shown->textView()->textLayoutDidProgress(true);
     if (auto delegateObject = delegate.lock())
         delegateObject->didCompleteLayout(q, container(), true);
 }

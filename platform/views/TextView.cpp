@@ -260,9 +260,16 @@ void TextView::setLazyLayoutEnabled(bool enabled) {
     sizeToFit();
 }
 
-void TextView::textLayoutDidComplete() {
+void TextView::textLayoutDidProgress(bool atEnd) {
     if (!lazyLayout_)
         return;
+    if (!atEnd) {
+        // Between the measurements of the rate nothing would change but the part laid out.
+        LayoutManager* manager = layoutManager();
+        if (!heightIsEstimate_ || !manager ||
+            manager->firstUnlaidCharacterIndex() < 2 * heightSample_)
+            return;
+    }
     heightNeedsUpdate_ = true;
     setNeedsLayout(true);
 }

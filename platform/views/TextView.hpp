@@ -124,9 +124,11 @@ public:
     void setLazyLayoutEnabled(bool enabled);
     // Whether the height is an estimate until layout reaches the end of the text.
     bool isHeightEstimated() const { return heightIsEstimate_; }
-    // The layout manager tells the view of its container that the layout reached the end of
-    // the text: a lazily laid-out view takes its real height at its next layout pass.
-    void textLayoutDidComplete();
+    // The layout manager tells the view of its container that it laid more text out in the
+    // background, or reached the end of the text (atEnd): a lazily laid-out view estimates its
+    // height again once the laid-out part has doubled, and takes its real height at the end,
+    // at its next layout pass. So the scroll bar settles as layout proceeds.
+    void textLayoutDidProgress(bool atEnd);
     void layout() override;
 
     // --- Look ---

@@ -94,6 +94,19 @@ TEST_F(TextViewLazyLayoutTest, ALongTextIsLaidOutAsFarAsItShowsAndItsHeightEstim
     EXPECT_NEAR(estimate, real, real * 0.1);
     EXPECT_NE(estimate, real);
 
+    // Background layout going on: the estimate is made again once the laid-out part doubled,
+    // from more of the text, at the next layout pass.
+    manager().ensureLayoutForCharacterRange(Range{0, laidAtOpen + laidAtOpen / 2});
+    view->textLayoutDidProgress(false);
+    EXPECT_FALSE(view->needsLayout());
+    manager().ensureLayoutForCharacterRange(Range{0, length / 2});
+    view->textLayoutDidProgress(false);
+    EXPECT_TRUE(view->needsLayout());
+    window->layoutIfNeeded();
+    EXPECT_TRUE(view->isHeightEstimated());
+    EXPECT_NE(view->frame().height(), estimate);
+    EXPECT_LT(std::abs(view->frame().height() - real), std::abs(estimate - real) / 2);
+
     // Layout reaching the end (the idle loop's work) gives the real height at the next layout
     // pass.
     manager().ensureLayout(view->textContainer());
