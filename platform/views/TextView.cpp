@@ -369,7 +369,9 @@ void TextView::drawHighlights(const std::vector<Range>& ranges, const Color& col
     for (const Range& range : ranges) {
         if (range.max() < visible.location || range.location > visible.max())
             continue;
-        for (const Rect& rect : rectsForRange(range))
+        // Only the visible lines (whole lines, so a cut end still reaches the line's end): a
+        // selection of the whole of a long text must not lay all of it out.
+        for (const Rect& rect : rectsForRange(intersectionRange(range, visible)))
             fillRect(cr, rect, color, effectiveAppearance());
     }
 }

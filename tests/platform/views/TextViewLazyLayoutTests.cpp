@@ -87,6 +87,11 @@ TEST_F(TextViewLazyLayoutTest, ALongTextIsLaidOutAsFarAsItShowsAndItsHeightEstim
     window->display(canvas.cr.get(), window->contentView()->frame());
     view->caretRect(view->selectedRange().location);
     EXPECT_EQ(laid(), laidAtOpen);
+    // Nor does the whole text selected and drawn.
+    view->doCommand("selectAll:");
+    window->display(canvas.cr.get(), window->contentView()->frame());
+    EXPECT_EQ(laid(), laidAtOpen);
+    view->setSelectedRange(Range{0, 0});
 
     const double estimate = view->frame().height();
     const double real = exactHeight(*exact);
