@@ -102,6 +102,16 @@ std::int64_t TextView::anchor() const {
 
 void TextView::scrollRangeToVisible(Range range) {
     Rect target = caretRect(range.location);
+    // A range taller than the visible area shows from its top: its lines further down than a
+    // visible height below its start change nothing, and are not laid out for it.
+    if (LayoutManager* manager = layoutManager(); manager && !range.empty()) {
+        const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
+        const Range reach = manager->glyphRange(
+            containerRect(Rect(0, target.minY(), container_->size().width, visible.height() + 1)),
+            container_.get());
+        if (reach.max() > range.location)
+            range.length = std::min(range.max(), reach.max()) - range.location;
+    }
     if (!range.empty())
         for (const Rect& rect : rectsForRange(range))
             target = target.unionWith(rect);

@@ -171,6 +171,12 @@ TEST_F(TextViewLazyLayoutTest, ActionsThatReachFarTextLayOutEnoughAndActAsOnWhol
              v.scrollRangeToVisible(Range{far, 9});
          },
          false, far},
+        {"far text selected to the end and shown",
+         [&](TextView& v) {
+             v.setSelectedRange(Range{far, length - far});
+             v.scrollRangeToVisible(v.selectedRange());
+         },
+         false, -1},
         {"caret put far away and shown",
          [&](TextView& v) {
              v.setSelectedRange(Range{far + 3, 0});
