@@ -4,7 +4,7 @@
 //     window's layout and the first draw) vs cmark-gfm's parse plus HTML of the same bytes;
 //     "ratio", side by side. The editor's background work (the analysis 20 ms later, the layout
 //     of the rest in idle slices) is not part of the first screen: the clock never moves here
-//     and the main loop does not run.
+//     and the main loop does not run. Target: at most 4 at 10 MB, as for the reading view.
 //   firstScreenSteps/<bytes>: where the time of firstScreen goes, step by step (milliseconds),
 //     and how much of the text the first screen laid out ("laid_out_percent").
 //   firstStyling/<bytes>: the main thread's share of the styling that follows the opening (the
