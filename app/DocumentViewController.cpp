@@ -214,8 +214,10 @@ void DocumentViewController::setScrollFraction(double fraction, platform::Scroll
     std::shared_ptr<platform::View> document = scrollView.documentView();
     // The fraction must land on the final height: lay out the whole text first.
     if (auto* textView = dynamic_cast<platform::TextView*>(document.get()))
-        if (textView->textContainer() && textView->layoutManager())
+        if (textView->textContainer() && textView->layoutManager()) {
             textView->layoutManager()->ensureLayout(textView->textContainer());
+            textView->sizeToFit(); // the real height in place of an estimate
+        }
     double documentHeight = document ? document->frame().height() : 0;
     double scrollable = documentHeight - clip->bounds().height();
     if (!(scrollable > 0))

@@ -51,11 +51,14 @@ EditorTextView::EditorTextView(platform::Rect frame,
     : TextView(frame, std::move(container)),
       styler_(std::make_unique<EditorStyler>(Theme::standard())) {
     registerMarkdownActions();
+    // A long file opens at its first screen; the rest is laid out in the background.
+    setLazyLayoutEnabled(true);
 }
 
 EditorTextView::EditorTextView(platform::Rect frame)
     : TextView(frame), styler_(std::make_unique<EditorStyler>(Theme::standard())) {
     registerMarkdownActions();
+    setLazyLayoutEnabled(true);
 }
 
 // A waiting analysis is not cancelled: it holds the view weakly and ends by itself.

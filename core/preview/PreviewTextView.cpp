@@ -27,11 +27,15 @@ PreviewTextView::PreviewTextView(Rect frame, std::shared_ptr<platform::TextConta
     : TextView(frame, std::move(container)) {
     platform::checkMainThread("PreviewTextView::PreviewTextView");
     registerTableActions();
+    // A long document shows its first screen without being laid out to its end.
+    setLazyLayoutEnabled(true);
 }
 
 PreviewTextView::PreviewTextView(Rect frame) : TextView(frame) {
     platform::checkMainThread("PreviewTextView::PreviewTextView");
     registerTableActions();
+    // A long document shows its first screen without being laid out to its end.
+    setLazyLayoutEnabled(true);
 }
 
 PreviewTextView::~PreviewTextView() = default;
@@ -282,39 +286,6 @@ void PreviewTextView::revealSelectionInTable() {
     if (a > rect.minX() - (offset - table.scrollOffset))
         offset = table.scrollOffset - (a - rect.minX());
     scrollTable(target, offset);
-}
-
-void PreviewTextView::sizeToFit() {
-    platform::LayoutManager* layoutManager = this->layoutManager();
-    platform::TextContainer* container = textContainer();
-    const platform::TextStorage* storage = textStorage();
-    if (!isVerticallyResizable() || !layoutManager || !container || !storage) {
-        heightIsEstimate_ = false;
-        TextView::sizeToFit();
-        return;
-    }
-    // Down to the bottom of what the enclosing clip view shows (document coordinates).
-    const auto clip = enclosingClipView();
-    const double shownBottom = clip ? clip->bounds().maxY() : bounds().maxY();
-    const double wanted = std::max(1.0, shownBottom - textContainerInset().height);
-    layoutManager->ensureLayout(Rect(0, 0, container->size().width, wanted), container);
-    const std::int64_t length = storage->length();
-    const std::int64_t laid = layoutManager->firstUnlaidCharacterIndex();
-    if (laid >= length) {
-        heightIsEstimate_ = false;
-        TextView::sizeToFit(); // exact, and cheap now
-        return;
-    }
-    // The rest of the text is taken to be as tall, per character, as the part laid out.
-    heightIsEstimate_ = true;
-    const double laidBottom = laid > 0 ? layoutManager->lineFragmentRect(laid - 1).maxY() : 0;
-    const double estimate = laid > 0 ? laidBottom * double(length) / double(laid) : laidBottom;
-    double height = std::ceil(estimate) + 2 * textContainerInset().height;
-    height = std::clamp(height, minSize().height, std::max(minSize().height, maxSize().height));
-    if (clip)
-        height = std::max(height, clip->bounds().height());
-    if (height != frame().height())
-        setFrameSize(platform::Size(frame().width(), height));
 }
 
 TableScroller* PreviewTextView::scrollerFor(const FlexibleTextTable& table) const {

@@ -96,13 +96,6 @@ public:
     // The action of every table scroller ("scrollerMoved:").
     void scrollerMoved(TableScroller& scroller);
 
-    // Lays out only what the visible area shows and estimates the height of the rest from it,
-    // so that a long document shows its first screen without being laid out to its end; the
-    // layout pass after background layout has finished sets the exact height.
-    void sizeToFit() override;
-    // Whether the height is an estimate until layout reaches the end of the text.
-    bool isHeightEstimated() const { return heightIsEstimate_; }
-
     void scrollWheel(const platform::Event& event) override;
     void layout() override;
     void setFrameSize(platform::Size size) override;
@@ -116,8 +109,6 @@ private:
     void registerTableActions();
     void flush(const platform::Event& event);
     TableScroller* scrollerFor(const FlexibleTextTable& table) const;
-
-    bool heightIsEstimate_ = false; // the frame's height extrapolates the laid-out part
 };
 
 } // namespace quillmere

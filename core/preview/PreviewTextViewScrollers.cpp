@@ -136,15 +136,8 @@ void PreviewTextView::scrollerMoved(TableScroller& scroller) {
 }
 
 void PreviewTextView::layout() {
+    // First the view's height (the real one once background layout reached the end).
     TextView::layout();
-    // Background layout has reached the end: the estimated height gives way to the real one.
-    if (heightIsEstimate_) {
-        platform::LayoutManager* layoutManager = this->layoutManager();
-        const platform::TextStorage* storage = textStorage();
-        if (layoutManager && storage &&
-            layoutManager->firstUnlaidCharacterIndex() >= storage->length())
-            sizeToFit();
-    }
     layoutTableScrollers();
 }
 

@@ -28,6 +28,8 @@ PrintOperation::PrintOperation(std::shared_ptr<View> view, PrintInfo printInfo)
     : view_(std::move(view)), printInfo_(std::move(printInfo)) {}
 
 std::vector<PrintOperation::Page> PrintOperation::pages() const {
+    if (view_)
+        view_->beginDocument();
     const Rect printable = printInfo_.imageablePageBounds();
     const Rect bounds = view_ ? view_->bounds() : Rect();
     const double viewWidth = std::max(bounds.width(), 0.0);

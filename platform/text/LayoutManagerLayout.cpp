@@ -9,6 +9,7 @@
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/text/TextTableBlock.hpp"
+#include "platform/views/TextView.hpp"
 
 #include <glib.h>
 
@@ -545,8 +546,11 @@ gboolean LayoutManagerPrivate::runIdleSlice() {
             run(records.size(), std::numeric_limits<std::int64_t>::max(),
                 std::numeric_limits<double>::infinity(), deadline, SIZE_MAX);
     }
-    if (!isComplete())
+    if (!isComplete()) {
+        if (TextContainer* shown = container(); shown && shown->textView())
+            shown->textView()->textLayoutDidProgress(false);
         return G_SOURCE_CONTINUE;
+    }
     idleSource = 0;
     noteProgress();
     return G_SOURCE_REMOVE;
@@ -560,6 +564,9 @@ void LayoutManagerPrivate::noteProgress() {
     if (notifiedComplete)
         return;
     notifiedComplete = true;
+    // The view showing the text may have sized itself from part of it.
+    if (TextContainer* shown = container(); shown && shown->textView())
+        shown->textView()->textLayoutDidProgress(true);
     if (auto delegateObject = delegate.lock())
         delegateObject->didCompleteLayout(q, container(), true);
 }

@@ -156,8 +156,15 @@ void TextView::containerWidthFollowsView() {
     if (!container_ || !container_->widthTracksTextView())
         return;
     const double width = std::max(0.0, frame().width() - 2 * inset_.width);
-    if (container_->size().width != width)
+    if (container_->size().width != width) {
         container_->setSize(Size(width, container_->size().height));
+        // The text is laid out again at the new width: its height with it, at the next pass.
+        if (lazyLayout_) {
+            heightNeedsUpdate_ = true;
+            heightPerCharacter_ = 0; // measured again at the new width
+            setNeedsLayout(true);
+        }
+    }
 }
 
 void TextView::setFrameSize(Size size) {
@@ -186,10 +193,19 @@ double TextView::textBottom() {
     return bottom;
 }
 
-void TextView::sizeToFit() {
-    if (!verticallyResizable_ || !layoutManager())
-        return;
-    double height = std::ceil(textBottom()) + 2 * inset_.height;
+bool TextView::isBelowText(double y) {
+    LayoutManager* manager = layoutManager();
+    if (!manager)
+        return true;
+    // Layout stops below y while text remains: the text goes on below it.
+    manager->ensureLayout(Rect(0, 0, container_->size().width, std::max(0.0, y)), container_.get());
+    if (manager->firstUnlaidCharacterIndex() < textLength())
+        return false;
+    return y >= textBottom();
+}
+
+void TextView::fitHeight(double textHeight) {
+    double height = std::ceil(textHeight) + 2 * inset_.height;
     height = std::clamp(height, minSize_.height, std::max(minSize_.height, maxSize_.height));
     // A view in a scroll view fills at least the visible height, so a click below short text
     // still lands in the view.
@@ -197,6 +213,76 @@ void TextView::sizeToFit() {
         height = std::max(height, clip->bounds().height());
     if (height != frame().height())
         setFrameSize(Size(frame().width(), height));
+}
+
+void TextView::sizeToFit() {
+    LayoutManager* manager = layoutManager();
+    heightNeedsUpdate_ = false;
+    if (!verticallyResizable_ || !manager) {
+        heightIsEstimate_ = false;
+        return;
+    }
+    const std::int64_t length = textLength();
+    if (lazyLayout_) {
+        // Down to the bottom of what the enclosing clip view shows (view coordinates).
+        const auto clip = enclosingClipView();
+        const double shownBottom = clip ? clip->bounds().maxY() : bounds().maxY();
+        const double wanted = std::max(1.0, shownBottom - inset_.height);
+        manager->ensureLayout(Rect(0, 0, container_->size().width, wanted), container_.get());
+        const std::int64_t laid = manager->firstUnlaidCharacterIndex();
+        if (laid < length) {
+            // The rest of the text is taken to be as tall, per character, as the part laid
+            // out (which reaches at least as far as anything asked for, so the estimate never
+            // ends above laid-out text). The rate is measured again only when the laid-out
+            // part has doubled or halved: typing in the laid-out part changes its length, not
+            // what the rest is thought to need, so the height moves only as the typed text
+            // does.
+            heightIsEstimate_ = true;
+            const double laidBottom = laid > 0 ? manager->lineFragmentRect(laid - 1).maxY() : 0;
+            if (!(heightPerCharacter_ > 0) || laid >= 2 * heightSample_ ||
+                2 * laid < heightSample_) {
+                heightPerCharacter_ = laid > 0 ? laidBottom / double(laid) : 0;
+                heightSample_ = laid;
+            }
+            fitHeight(laidBottom + double(length - laid) * heightPerCharacter_);
+            return;
+        }
+    }
+    heightIsEstimate_ = false;
+    heightPerCharacter_ = 0;
+    fitHeight(textBottom()); // exact (and cheap once the layout is complete)
+}
+
+void TextView::setLazyLayoutEnabled(bool enabled) {
+    if (lazyLayout_ == enabled)
+        return;
+    lazyLayout_ = enabled;
+    sizeToFit();
+}
+
+void TextView::textLayoutDidProgress(bool atEnd) {
+    if (!lazyLayout_)
+        return;
+    if (!atEnd) {
+        // Between the measurements of the rate nothing would change but the part laid out.
+        LayoutManager* manager = layoutManager();
+        if (!heightIsEstimate_ || !manager ||
+            manager->firstUnlaidCharacterIndex() < 2 * heightSample_)
+            return;
+    }
+    heightNeedsUpdate_ = true;
+    setNeedsLayout(true);
+}
+
+void TextView::layout() {
+    View::layout();
+    if (!heightNeedsUpdate_ && !heightIsEstimate_)
+        return;
+    LayoutManager* manager = layoutManager();
+    // An estimate stays until the layout reaches the end; a new width sizes the view again
+    // at once.
+    if (heightNeedsUpdate_ || (manager && manager->firstUnlaidCharacterIndex() >= textLength()))
+        sizeToFit();
 }
 
 // --- Look ---
@@ -283,7 +369,9 @@ void TextView::drawHighlights(const std::vector<Range>& ranges, const Color& col
     for (const Range& range : ranges) {
         if (range.max() < visible.location || range.location > visible.max())
             continue;
-        for (const Rect& rect : rectsForRange(range))
+        // Only the visible lines (whole lines, so a cut end still reaches the line's end): a
+        // selection of the whole of a long text must not lay all of it out.
+        for (const Rect& rect : rectsForRange(intersectionRange(range, visible)))
             fillRect(cr, rect, color, effectiveAppearance());
     }
 }
@@ -304,12 +392,16 @@ Rect TextView::caretRect(std::int64_t index) {
     index = std::clamp<std::int64_t>(index, 0, length);
     if (!manager)
         return Rect(origin.x, origin.y, 1, 16);
-    const Rect extra = manager->extraLineFragmentRect();
-    if (index == length && (!extra.isEmpty() || length == 0)) {
-        const Rect used = manager->extraLineFragmentUsedRect();
-        const double height = extra.height() > 0 ? extra.height() : 16;
-        return Rect(origin.x + (used.isNull() ? extra.minX() : used.minX()),
-                    origin.y + extra.minY(), 1, height);
+    // Only the end of the text can be on the caret's line after a final line break: elsewhere
+    // the text is laid out no further than the caret.
+    if (index == length) {
+        const Rect extra = manager->extraLineFragmentRect();
+        if (!extra.isEmpty() || length == 0) {
+            const Rect used = manager->extraLineFragmentUsedRect();
+            const double height = extra.height() > 0 ? extra.height() : 16;
+            return Rect(origin.x + (used.isNull() ? extra.minX() : used.minX()),
+                        origin.y + extra.minY(), 1, height);
+        }
     }
     // At the end of the text the caret stands after the last glyph of the last line.
     const std::int64_t glyph = index == length ? length - 1 : index;

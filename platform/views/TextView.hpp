@@ -109,10 +109,27 @@ public:
     void setVerticallyResizable(bool resizable);
     bool isHorizontallyResizable() const { return horizontallyResizable_; }
     void setHorizontallyResizable(bool resizable) { horizontallyResizable_ = resizable; }
-    // Sets the height the text needs (when vertically resizable). Virtual so that a view that
-    // shows long texts can size itself from the part laid out so far.
+    // Sets the height the text needs (when vertically resizable). With lazy layout, a long text
+    // is laid out only down to the bottom of what the enclosing clip view shows, and the height
+    // of the rest is estimated from that part (as tall per character as the laid-out text).
     virtual void sizeToFit();
     void setFrameSize(Size size) override;
+    // Lazy layout: opening or showing a long text costs the screen it shows, not the whole
+    // text. The rest is laid out in the background (the layout manager's idle slices); until it
+    // is, the view's height is an estimate, which the first layout pass after the layout reached
+    // the end replaces by the real height. Whatever needs the real geometry of some text (a
+    // caret, a point, a range scrolled to) lays out just as far as that text; the estimate then
+    // grows to take it in. Off (the default), the height is always exact.
+    bool isLazyLayoutEnabled() const { return lazyLayout_; }
+    void setLazyLayoutEnabled(bool enabled);
+    // Whether the height is an estimate until layout reaches the end of the text.
+    bool isHeightEstimated() const { return heightIsEstimate_; }
+    // The layout manager tells the view of its container that it laid more text out in the
+    // background, or reached the end of the text (atEnd): a lazily laid-out view estimates its
+    // height again once the laid-out part has doubled, and takes its real height at the end,
+    // at its next layout pass. So the scroll bar settles as layout proceeds.
+    void textLayoutDidProgress(bool atEnd);
+    void layout() override;
 
     // --- Look ---
     bool drawsBackground() const { return drawsBackground_; }
@@ -132,6 +149,8 @@ public:
     // column of a table), so no line is split between pages; a line too tall to move above
     // limit is cut where proposed.
     double adjustPageHeight(double top, double proposedBottom, double limit) const override;
+    // A lazily laid-out text is laid out whole before it is cut into pages.
+    void beginDocument() override;
 
     // --- Options ---
     bool isEditable() const { return editable_; }
@@ -307,6 +326,12 @@ private:
     void containerWidthFollowsView();
     // The bottom of the laid-out text in the container (lays the text out to its end).
     double textBottom();
+    // Whether a container y lies below the end of the text; lays out only down to y while the
+    // text goes on below it.
+    bool isBelowText(double y);
+    // Sets the frame's height for a text `height` points tall (insets, limits and the clip
+    // view's height applied).
+    void fitHeight(double height);
 
     void drawSelection(Range glyphRange);
     void drawHighlights(const std::vector<Range>& ranges, const Color& color, Range visible);
@@ -352,6 +377,11 @@ private:
     Size maxSize_{1e7, 1e7}; // points
     bool verticallyResizable_ = true;
     bool horizontallyResizable_ = false;
+    bool lazyLayout_ = false;
+    bool heightIsEstimate_ = false;  // the frame's height extrapolates the laid-out part
+    bool heightNeedsUpdate_ = false; // layout reached the end or the width changed since
+    double heightPerCharacter_ = 0;  // points per UTF-16 unit of the estimate; 0: not measured
+    std::int64_t heightSample_ = 0;  // UTF-16 units laid out when it was measured
 
     bool drawsBackground_ = true;
     Color backgroundColor_ = Color::textBackground();

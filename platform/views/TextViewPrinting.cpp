@@ -8,6 +8,14 @@
 
 namespace platform {
 
+void TextView::beginDocument() {
+    LayoutManager* manager = layoutManager();
+    if (!manager || !container_ || !heightIsEstimate_)
+        return;
+    manager->ensureLayout(container_.get());
+    sizeToFit();
+}
+
 double TextView::adjustPageHeight(double top, double proposedBottom, double limit) const {
     LayoutManager* manager = layoutManager();
     if (!manager || !container_)

@@ -102,9 +102,22 @@ std::int64_t TextView::anchor() const {
 
 void TextView::scrollRangeToVisible(Range range) {
     Rect target = caretRect(range.location);
+    // A range taller than the visible area shows from its top: its lines further down than a
+    // visible height below its start change nothing, and are not laid out for it.
+    if (LayoutManager* manager = layoutManager(); manager && !range.empty()) {
+        const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
+        const Range reach = manager->glyphRange(
+            containerRect(Rect(0, target.minY(), container_->size().width, visible.height() + 1)),
+            container_.get());
+        if (reach.max() > range.location)
+            range.length = std::min(range.max(), reach.max()) - range.location;
+    }
     if (!range.empty())
         for (const Rect& rect : rectsForRange(range))
             target = target.unionWith(rect);
+    // The text is laid out down to the range now: an estimated height grows to take it in.
+    if (heightIsEstimate_)
+        sizeToFit();
     // A few points of room, so the caret is not flush with the edge.
     scrollRectToVisible(target.insetBy(-2, -2).standardized());
 }
@@ -117,11 +130,16 @@ std::int64_t TextView::characterIndexForInsertion(Point pointInView) {
         return 0;
     const Point origin = textContainerOrigin();
     const Point point(pointInView.x - origin.x, pointInView.y - origin.y);
-    const Rect extra = manager->extraLineFragmentRect();
-    if (!extra.isEmpty() && point.y >= extra.minY())
-        return length;
+    // The nearest glyph lays the text out down to the point. The caret's line after a final
+    // line break lies below all the text: only when that layout reached the end can the point
+    // be on it.
     double fraction = 0;
     std::int64_t index = manager->glyphIndex(point, container_.get(), &fraction);
+    if (manager->firstUnlaidCharacterIndex() >= length) {
+        const Rect extra = manager->extraLineFragmentRect();
+        if (!extra.isEmpty() && point.y >= extra.minY())
+            return length;
+    }
     index = std::clamp<std::int64_t>(index, 0, length);
     if (index < length && isLineEnd(text[std::size_t(index)]))
         return keepLineEndWhole(text, index);
@@ -294,7 +312,7 @@ std::int64_t TextView::lineMove(std::int64_t from, int lines) {
     const Point origin = textContainerOrigin();
     if (y < origin.y)
         return 0;
-    if (y >= textBottom() + origin.y)
+    if (isBelowText(y - origin.y))
         return length;
     return characterIndexForInsertion(Point(goalX_, y));
 }

@@ -142,6 +142,9 @@ public:
         (void)limit;
         return proposedBottom;
     }
+    // Printing is about to cut the view into pages: a view whose size is not final yet (a text
+    // view whose height is an estimate) makes it final here.
+    virtual void beginDocument() {}
 
     // The appearance set on this view (none: inherit) and the one it draws in.
     const std::optional<Appearance>& appearance() const { return appearance_; }
