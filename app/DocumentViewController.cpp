@@ -73,6 +73,8 @@ void DocumentViewController::loadView() {
     scheduleStatistics(0);
     if (mode_ == Mode::read)
         showPreview(false);
+    else
+        scheduleOutline();
 }
 
 void DocumentViewController::viewDidAppear() {
@@ -88,9 +90,12 @@ void DocumentViewController::documentTextDidChange(const platform::Notification&
                   platform::TextStorageEditActions::editedCharacters))
         return;
     previewIsStale_ = true;
+    ++textVersion_;
     scheduleStatistics(statisticsDelay);
-    if (mode_ != Mode::read)
+    if (mode_ != Mode::read) {
+        scheduleOutline();
         return; // the reading view stays stale until it is shown or asked for its headings
+    }
 
     previewTask_.cancel();
     std::weak_ptr<DocumentViewController> weak = self();
@@ -123,6 +128,34 @@ void DocumentViewController::scheduleStatistics(double delay) {
         if (controller->onStatistics)
             controller->onStatistics(statistics);
     });
+}
+
+void DocumentViewController::scheduleOutline() {
+    outlineTask_.cancel();
+    std::weak_ptr<DocumentViewController> weak = self();
+    outlineTask_ = platform::Task::run([weak]() -> platform::Task {
+        co_await platform::sleep(outlineDelay);
+        std::shared_ptr<DocumentViewController> controller = weak.lock();
+        if (platform::isCancelled() || !controller || controller->hasCurrentOutline())
+            co_return;
+        const std::uint64_t version = controller->textVersion_;
+        // As for the count: the text stays in the frame, the work gets its address.
+        const std::u16string text = controller->document_->textStorage()->string();
+        const std::u16string* parsed = &text;
+        std::vector<OutlineItem> items =
+            co_await platform::detached([parsed] { return ParsedMarkdown(*parsed).outline(); });
+        // An edit meanwhile cancelled this task; the version check also covers a reload.
+        if (platform::isCancelled() || controller->textVersion_ != version)
+            co_return;
+        controller->outline_ = Outline{version, std::move(items)};
+    });
+}
+
+const std::vector<OutlineItem>& DocumentViewController::currentOutline() {
+    if (!hasCurrentOutline())
+        outline_ =
+            Outline{textVersion_, ParsedMarkdown(document_->textStorage()->string()).outline()};
+    return outline_->items;
 }
 
 void DocumentViewController::refreshPreviewIfStale() {
@@ -173,6 +206,8 @@ void DocumentViewController::switchMode(Mode mode) {
             preview_->setHidden(true);
         if (editorScrollView_)
             setScrollFraction(fraction, *editorScrollView_);
+        if (!hasCurrentOutline())
+            scheduleOutline();
     }
     focusActiveView();
 }
@@ -235,8 +270,7 @@ std::vector<DocumentViewController::Heading> DocumentViewController::outlineHead
         for (const RenderedHeading& heading : preview().headings())
             headings.push_back({heading.level, heading.title});
     } else {
-        ParsedMarkdown parsed(document_->textStorage()->string());
-        for (const OutlineItem& item : parsed.outline())
+        for (const OutlineItem& item : currentOutline())
             headings.push_back({item.level, item.title});
     }
     return headings;
@@ -250,8 +284,7 @@ void DocumentViewController::revealHeading(int index) {
             return;
         preview().scrollTo(headings[std::size_t(index)]);
     } else {
-        ParsedMarkdown parsed(document_->textStorage()->string());
-        std::vector<OutlineItem> outline = parsed.outline();
+        const std::vector<OutlineItem>& outline = currentOutline();
         if (index < 0 || index >= int(outline.size()) || !editor_)
             return;
         editor_->reveal(outline[std::size_t(index)].sourceRange);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/document/ParsedMarkdown.hpp"
 #include "core/document/TextStatistics.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/Task.hpp"
 #include "platform/views/ViewController.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +53,9 @@ public:
     // Delays of the debounced work, in seconds.
     static constexpr double statisticsDelay = 0.35;
     static constexpr double previewRefreshDelay = 0.15;
+    // In edit mode the outline of the text is made on a worker this long after opening and
+    // after the last edit, so that the outline menu of a long text opens at once.
+    static constexpr double outlineDelay = 1.0;
     // Size of the root view, in points.
     static constexpr double viewWidth = 860;
     static constexpr double viewHeight = 900;
@@ -80,6 +85,8 @@ public:
     std::vector<Heading> outlineHeadings();
     // Shows heading index of outlineHeadings(); an index outside it does nothing.
     void revealHeading(int index);
+    // Whether the edit-mode outline of the current text is made already (for tests).
+    bool hasCurrentOutline() const { return outline_ && outline_->version == textVersion_; }
 
     // The fraction of the scrollable height scrolled, from 0 to 1; 0 when nothing scrolls.
     static double scrollFraction(platform::ScrollView& scrollView);
@@ -99,12 +106,22 @@ public:
 
     // Internal steps, public for tests.
     void scheduleStatistics(double delay);
+    void scheduleOutline();
     void refreshPreviewIfStale();
     void showPreview(bool preservingScroll);
     void focusActiveView();
 
 private:
+    // The outline of one version of the text.
+    struct Outline {
+        std::uint64_t version = 0;
+        std::vector<OutlineItem> items;
+    };
+
     std::shared_ptr<DocumentViewController> self();
+    // The outline of the current text: the one made in the background when it is current,
+    // else a fresh parse.
+    const std::vector<OutlineItem>& currentOutline();
 
     MarkdownDocument* document_; // non-owning, see the constructor
     Mode mode_;
@@ -114,6 +131,9 @@ private:
     bool previewIsStale_ = true; // the reading view does not show the current text
     platform::Task statisticsTask_;
     platform::Task previewTask_;
+    platform::Task outlineTask_;
+    std::uint64_t textVersion_ = 0;  // character edits of the document's text; only grows
+    std::optional<Outline> outline_; // the last outline made; absent: none yet
     platform::NotificationCenter::Token textObserver_; // never removed by hand: held weakly
     int renderCount_ = 0;
 };

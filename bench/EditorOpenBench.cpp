@@ -18,7 +18,9 @@
 //     mode) and the window is laid out and drawn; then, apart, the main thread's share of what
 //     the opening left on the main loop ("after_first_screen_ms": the word count's hand-over to
 //     its worker and anything else posted; background layout off), and of building the outline
-//     menu once ("outline_ms", which parses the text on the main thread).
+//     menu once: when it opens after the pause in which the outline is made on a worker
+//     ("outline_after_pause_ms"), and right after an edit ("outline_ms", which parses the text
+//     on the main thread).
 #include "app/DocumentViewController.hpp"
 #include "app/DocumentWindowController.hpp"
 #include "app/MarkdownDocument.hpp"
@@ -245,7 +247,7 @@ void documentFirstScreen(benchmark::State& state) {
     const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
     manualClock();
     useOwnSettings();
-    std::vector<double> after, outline;
+    std::vector<double> after, outline, outlineAfterPause;
     bench::runSideBySide(
         state,
         [&] {
@@ -257,9 +259,15 @@ void documentFirstScreen(benchmark::State& state) {
                 manualClock().advance(0); // what was posted without a delay wakes
                 platform::RunLoop::main().runPending();
             }));
-            outline.push_back(bench::timedByThreadClock([&] {
-                benchmark::DoNotOptimize(screen.controller->content()->outlineHeadings());
-            }));
+            auto& content = *screen.controller->content();
+            manualClock().advance(DocumentViewController::outlineDelay);
+            platform::RunLoop::main().runUntil([&] { return content.hasCurrentOutline(); }, 60);
+            outlineAfterPause.push_back(bench::timedByThreadClock(
+                [&] { benchmark::DoNotOptimize(content.outlineHeadings()); }));
+            auto& storage = *screen.document->textStorage();
+            storage.replaceCharacters(platform::Range(storage.length(), 0), u"x");
+            outline.push_back(bench::timedByThreadClock(
+                [&] { benchmark::DoNotOptimize(content.outlineHeadings()); }));
             return seconds;
         },
         [&] {
@@ -269,6 +277,7 @@ void documentFirstScreen(benchmark::State& state) {
         "document_us", "cmark_html_us");
     state.counters["after_first_screen_ms"] = 1e3 * bench::median(after);
     state.counters["outline_ms"] = 1e3 * bench::median(outline);
+    state.counters["outline_after_pause_ms"] = 1e3 * bench::median(outlineAfterPause);
 }
 
 } // namespace

@@ -212,6 +212,40 @@ TEST_F(DocumentViewControllerTest, HeadingsComeFromTheModeShowingAndAreCurrent) 
     EXPECT_EQ(controller.renderCount(), 2);
 }
 
+// The outline menu of a long text opens at once because the outline is made on a worker a
+// while after the last edit; until then, and after an edit, it is parsed when asked for.
+TEST_F(DocumentViewControllerTest, TheEditModeOutlineIsMadeInTheBackgroundAfterTheLastEdit) {
+    using Heading = DocumentViewController::Heading;
+    auto document = open("# One\n\ntext\n");
+    auto& controller = content(document);
+    auto& storage = *document->textStorage();
+    const auto madeInTheBackground = [&] {
+        RunLoop::main().runUntil([&] { return controller.hasCurrentOutline(); }, 10);
+        return controller.hasCurrentOutline();
+    };
+    EXPECT_FALSE(controller.hasCurrentOutline());
+    pass(DocumentViewController::outlineDelay);
+    EXPECT_TRUE(madeInTheBackground()) << "made after opening";
+
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
+    EXPECT_FALSE(controller.hasCurrentOutline()) << "an edit makes it stale";
+    pass(DocumentViewController::outlineDelay - 0.1);
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n### Three\n");
+    pass(DocumentViewController::outlineDelay - 0.1);
+    RunLoop::main().runPending();
+    EXPECT_FALSE(controller.hasCurrentOutline()) << "the delay runs from the last edit";
+    pass(0.2);
+    EXPECT_TRUE(madeInTheBackground());
+    EXPECT_EQ(controller.outlineHeadings(),
+              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
+
+    // Reading the file again is a change too; asked for at once, the outline is parsed then.
+    document->revertToSaved();
+    EXPECT_FALSE(controller.hasCurrentOutline());
+    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}}));
+    EXPECT_TRUE(controller.hasCurrentOutline());
+}
+
 TEST_F(DocumentViewControllerTest, RevealingAHeadingOutsideTheListDoesNothing) {
     std::string text = "# First\n\n";
     for (int i = 0; i < 300; ++i)
