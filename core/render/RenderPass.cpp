@@ -157,13 +157,16 @@ void RenderPass::useParagraphStyle(MutableParagraphStyle&& style) {
     // Moved into an immutable style, which the text keeps as it is, where a mutable one would
     // be copied into a snapshot.
     auto immutable = std::make_shared<const platform::ParagraphStyle>(std::move(style));
+    // Most blocks have a few runs: room for them at once spares growing the list run by run.
+    std::vector<std::pair<AttributeDictionary, AttributeDictionary>> runs;
+    runs.reserve(4);
     const platform::ParagraphStyle* stored = immutable.get();
     recent.insert(
         recent.begin(),
         StyledRuns{stored,
                    platform::AttributeValue{
                        std::shared_ptr<const platform::ParagraphStyle>(std::move(immutable))},
-                   {}});
+                   std::move(runs)});
     currentStyle_ = &recent.front();
 }
 

@@ -230,7 +230,7 @@ public:
     const std::shared_ptr<platform::MutableAttributedString> out; // grows only by appendBlock
     FontVariants fonts;
     std::vector<RenderedHeading> headings;
-    std::map<std::u16string, int> slugCounts; // uses of each base slug so far
+    std::unordered_map<std::u16string, int> slugCounts; // uses of each base slug so far
     std::vector<RenderedTable> tables;
     double pendingSpaceBefore = 0;      // points the next block owes the one before (after a table)
     std::size_t skipCharacters = 0;     // characters still to drop from the following text runs
