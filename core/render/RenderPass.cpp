@@ -3,6 +3,7 @@
 #include "core/layout/QuillmereLayoutManager.hpp"
 #include "platform/foundation/MainThread.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
@@ -91,7 +92,7 @@ RenderedMarkdown RenderPass::renderDocument(const ParsedMarkdown& parsed) {
     return RenderedMarkdown{out, std::move(headings), std::move(tables)};
 }
 
-void RenderPass::renderBlocks(const std::vector<const SyntaxNode*>& nodes, const TextBlocks& blocks,
+void RenderPass::renderBlocks(SyntaxNodes nodes, const TextBlocks& blocks,
                               const platform::Color& color, int depth, double indent,
                               double spacingAfter) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -136,35 +137,56 @@ MutableAttributedString& RenderPass::emptiedBlockText() {
 }
 
 void RenderPass::useParagraphStyle(MutableParagraphStyle&& style) {
-    // Blocks in a row usually have equal styles: they then keep sharing one immutable style,
-    // and with it the styled dictionaries made so far.
-    auto current = paragraphStyle_.paragraphStyle();
-    if (current && *current == style) {
-        return;
+    // Documents go back and forth between a few styles (paragraphs, headings, list items):
+    // taking an equal style used lately again keeps the text's runs sharing its dictionaries,
+    // where a new style would need new ones for every run. Searched from the most recent.
+    const bool hasBlocks = !style.textBlocks().empty();
+    std::vector<StyledRuns>& recent = hasBlocks ? blockParagraphStyles_ : paragraphStyles_;
+    const std::size_t capacity = hasBlocks ? 4 : 32;
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        if (*recent[i].style == style) {
+            std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(i),
+                        recent.begin() + std::ptrdiff_t(i) + 1);
+            currentStyle_ = &recent.front();
+            return;
+        }
+    }
+    if (recent.size() == capacity) {
+        recent.pop_back();
     }
     // Moved into an immutable style, which the text keeps as it is, where a mutable one would
     // be copied into a snapshot.
-    paragraphStyle_ = platform::AttributeValue{std::shared_ptr<const platform::ParagraphStyle>(
-        std::make_shared<const platform::ParagraphStyle>(std::move(style)))};
-    styledRuns_.clear();
+    auto immutable = std::make_shared<const platform::ParagraphStyle>(std::move(style));
+    // Most blocks have a few runs: room for them at once spares growing the list run by run.
+    std::vector<std::pair<AttributeDictionary, AttributeDictionary>> runs;
+    runs.reserve(4);
+    const platform::ParagraphStyle* stored = immutable.get();
+    recent.insert(
+        recent.begin(),
+        StyledRuns{stored,
+                   platform::AttributeValue{
+                       std::shared_ptr<const platform::ParagraphStyle>(std::move(immutable))},
+                   std::move(runs)});
+    currentStyle_ = &recent.front();
 }
 
 const AttributeDictionary& RenderPass::styledRunAttributes(const AttributeDictionary& run) {
     // Runs share a few dictionaries (see runAttributes), so a short list searched by identity
     // finds nearly every one; a miss only costs a new dictionary, as it would without the list.
     constexpr std::size_t capacity = 64;
-    for (const auto& [plain, styled] : styledRuns_) {
+    StyledRuns& current = *currentStyle_;
+    for (const auto& [plain, styled] : current.runs) {
         if (plain.isIdenticalTo(run)) {
             return styled;
         }
     }
-    if (styledRuns_.size() == capacity) {
-        styledRuns_.clear();
+    if (current.runs.size() == capacity) {
+        current.runs.clear();
     }
     // The list keeps the plain dictionary alive, so its identity cannot pass to another one.
-    styledRuns_.emplace_back(run,
-                             run.with(platform::AttributeName::paragraphStyle, paragraphStyle_));
-    return styledRuns_.back().second;
+    current.runs.emplace_back(
+        run, run.with(platform::AttributeName::paragraphStyle, current.paragraphStyle));
+    return current.runs.back().second;
 }
 
 } // namespace quillmere

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +31,8 @@ namespace quillmere {
 class SymbolAttachmentCell;
 
 using TextBlocks = std::vector<std::shared_ptr<platform::TextBlock>>;
+// Blocks to render in order: a node's children, seen in place, or a list of nodes.
+using SyntaxNodes = std::span<const SyntaxNode* const>;
 
 class RenderPass {
 public:
@@ -38,7 +41,9 @@ public:
         platform::Font font;
         platform::Color color;
         bool strikethrough = false;
-        std::optional<platform::URL> link;
+        // The URL of the link around the text: one of the pass's resolved links, which live as
+        // long as the pass, so that styles are copied without copying URLs.
+        const platform::URL* link = nullptr;
 
         // Font and colour always; strike (1) and link only when set.
         platform::AttributeDictionary attributes() const;
@@ -64,8 +69,8 @@ public:
 
     // Driver and paragraph append.
     RenderedMarkdown renderDocument(const ParsedMarkdown& parsed);
-    void renderBlocks(const std::vector<const SyntaxNode*>& nodes, const TextBlocks& blocks,
-                      const platform::Color& color, int depth, double indent, double spacingAfter);
+    void renderBlocks(SyntaxNodes nodes, const TextBlocks& blocks, const platform::Color& color,
+                      int depth, double indent, double spacingAfter);
     // Appends content as one paragraph in the style, which it takes over.
     void appendBlock(const platform::AttributedString& content,
                      platform::MutableParagraphStyle&& style);
@@ -92,10 +97,9 @@ public:
     static std::optional<Callout> callout(const SyntaxNode* firstChild);
 
     // Lists.
-    void renderList(const std::vector<const SyntaxNode*>& items, bool ordered, std::uint64_t start,
-                    const TextBlocks& blocks, const platform::Color& color, int depth,
-                    double indent, double spacingAfter);
-    static bool isLoose(const std::vector<const SyntaxNode*>& items);
+    void renderList(SyntaxNodes items, bool ordered, std::uint64_t start, const TextBlocks& blocks,
+                    const platform::Color& color, int depth, double indent, double spacingAfter);
+    static bool isLoose(SyntaxNodes items);
     // Points, unrounded, of a list number label in the body font.
     double numberLabelWidth(const std::u16string& label);
 
@@ -155,8 +159,9 @@ public:
     enum class RunKind { text, code, html };
     // The attributes of a run in a style, shared between runs of equal style so that the text's
     // runs share dictionaries (and merge) instead of each holding a copy.
-    platform::AttributeDictionary runAttributes(const InlineStyle& style,
-                                                RunKind kind = RunKind::text);
+    // The reference is valid until the next call.
+    const platform::AttributeDictionary& runAttributes(const InlineStyle& style,
+                                                       RunKind kind = RunKind::text);
     // System fonts by size and weight, looked up in the font registry once per rendering.
     platform::Font systemFont(double size,
                               platform::FontWeight weight = platform::FontWeight::regular);
@@ -175,18 +180,29 @@ private:
         platform::Font font;
     };
     // The attributes of a style without a link, made and remembered on a miss.
-    platform::AttributeDictionary unlinkedRunAttributes(const InlineStyle& style, RunKind kind);
+    const platform::AttributeDictionary& unlinkedRunAttributes(const InlineStyle& style,
+                                                               RunKind kind);
     std::vector<CachedRunAttributes> runAttributesCache_;      // styles without links; newest last
     std::optional<CachedRunAttributes> lastLinkRunAttributes_; // the latest style with a link
 
-    // The paragraph style of the block being appended, and the run dictionaries of the
-    // rendering's text made from run attributes by adding it (plain, styled), bounded.
+    // A paragraph style in use, and the run dictionaries of the rendering's text made from
+    // run attributes by adding it (plain, styled), bounded.
+    struct StyledRuns {
+        const platform::ParagraphStyle* style; // held by paragraphStyle
+        platform::AttributeValue paragraphStyle;
+        std::vector<std::pair<platform::AttributeDictionary, platform::AttributeDictionary>> runs;
+    };
+    // Makes the style the one of the block being appended: a style equal to one used lately is
+    // taken again with the dictionaries made for it.
     void useParagraphStyle(platform::MutableParagraphStyle&& style);
     const platform::AttributeDictionary&
     styledRunAttributes(const platform::AttributeDictionary& run);
-    platform::AttributeValue paragraphStyle_;
-    std::vector<std::pair<platform::AttributeDictionary, platform::AttributeDictionary>>
-        styledRuns_;
+    // The styles used lately, most recent first, bounded: those without text blocks, and those
+    // with (a text block belongs to one quote, code block or table cell, so those styles are
+    // seldom seen again once it ends, and must not push the others out).
+    std::vector<StyledRuns> paragraphStyles_;
+    std::vector<StyledRuns> blockParagraphStyles_;
+    StyledRuns* currentStyle_ = nullptr; // the front of one of the lists
     std::vector<CachedFont> fontCache_;
     // The link a non-empty destination resolves to, uncached, and the results so far.
     std::optional<platform::URL> resolvedLink(const std::u16string& destination) const;
@@ -214,7 +230,7 @@ public:
     const std::shared_ptr<platform::MutableAttributedString> out; // grows only by appendBlock
     FontVariants fonts;
     std::vector<RenderedHeading> headings;
-    std::map<std::u16string, int> slugCounts; // uses of each base slug so far
+    std::unordered_map<std::u16string, int> slugCounts; // uses of each base slug so far
     std::vector<RenderedTable> tables;
     double pendingSpaceBefore = 0;      // points the next block owes the one before (after a table)
     std::size_t skipCharacters = 0;     // characters still to drop from the following text runs
@@ -243,7 +259,7 @@ platform::MutableParagraphStyle makeParagraphStyle(double lineSpacing, double in
 double roundedPoints(double value);
 
 // The children of a node, in order, as the driver takes them.
-std::vector<const SyntaxNode*> childBlocks(const SyntaxNode& node);
+SyntaxNodes childBlocks(const SyntaxNode& node);
 
 // A link's destination or an image's source as UTF-16; nothing when it has none.
 std::optional<std::u16string> destinationText(const SyntaxNode& node);

@@ -10,11 +10,7 @@ using platform::AttributedString;
 using platform::MutableAttributedString;
 using Kind = SyntaxNode::Kind;
 
-std::vector<const SyntaxNode*> childBlocks(const SyntaxNode& node) {
-    std::vector<const SyntaxNode*> result;
-    result.assign(node.children().begin(), node.children().end());
-    return result;
-}
+SyntaxNodes childBlocks(const SyntaxNode& node) { return node.children(); }
 
 std::optional<std::u16string> destinationText(const SyntaxNode& node) {
     auto destination = node.destination();
@@ -126,7 +122,7 @@ void RenderPass::renderBlock(const SyntaxNode& node, const TextBlocks& blocks,
 
 void RenderPass::renderParagraph(const SyntaxNode& node, const TextBlocks& blocks,
                                  const platform::Color& color, double indent, double spacingAfter) {
-    InlineStyle style{bodyFont(), color, false, std::nullopt};
+    InlineStyle style{bodyFont(), color, false, nullptr};
     MutableAttributedString& content = emptiedBlockText();
     renderInlines(node, style, content);
     appendBlock(content, makeParagraphStyle(theme.lineSpacing, indent, spacingAfter, blocks));
@@ -135,8 +131,7 @@ void RenderPass::renderParagraph(const SyntaxNode& node, const TextBlocks& block
 void RenderPass::renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
                                const platform::Color& color, double indent, double spacingAfter) {
     int level = node.headingLevel();
-    InlineStyle style{headingFont(level), level == 6 ? theme.secondaryText : color, false,
-                      std::nullopt};
+    InlineStyle style{headingFont(level), level == 6 ? theme.secondaryText : color, false, nullptr};
     MutableAttributedString& content = emptiedBlockText();
     renderInlines(node, style, content);
 

@@ -92,8 +92,8 @@ void RenderPass::renderImage(const SyntaxNode& node, const InlineStyle& style,
     InlineStyle labelStyle = style;
     labelStyle.font = fonts.font(style.font, platform::FontTrait::italic);
     labelStyle.color = theme.secondaryText;
-    if (!labelStyle.link) {
-        labelStyle.link = url;
+    if (!labelStyle.link && url) {
+        labelStyle.link = &*url;
     }
     into.append(u" " + label, runAttributes(labelStyle));
 }

@@ -32,9 +32,14 @@ bool hasSameLook(const RenderPass::InlineStyle& a, const RenderPass::InlineStyle
     return a.strikethrough == b.strikethrough && a.font.isIdenticalTo(b.font) && a.color == b.color;
 }
 
+// Whether two styles link to equal URLs (or both to none).
+bool hasSameLink(const RenderPass::InlineStyle& a, const RenderPass::InlineStyle& b) {
+    return a.link == b.link || (a.link && b.link && *a.link == *b.link);
+}
+
 } // namespace
 
-AttributeDictionary RenderPass::runAttributes(const InlineStyle& style, RunKind kind) {
+const AttributeDictionary& RenderPass::runAttributes(const InlineStyle& style, RunKind kind) {
     if (!style.link) {
         return unlinkedRunAttributes(style, kind);
     }
@@ -42,17 +47,18 @@ AttributeDictionary RenderPass::runAttributes(const InlineStyle& style, RunKind 
     // and never be found again. Only the latest is kept, for the further runs of its link.
     const auto& last = lastLinkRunAttributes_;
     if (last && last->kind == kind && hasSameLook(last->style, style) &&
-        last->style.link == style.link) {
+        hasSameLink(last->style, style)) {
         return last->attributes;
     }
-    const InlineStyle unlinked{style.font, style.color, style.strikethrough, std::nullopt};
+    const InlineStyle unlinked{style.font, style.color, style.strikethrough, nullptr};
     AttributeDictionary attributes =
         unlinkedRunAttributes(unlinked, kind).with(platform::AttributeName::link, *style.link);
-    lastLinkRunAttributes_ = CachedRunAttributes{style, kind, attributes};
-    return attributes;
+    lastLinkRunAttributes_ = CachedRunAttributes{style, kind, std::move(attributes)};
+    return lastLinkRunAttributes_->attributes;
 }
 
-AttributeDictionary RenderPass::unlinkedRunAttributes(const InlineStyle& style, RunKind kind) {
+const AttributeDictionary& RenderPass::unlinkedRunAttributes(const InlineStyle& style,
+                                                             RunKind kind) {
     // Few distinct styles occur in a document; a short list searched from its newest entry
     // finds nearly every one at once.
     constexpr std::size_t capacity = 32;
@@ -77,8 +83,8 @@ AttributeDictionary RenderPass::unlinkedRunAttributes(const InlineStyle& style, 
     if (runAttributesCache_.size() == capacity) {
         runAttributesCache_.erase(runAttributesCache_.begin());
     }
-    runAttributesCache_.push_back({style, kind, attributes});
-    return attributes;
+    runAttributesCache_.push_back({style, kind, std::move(attributes)});
+    return runAttributesCache_.back().attributes;
 }
 
 AttributeDictionary RenderPass::InlineStyle::attributes() const {
@@ -110,7 +116,7 @@ void RenderPass::renderChildren(const SyntaxNode& node, const InlineStyle& style
 void RenderPass::renderFlattenedInlines(const SyntaxNode& node, const InlineStyle& style,
                                         MutableAttributedString& into) {
     // Past the nesting limit the text still shows, in the style reached so far.
-    auto attributes = runAttributes(style);
+    const AttributeDictionary attributes = runAttributes(style);
     std::vector<const SyntaxNode*> pending(node.children().rbegin(), node.children().rend());
     while (!pending.empty()) {
         const SyntaxNode* current = pending.back();
@@ -213,7 +219,8 @@ void RenderPass::renderLink(const SyntaxNode& node, const InlineStyle& style,
                             MutableAttributedString& into) {
     InlineStyle inner = style;
     auto destination = destinationText(node);
-    inner.link = resolveLink(destination);
+    const auto& url = resolveLink(destination);
+    inner.link = url ? &*url : nullptr;
     if (node.childCount() == 0 && destination) {
         appendText(into, *destination, runAttributes(inner));
     }

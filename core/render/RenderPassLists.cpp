@@ -48,7 +48,7 @@ bool isParagraph(const SyntaxNode* node) { return node->kind() == Kind::paragrap
 
 } // namespace
 
-bool RenderPass::isLoose(const std::vector<const SyntaxNode*>& items) {
+bool RenderPass::isLoose(SyntaxNodes items) {
     platform::checkMainThread("RenderPass::isLoose");
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto children = items[i]->children();
@@ -71,10 +71,9 @@ bool RenderPass::isLoose(const std::vector<const SyntaxNode*>& items) {
     return false;
 }
 
-void RenderPass::renderList(const std::vector<const SyntaxNode*>& items, bool ordered,
-                            std::uint64_t start, const TextBlocks& blocks,
-                            const platform::Color& color, int depth, double indent,
-                            double spacingAfter) {
+void RenderPass::renderList(SyntaxNodes items, bool ordered, std::uint64_t start,
+                            const TextBlocks& blocks, const platform::Color& color, int depth,
+                            double indent, double spacingAfter) {
     if (items.empty()) {
         return;
     }
@@ -134,10 +133,9 @@ void RenderPass::renderListItem(const SyntaxNode& item, const std::u16string& la
 
     double leadSpacing = 0;
     if (!children.empty() && isParagraph(children.front())) {
-        InlineStyle style{metrics.bodyFont, isTicked ? theme.secondaryText : color, false,
-                          std::nullopt};
+        InlineStyle style{metrics.bodyFont, isTicked ? theme.secondaryText : color, false, nullptr};
         renderInlines(*children.front(), style, line);
-        children.erase(children.begin());
+        children = children.subspan(1);
         leadSpacing = metrics.itemSpacing;
     }
 

@@ -112,7 +112,7 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
     // The cells' texts, row by row, kept until the column widths are known.
     std::vector<MutableAttributedString> texts(rows.size() * columns);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        InlineStyle style{r == 0 ? headerFont : bodyFont, color, false, std::nullopt};
+        InlineStyle style{r == 0 ? headerFont : bodyFont, color, false, nullptr};
         for (std::size_t i = 0; i < columns; ++i) {
             MutableAttributedString& text = texts[r * columns + i];
             if (i < rows[r].size()) {

@@ -8,6 +8,7 @@ ShapedLine::ShapedLine(PangoContext* context, const std::string& utf8, PangoAttr
     // The context's default direction, weak left to right, resolves to the direction of the
     // first strong character, as a layout's does.
     GList* items = pango_itemize(context, utf8.data(), 0, length, attributes, nullptr);
+    runs_.reserve(g_list_length(items));
     for (GList* node = items; node != nullptr; node = node->next) {
         Run run;
         run.item.reset(static_cast<PangoItem*>(node->data));

@@ -1,6 +1,8 @@
 #include "platform/text/AttributeDictionary.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace platform {
 
@@ -22,13 +24,34 @@ AttributeDictionary::AttributeDictionary(
         set(key, value);
 }
 
-std::shared_ptr<Entry[]> AttributeDictionary::makeEntries(std::size_t count) {
-    return std::make_shared<Entry[]>(count);
+AttributeDictionary::Storage* AttributeDictionary::allocate(std::size_t capacity) {
+    void* memory = ::operator new(sizeof(Storage) + capacity * sizeof(Entry));
+    return new (memory) Storage;
 }
 
-void AttributeDictionary::adopt(std::shared_ptr<Entry[]> entries, std::size_t count) {
-    size_ = count;
-    entries_ = count > 0 ? std::move(entries) : nullptr;
+void AttributeDictionary::add(Storage* storage, const Entry& entry) {
+    new (storage->entries() + storage->size) Entry(entry);
+    ++storage->size;
+}
+
+void AttributeDictionary::add(Storage* storage, Entry&& entry) {
+    new (storage->entries() + storage->size) Entry(std::move(entry));
+    ++storage->size;
+}
+
+void AttributeDictionary::destroy(Storage* storage) noexcept {
+    std::destroy_n(storage->entries(), storage->size);
+    storage->~Storage();
+    ::operator delete(storage);
+}
+
+void AttributeDictionary::adopt(Storage* storage) noexcept {
+    release();
+    if (storage && storage->size == 0) {
+        destroy(storage);
+        storage = nullptr;
+    }
+    storage_ = storage;
 }
 
 const AttributeValue* AttributeDictionary::find(std::string_view key) const {
@@ -49,34 +72,41 @@ void AttributeDictionary::set(std::string_view key, AttributeValue value) {
         return;
     }
     const Entry* at = lowerBound(begin(), end(), key);
-    const auto index = static_cast<std::size_t>(at - begin());
-    if (at != end() && at->first == key) {
-        if (entries_.use_count() == 1) {
-            // Sole owner: the array is ours to change although it is shared as const.
-            const_cast<Entry*>(at)->second = std::move(value);
-            return;
-        }
-        auto entries = makeEntries(size_);
-        std::copy(begin(), end(), entries.get());
-        entries[index].second = std::move(value);
-        adopt(std::move(entries), size_);
+    const bool replaces = at != end() && at->first == key;
+    if (replaces && storage_->references.load(std::memory_order_acquire) == 1) {
+        // Sole owner: the block is ours to change.
+        const_cast<Entry*>(at)->second = std::move(value);
         return;
     }
-    // One more entry: copied once into an array of the new size.
-    auto entries = makeEntries(size_ + 1);
-    std::copy(begin(), at, entries.get());
-    entries[index] = Entry(std::string(key), std::move(value));
-    std::copy(at, end(), entries.get() + index + 1);
-    adopt(std::move(entries), size_ + 1);
+    // Copied once into a block of the new size.
+    Storage* storage = allocate(size() + (replaces ? 0 : 1));
+    try {
+        for (const Entry* entry = begin(); entry != at; ++entry)
+            add(storage, *entry);
+        add(storage, Entry(std::string(key), std::move(value)));
+        for (const Entry* entry = replaces ? at + 1 : at; entry != end(); ++entry)
+            add(storage, *entry);
+    } catch (...) {
+        destroy(storage);
+        throw;
+    }
+    adopt(storage);
 }
 
 void AttributeDictionary::remove(std::string_view key) {
     const Entry* at = lowerBound(begin(), end(), key);
     if (at == end() || at->first != key)
         return;
-    auto entries = makeEntries(size_ - 1);
-    std::copy(at + 1, end(), std::copy(begin(), at, entries.get()));
-    adopt(std::move(entries), size_ - 1);
+    Storage* storage = allocate(size() - 1);
+    try {
+        for (const Entry* entry = begin(); entry != end(); ++entry)
+            if (entry != at)
+                add(storage, *entry);
+    } catch (...) {
+        destroy(storage);
+        throw;
+    }
+    adopt(storage);
 }
 
 void AttributeDictionary::merge(const AttributeDictionary& other) {
@@ -87,20 +117,24 @@ void AttributeDictionary::merge(const AttributeDictionary& other) {
         return;
     }
     // Both are sorted: one pass, other's value winning under a key both have.
-    auto entries = makeEntries(size_ + other.size_);
-    Entry* out = entries.get();
-    const Entry* mine = begin();
-    const Entry* theirs = other.begin();
-    while (mine != end() || theirs != other.end()) {
-        if (theirs == other.end() || (mine != end() && mine->first < theirs->first)) {
-            *out++ = *mine++;
-        } else {
-            if (mine != end() && mine->first == theirs->first)
-                ++mine;
-            *out++ = *theirs++;
+    Storage* storage = allocate(size() + other.size());
+    try {
+        const Entry* mine = begin();
+        const Entry* theirs = other.begin();
+        while (mine != end() || theirs != other.end()) {
+            if (theirs == other.end() || (mine != end() && mine->first < theirs->first)) {
+                add(storage, *mine++);
+            } else {
+                if (mine != end() && mine->first == theirs->first)
+                    ++mine;
+                add(storage, *theirs++);
+            }
         }
+    } catch (...) {
+        destroy(storage);
+        throw;
     }
-    adopt(std::move(entries), static_cast<std::size_t>(out - entries.get()));
+    adopt(storage);
 }
 
 AttributeDictionary AttributeDictionary::with(std::string_view key, AttributeValue value) const {

@@ -163,6 +163,10 @@ void AttributeRuns::replace(Range range, std::int64_t newLength,
 void AttributeRuns::replace(Range range, const AttributeRuns& other, Range otherRange) {
     assert(range.location >= 0 && range.max() <= length_);
     assert(otherRange.location >= 0 && otherRange.max() <= other.length_);
+    if (length_ == 0 && !otherRange.empty()) {
+        copyRuns(other, otherRange);
+        return;
+    }
     replace(range, 0, AttributeDictionary());
     if (otherRange.empty())
         return;
@@ -186,6 +190,23 @@ void AttributeRuns::replace(Range range, const AttributeRuns& other, Range other
     mergeRuns(at == 0 ? 0 : at - 1, at + 1);          // the seam before it
 }
 
+void AttributeRuns::copyRuns(const AttributeRuns& other, Range otherRange) {
+    const std::size_t first = other.indexAt(otherRange.location);
+    std::size_t last = first;
+    while (last < other.count() && other.startOf(last) < otherRange.max())
+        ++last;
+    // Side by side without a gap, as a text built by appending has them: each run is written
+    // once, where opening a gap first would write every slot twice.
+    runs_.clear();
+    runs_.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i)
+        runs_.push_back(Run{std::max(other.startOf(i), otherRange.location) - otherRange.location,
+                            other.attributesOf(i)});
+    gapBegin_ = runs_.size();
+    gapCount_ = 0;
+    length_ = otherRange.length;
+}
+
 void AttributeRuns::append(std::int64_t length, const AttributeDictionary& attributes) {
     if (length <= 0)
         return;
@@ -206,8 +227,9 @@ void AttributeRuns::append(std::int64_t length, const AttributeDictionary& attri
 void AttributeRuns::reserve(std::size_t runCount) {
     if (runCount <= count())
         return;
-    moveGap(count());
-    openGap(runCount - count());
+    // Capacity only: the slots are written when runs arrive, so an estimate that is too high
+    // costs address space, not the time of filling slots no run takes.
+    runs_.reserve(runs_.size() + (runCount - count()));
 }
 
 bool AttributeRuns::isValid() const {

@@ -102,6 +102,8 @@ private:
     void grow(std::size_t from, std::int64_t delta);
     // A new run at index starting at offset start (in the text as it is then).
     void insertRun(std::size_t index, std::int64_t start, AttributeDictionary attributes);
+    // Makes the runs those of other inside otherRange (this being empty), moved to start at 0.
+    void copyRuns(const AttributeRuns& other, Range otherRange);
     // Removes runs first ... last - 1.
     void eraseRuns(std::size_t first, std::size_t last);
     // Makes the gap begin at index (0 <= index <= count()).

@@ -96,3 +96,30 @@ TEST(AttributeDictionary, SettingAKeyChangesOnlyThatCopy) {
     EXPECT_EQ(sole.begin(), sole.end());
     EXPECT_EQ(shared.size(), 1u);
 }
+
+TEST(AttributeDictionary, CopiesMovesAndEmptyingKeepValuesApart) {
+    AttributeDictionary dictionary{{"a", 1}, {"b", 2}};
+    AttributeDictionary moved = std::move(dictionary);
+    EXPECT_TRUE(dictionary.empty()); // NOLINT(bugprone-use-after-move): a moved-from one is empty
+    dictionary.set("c", 3);          // and usable
+    EXPECT_EQ(dictionary, AttributeDictionary({{"c", 3}}));
+    EXPECT_EQ(moved, AttributeDictionary({{"a", 1}, {"b", 2}}));
+
+    // A copy made and dropped leaves the original the sole owner again: changing it then must
+    // still not reach a copy that is alive.
+    AttributeDictionary kept = moved;
+    { AttributeDictionary dropped = moved; }
+    moved.set("a", 7);
+    EXPECT_EQ(*kept.get<std::int64_t>("a"), 1);
+    kept = AttributeDictionary();
+    moved.set("a", 8); // sole owner: changed in place
+    EXPECT_EQ(*moved.get<std::int64_t>("a"), 8);
+
+    moved.merge(moved);
+    EXPECT_EQ(moved, AttributeDictionary({{"a", 8}, {"b", 2}}));
+    moved.remove("a");
+    moved.remove("b");
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(moved.isIdenticalTo(AttributeDictionary()));
+    EXPECT_EQ(moved.begin(), moved.end());
+}
