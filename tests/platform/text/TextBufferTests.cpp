@@ -56,8 +56,9 @@ TEST(TextBuffer, RandomEditsAgreeWithAPlainString) {
             ASSERT_EQ(buffer.substring(range),
                       model.substr(std::size_t(range.location), std::size_t(range.length)));
         }
-        if (step % 500 == 250)
+        if (step % 500 == 250) {
             ASSERT_EQ(buffer.flat(), model) << step;
+        }
     }
     expectSameText(buffer, model, -1);
     EXPECT_EQ(buffer.flat(), model);
