@@ -167,8 +167,10 @@ bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::T
     const std::size_t lower = std::min<std::size_t>(first.tokens.lower, all.size());
     const std::size_t upper = std::clamp<std::size_t>(last.tokens.upper, lower, all.size());
 
+    // Only the run's characters are copied: storage.string() would make the whole text
+    // contiguous, moving every character after the last edit in a long text.
     const MutableAttributedString fragment =
-        styledFragment(storage.string(), run, all.subspan(lower, upper - lower));
+        styledText(storage.substring(run), run.location, all.subspan(lower, upper - lower));
     fragment.enumerateAttributes(
         Range{0, fragment.length()},
         [&](const AttributeDictionary& attributes, Range range, bool&) {
@@ -295,12 +297,16 @@ MutableAttributedString EditorStyler::styledFragment(std::u16string_view text, R
                                                      std::span<const SyntaxToken> tokens) {
     platform::checkMainThread("EditorStyler::styledFragment");
     const Range cut = clampedRange(range, static_cast<std::int64_t>(text.size()));
-    MutableAttributedString fragment(
-        std::u16string(text.substr(static_cast<std::size_t>(cut.location),
-                                   static_cast<std::size_t>(cut.length))),
-        baseAttributes());
+    return styledText(std::u16string(text.substr(static_cast<std::size_t>(cut.location),
+                                                 static_cast<std::size_t>(cut.length))),
+                      cut.location, tokens);
+}
+
+MutableAttributedString EditorStyler::styledText(std::u16string text, std::int64_t location,
+                                                 std::span<const SyntaxToken> tokens) {
+    MutableAttributedString fragment(std::move(text), baseAttributes());
     for (const SyntaxToken& token : tokens) {
-        const std::int64_t offset = token.range.location - cut.location;
+        const std::int64_t offset = token.range.location - location;
         if (offset < 0 || offset + token.range.length > fragment.length())
             continue;
         applyToken(fragment, token, Range{offset, token.range.length});

@@ -98,6 +98,10 @@ private:
                                                 const std::vector<Segment>& applied,
                                                 std::optional<platform::Range> edited,
                                                 std::size_t near);
+    // styledFragment() of text that is already cut out: `text` starts at `location` of the
+    // whole text, in whose offsets the tokens are.
+    platform::MutableAttributedString styledText(std::u16string text, std::int64_t location,
+                                                 std::span<const SyntaxToken> tokens);
     void applyToken(platform::MutableAttributedString& fragment, const SyntaxToken& token,
                     platform::Range range);
     void applyHeading(platform::MutableAttributedString& fragment, int level, std::int64_t location,
