@@ -43,7 +43,6 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -55,14 +54,6 @@ using bench::corpus1MB;
 
 constexpr double windowWidth = 820;
 constexpr double windowHeight = 900;
-
-const std::string& corpusBytes(std::size_t bytes) {
-    static std::map<std::size_t, std::string> texts;
-    auto& text = texts[bytes];
-    if (text.empty())
-        text = bench::generateMarkdownCorpus(bytes);
-    return text;
-}
 
 // The clock every editor schedules on; only firstStyling moves it, so that an analysis wakes
 // exactly when a case wants it to.
@@ -119,7 +110,8 @@ struct EditorScreen {
 };
 
 void firstScreen(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string& bytes =
+        bench::cachedMarkdownCorpus(static_cast<std::size_t>(state.range(0)));
     bench::runSideBySide(
         state,
         [&] {
@@ -135,7 +127,8 @@ void firstScreen(benchmark::State& state) {
 }
 
 void firstScreenSteps(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string& bytes =
+        bench::cachedMarkdownCorpus(static_cast<std::size_t>(state.range(0)));
     double decode = 0, make = 0, layout = 0, draw = 0, laid = 0;
     for (auto _ : state) {
         EditorScreen screen;
@@ -155,7 +148,8 @@ void firstScreenSteps(benchmark::State& state) {
 }
 
 void firstStyling(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string& bytes =
+        bench::cachedMarkdownCorpus(static_cast<std::size_t>(state.range(0)));
     bench::runSideBySide(
         state,
         [&] {
@@ -193,7 +187,8 @@ double typeLetter(EditorScreen& screen) {
 }
 
 void typingAtOpen(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string& bytes =
+        bench::cachedMarkdownCorpus(static_cast<std::size_t>(state.range(0)));
     const std::string smallBytes = bytes.substr(0, 12000);
     EditorScreen large, small;
     for (auto [screen, text] : {std::pair{&large, &bytes}, std::pair{&small, &smallBytes}}) {
@@ -244,7 +239,8 @@ struct DocumentScreen {
 };
 
 void documentFirstScreen(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string& bytes =
+        bench::cachedMarkdownCorpus(static_cast<std::size_t>(state.range(0)));
     manualClock();
     useOwnSettings();
     std::vector<double> after, outline, outlineAfterPause;

@@ -29,7 +29,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -41,14 +40,6 @@ using bench::corpus1MB;
 
 constexpr double windowWidth = 1000;
 constexpr double windowHeight = 900;
-
-const std::string& corpusBytes(std::size_t bytes) {
-    static std::map<std::size_t, std::string> texts;
-    auto& text = texts[bytes];
-    if (text.empty())
-        text = bench::generateMarkdownCorpus(bytes);
-    return text;
-}
 
 // A reading view in a window, with a surface to draw the window into.
 struct Screen {
@@ -83,7 +74,8 @@ RenderedMarkdown openAndDraw(Screen& screen, const std::string& bytes) {
 }
 
 void firstScreen(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string& bytes =
+        bench::cachedMarkdownCorpus(static_cast<std::size_t>(state.range(0)));
     bench::runSideBySide(
         state,
         [&] {
@@ -185,7 +177,8 @@ void tableScroll(benchmark::State& state) {
 
 // Where the time of firstScreen goes, one step after the other (milliseconds).
 void firstScreenSteps(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(static_cast<std::size_t>(state.range(0)));
+    const std::string& bytes =
+        bench::cachedMarkdownCorpus(static_cast<std::size_t>(state.range(0)));
     double decode = 0, render = 0, display = 0, layout = 0, draw = 0;
     for (auto _ : state) {
         Screen screen;
@@ -215,7 +208,7 @@ double peakResidentMB() {
 }
 
 void peakMemory(benchmark::State& state) {
-    const std::string& bytes = corpusBytes(corpus10MB);
+    const std::string& bytes = bench::cachedMarkdownCorpus(corpus10MB);
     const double before = peakResidentMB();
     for (auto _ : state) {
         Screen screen;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.hpp"
 
 #include <array>
+#include <map>
 #include <string_view>
 
 namespace quillmere::bench {
@@ -249,6 +250,14 @@ private:
 
 std::string generateMarkdownCorpus(std::size_t bytes, std::uint64_t seed) {
     return Generator(seed).build(bytes, 0);
+}
+
+const std::string& cachedMarkdownCorpus(std::size_t bytes) {
+    static std::map<std::size_t, std::string> texts;
+    auto& text = texts[bytes];
+    if (text.empty())
+        text = generateMarkdownCorpus(bytes);
+    return text;
 }
 
 std::u16string generateMarkdownCorpusUTF16(std::size_t utf16Units, std::uint64_t seed) {

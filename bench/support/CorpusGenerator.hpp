@@ -24,6 +24,9 @@ inline constexpr std::size_t corpus10MB = 10 * 1024 * 1024;
 // least `bytes` UTF-8 bytes (it stops at the end of the block that reaches the size). The same
 // size and seed give the same text on every platform.
 std::string generateMarkdownCorpus(std::size_t bytes, std::uint64_t seed = corpusSeed);
+// generateMarkdownCorpus(bytes) made once per size and kept for the life of the program, for
+// benchmarks that open the same text in every iteration. Main thread only.
+const std::string& cachedMarkdownCorpus(std::size_t bytes);
 
 // The same text, built until it holds at least `utf16Units` UTF-16 code units.
 std::u16string generateMarkdownCorpusUTF16(std::size_t utf16Units, std::uint64_t seed = corpusSeed);
