@@ -275,14 +275,15 @@ void EditorStyler::setAttributesIfChanged(const AttributeDictionary& attributes,
                                           platform::TextStorage& storage) {
     platform::checkMainThread("EditorStyler::setAttributesIfChanged");
     const Range limit = clampedRange(range, storage.length());
-    std::int64_t position = limit.location;
-    while (position < limit.max()) {
-        Range current;
-        const AttributeDictionary stored = storage.attributes(position, &current, limit);
+    // The stored runs are read in one walk first: setting attributes changes the runs, and
+    // a fresh search per run costs much in a long text.
+    std::vector<Range> differing;
+    storage.enumerateAttributes(limit, [&](const AttributeDictionary& stored, Range run, bool&) {
         if (!(stored == attributes))
-            storage.setAttributes(attributes, current);
-        position = std::max(position + 1, current.max());
-    }
+            differing.push_back(run);
+    });
+    for (const Range& run : differing)
+        storage.setAttributes(attributes, run);
 }
 
 // MARK: - Styling a fragment

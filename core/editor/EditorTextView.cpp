@@ -213,12 +213,12 @@ void EditorTextView::scheduleAnalysis() {
         if (platform::isCancelled() || !self || !self->textStorage())
             co_return;
         // The worker joins the chunks of the text copy into the text it parses: the main
-        // thread shares them and copies no text. (Work that owns something is a named local:
-        // see Task.hpp on GCC 12.)
+        // thread shares their blocks and copies no text. (Work that owns something is a named
+        // local: see Task.hpp on GCC 12.)
         const std::uint64_t generation = self->generation_;
         ++self->analysesStarted_;
-        auto parse = [chunks = self->textCopy_.chunks()] {
-            return SyntaxSnapshot(ChunkedTextCopy::join(chunks));
+        auto parse = [blocks = self->textCopy_.blocks()] {
+            return SyntaxSnapshot(ChunkedTextCopy::join(blocks));
         };
         self.reset(); // the view may go while the worker parses
         SyntaxSnapshot snapshot =

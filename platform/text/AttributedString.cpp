@@ -133,13 +133,25 @@ AttributeValue AttributedString::attribute(std::string_view key, std::int64_t in
 
 void AttributedString::enumerateAttributes(Range inRange, const AttributesVisitor& fn) const {
     inRange = clamped(inRange);
-    std::int64_t index = inRange.location;
+    if (inRange.empty())
+        return;
+    // One search for the first run, then the runs in order: in a long text each search is a
+    // walk over a large array, which a range of a few runs need not repeat.
+    std::size_t run = runs_.indexAt(inRange.location);
     bool stop = false;
-    while (index < inRange.max() && !stop) {
-        Range range;
-        AttributeDictionary found = attributes(index, &range, inRange);
-        fn(found, range, stop);
-        index = range.max();
+    while (run < runs_.count() && !stop) {
+        const Range first = runs_.rangeOf(run);
+        if (first.location >= inRange.max())
+            break;
+        // Equal neighbours make one range, as attributes(index, &range, inRange) gives it.
+        const AttributeDictionary found = runs_.attributesOf(run);
+        std::int64_t end = first.max();
+        for (++run; run < runs_.count() && end < inRange.max(); ++run) {
+            if (!(runs_.attributesOf(run) == found))
+                break;
+            end = runs_.rangeOf(run).max();
+        }
+        fn(found, intersectionRange({first.location, end - first.location}, inRange), stop);
     }
 }
 

@@ -190,6 +190,25 @@ TEST(AttributedString, EnumerationGivesMaximalRunsInsideTheRange) {
         stop = ranges.size() == 2;
     });
     EXPECT_EQ(ranges, (std::vector<Range>{{0, 2}, {2, 2}}));
+
+    // Every range, including those that start and end inside runs, gives what asking run by run
+    // for the longest range inside it gives.
+    text.addAttribute("y", std::int64_t(2), {5, 4});
+    for (std::int64_t start = 0; start <= text.length(); ++start)
+        for (std::int64_t end = start; end <= text.length(); ++end) {
+            const Range within{start, end - start};
+            std::vector<std::pair<AttributeDictionary, Range>> walked, asked;
+            text.enumerateAttributes(within, [&](const AttributeDictionary& a, Range r, bool&) {
+                walked.emplace_back(a, r);
+            });
+            for (std::int64_t i = start; i < end;) {
+                Range r;
+                AttributeDictionary a = text.attributes(i, &r, within);
+                asked.emplace_back(a, r);
+                i = r.max();
+            }
+            EXPECT_EQ(walked, asked) << start << "..." << end;
+        }
 }
 
 TEST(AttributedString, SubstringAndEquality) {
