@@ -66,7 +66,10 @@ public:
     template <class T> const T* get() const {
         // Models are final, so a value holds a T exactly when its model is a Model<T>: comparing
         // types says so faster than a dynamic_cast, and text reads attributes all the time.
-        if (!holder_ || typeid(*holder_) != typeid(Model<T>))
+        if (!holder_)
+            return nullptr;
+        const auto& held = *holder_; // named: typeid of a dereference reads as a side effect
+        if (typeid(held) != typeid(Model<T>))
             return nullptr;
         return &static_cast<const Model<T>*>(holder_.get())->value;
     }
