@@ -7,6 +7,8 @@
 #   wait_for_window TITLE-REGEX   waits for a visible window of that name and sets $wid
 #   shot NAME        a screenshot of the whole screen into $work/NAME.png
 #   settle NAME      screenshots until two in a row agree (the window stopped changing)
+#   wait_for_change BASE NAME [WxH+X+Y]   screenshots NAME until it differs from BASE (in a
+#                    crop); false when it never does
 #   wait_for_exit    waits for the program to end by itself and checks that it ended well
 #   stop_program     Ctrl+Q to the window $wid, then as wait_for_exit
 #   differing_pixels A B [WxH+X+Y]   how many pixels differ between two screenshots (in a crop)
@@ -73,6 +75,18 @@ settle() {
             return 0
         fi
         mv "$work/$name-next.png" "$work/$name.png"
+    done
+    return 1
+}
+
+wait_for_change() {
+    local base=$1 name=$2 i
+    for i in $(seq 50); do
+        shot "$name"
+        if [ "$(differing_pixels "$base" "$name" ${3:+"$3"})" != 0 ]; then
+            return 0
+        fi
+        sleep 0.1
     done
     return 1
 }

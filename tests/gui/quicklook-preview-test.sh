@@ -26,32 +26,15 @@ xdotool mousemove --window "$wid" 300 270
 
 # Four notches to the right over the table: the table moves, the page below it does not.
 xdotool click --repeat 4 --delay 50 7
-moved=0
-for i in $(seq 50); do
-    shot sideways
-    if [ "$(differing_pixels before sideways "$table_band")" != 0 ]; then
-        moved=1
-        break
-    fi
-    sleep 0.1
-done
-[ "$moved" = 1 ] || fail "a sideways wheel over the table did not scroll it"
+wait_for_change before sideways "$table_band" ||
+    fail "a sideways wheel over the table did not scroll it"
 settle sideways || fail "the window never stopped changing after scrolling sideways"
 [ "$(differing_pixels before sideways "$page_band")" = 0 ] ||
     fail "a sideways wheel over the table moved the page"
 
 # Three notches down, still over the table: the whole page moves up.
 xdotool click --repeat 3 --delay 50 5
-moved=0
-for i in $(seq 50); do
-    shot down
-    if [ "$(differing_pixels sideways down "$page_band")" != 0 ]; then
-        moved=1
-        break
-    fi
-    sleep 0.1
-done
-[ "$moved" = 1 ] || fail "a vertical wheel did not scroll the page"
+wait_for_change sideways down "$page_band" || fail "a vertical wheel did not scroll the page"
 settle down || fail "the window never stopped changing after scrolling down"
 keep_screenshot before sideways down
 

@@ -19,17 +19,7 @@ xdotool mousemove --window "$wid" 320 300
 xdotool click --repeat 5 --delay 50 5
 
 # The content moves: poll the screen until it differs from before.
-moved=0
-for i in $(seq 50); do
-    shot after
-    diff=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
-    if [ "${diff%% *}" != 0 ]; then
-        moved=1
-        break
-    fi
-    sleep 0.1
-done
-[ "$moved" = 1 ] || fail "the screen did not change after scrolling"
+wait_for_change before after || fail "the screen did not change after scrolling"
 settle after || fail "the window never stopped changing after scrolling"
 keep_screenshot before after
 
