@@ -18,6 +18,18 @@ std::size_t AttributeRuns::indexAt(std::int64_t offset) const {
     // The last run starting at or before offset.
     std::size_t low = 0;
     std::size_t high = count();
+    // Lookups mostly come where the text was last edited, which is where the gap is: the runs
+    // around it are tried first, so that in a long text a lookup there reads a few neighbouring
+    // slots instead of slots scattered over the whole array.
+    constexpr std::size_t nearGap = 32;
+    if (high > 4 * nearGap) {
+        const std::size_t from = gapBegin_ > nearGap ? gapBegin_ - nearGap : 0;
+        const std::size_t to = std::min(high, gapBegin_ + nearGap);
+        if (startOf(from) <= offset && (to == high || offset < startOf(to))) {
+            low = from;
+            high = to;
+        }
+    }
     while (high - low > 1) {
         const std::size_t middle = low + (high - low) / 2;
         if (startOf(middle) <= offset)

@@ -119,16 +119,9 @@ void LayoutManagerPrivate::addShift(std::size_t from, std::int64_t characters, d
 }
 
 std::size_t LayoutManagerPrivate::recordAt(std::int64_t index) const {
-    std::size_t low = 0;
-    std::size_t high = records.size();
-    while (high - low > 1) {
-        std::size_t mid = (low + high) / 2;
-        if (startOf(mid) <= index)
-            low = mid;
-        else
-            high = mid;
-    }
-    return low;
+    // The last record starting at or before index (the first when none does).
+    const std::size_t after = partitionPoint([&](std::size_t i) { return startOf(i) <= index; });
+    return after > 0 ? after - 1 : 0;
 }
 
 void LayoutManagerPrivate::dropRecords(std::size_t from) {

@@ -189,16 +189,8 @@ Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
     if (d.records.empty())
         return {0, 0};
     // Records lie in y order, except that the cells of a table row share the row's top.
-    std::size_t low = 0;
-    std::size_t high = d.records.size();
-    while (low < high) {
-        std::size_t mid = (low + high) / 2;
-        if (d.topOf(mid) + d.records[mid].advance <= rect.minY())
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    std::size_t first = low;
+    std::size_t first = d.partitionPoint(
+        [&](std::size_t i) { return d.topOf(i) + d.records[i].advance <= rect.minY(); });
     while (first > 0 && d.records[first - 1].hasBlocks())
         --first; // a row's earlier cells may reach lower than their successors
     std::int64_t start = -1;

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -183,6 +184,36 @@ struct LayoutManagerPrivate {
     void settleAllShifts();
     // The record holding a character index (which must be below laidEnd).
     std::size_t recordAt(std::int64_t index) const;
+    // The first record index at which holds(index) fails, holds being true up to some record
+    // and false from there on. The records around the last answer are tried first: lookups come
+    // back to the same place (the caret, the part on screen) again and again, and in a long text
+    // the records around it lie in a few pages of memory, where a binary search over all of them
+    // reads a page per step.
+    template <class Holds> std::size_t partitionPoint(Holds holds) const {
+        const std::size_t size = records.size();
+        std::size_t low = 0;
+        std::size_t high = size;
+        constexpr std::size_t window = 16;
+        if (size > 4 * window) {
+            const std::size_t hint = std::min(lookupHint, size);
+            const std::size_t from = hint > window ? hint - window : 0;
+            const std::size_t to = std::min(size, hint + window);
+            if ((from == 0 || holds(from - 1)) && (to == size || !holds(to))) {
+                low = from;
+                high = to;
+            }
+        }
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (holds(middle))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        lookupHint = low;
+        return low;
+    }
+    mutable std::size_t lookupHint = 0; // the last answer of partitionPoint
     void dropRecords(std::size_t from);
     TextContainer* container() const;
     std::int64_t textLength() const;

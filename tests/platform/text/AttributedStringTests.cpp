@@ -306,3 +306,43 @@ TEST(AttributedString, RandomEditsAgreeWithAPerCharacterModel) {
                 << "step " << step << ": runs " << r - 1 << " and " << r << " should be one";
     }
 }
+
+// A long run list, where a lookup near the last edit is answered from the runs around it: edits
+// far apart and close together, each followed by a lookup of every character.
+TEST(AttributedString, LookupsInALongRunListAgreeWithAModelAfterEditsAnywhere) {
+    MutableAttributedString text;
+    std::vector<std::int64_t> model;
+    for (std::int64_t run = 0; run < 600; ++run) {
+        const std::int64_t tag = run % 3 + 1;
+        text.append(u"abc", tagged(tag));
+        model.insert(model.end(), 3, tag);
+    }
+    struct Step {
+        std::int64_t location;
+        std::int64_t length;
+        std::int64_t tag; // 0: typing "xy", which takes the attributes around it
+    };
+    const Step steps[] = {
+        {900, 0, 0},  {901, 4, 3}, {10, 2, 0},   {1790, 7, 2}, {5, 30, 1},   {902, 0, 0},
+        {860, 90, 2}, {0, 3, 0},   {1200, 1, 1}, {1199, 2, 0}, {1798, 0, 3}, {400, 200, 0},
+    };
+    for (const Step& step : steps) {
+        if (step.tag == 0) {
+            const std::int64_t inherited =
+                step.length > 0 ? model[step.location]
+                                : model[std::max<std::int64_t>(step.location - 1, 0)];
+            text.replaceCharacters({step.location, step.length}, u"xy");
+            model.erase(model.begin() + step.location, model.begin() + step.location + step.length);
+            model.insert(model.begin() + step.location, 2, inherited);
+        } else {
+            text.setAttributes(tagged(step.tag), {step.location, step.length});
+            std::fill(model.begin() + step.location, model.begin() + step.location + step.length,
+                      step.tag);
+        }
+        ASSERT_TRUE(text.runs().isValid()) << step.location;
+        ASSERT_GT(text.runs().count(), 200u);
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(text.attributes(static_cast<std::int64_t>(i)), tagged(model[i]))
+                << "after the edit at " << step.location << ", index " << i;
+    }
+}

@@ -51,6 +51,34 @@ TEST(LayoutManagerQueries, LineFragmentsLocationsAndHitTestingAgree) {
     EXPECT_EQ(lm.extraLineFragmentRect(), Rect::zero());
 }
 
+// Lookups by character and by height in a text of many paragraphs, made in an order that jumps
+// far and comes back near (each lookup starts near the one before), then after an edit that
+// moves the paragraphs below it: every answer is the paragraph's own.
+TEST(LayoutManagerQueries, LookupsThatJumpAroundAManyParagraphTextFindTheirParagraph) {
+    TextSystem<> t(400);
+    const std::int64_t paragraphs = 300;
+    for (std::int64_t i = 0; i < paragraphs; ++i)
+        t.append(u"Paragraph\n");
+    LayoutManager& lm = *t.layoutManager;
+    const double lineHeight = lm.lineFragmentRect(0).height();
+    const std::int64_t order[] = {150, 151, 149, 0, 299, 1, 298, 200, 40, 41, 120, 119, 150, 7};
+    auto check = [&](std::int64_t paragraphLength, const char* when) {
+        for (std::int64_t p : order) {
+            const std::int64_t index = p * paragraphLength + 3;
+            EXPECT_NEAR(lm.lineFragmentRect(index).minY(), double(p) * lineHeight, 0.01)
+                << when << ", paragraph " << p;
+            const Rect band(0, (double(p) + 0.25) * lineHeight, 400, lineHeight / 2);
+            EXPECT_EQ(lm.glyphRange(band, t.container.get()).location, p * paragraphLength)
+                << when << ", paragraph " << p;
+        }
+    };
+    check(10, "laid out");
+    // Each paragraph at once one unit longer: every record after the first moves.
+    for (std::int64_t p = paragraphs - 1; p >= 0; --p)
+        t.storage->replaceCharacters(Range{p * 10, 0}, u"-");
+    check(11, "after the edits");
+}
+
 TEST(LayoutManagerQueries, EnumeratesLineFragmentsUntilStopped) {
     TextSystem<> t(120);
     t.append(u"one two three four five six seven eight nine ten eleven twelve\nlast");
