@@ -14,8 +14,9 @@
 //   BM_DelayedStylingLargeOverSmall/<units>: the main thread's share of the delayed styling
 //     after a keystroke (the task waking on the clock, handing the text to a worker, applying
 //     the worker's snapshot, drawing the restyled damage) in a text of 1 MB or 10 MB over the
-//     same at 12000 units. The worker's parse is not counted: the main thread waits for it
-//     blocked, and the times are the main thread's CPU time. Target: at most 2.
+//     same at 12000 units. The worker's parse is not counted: the times are the main thread's
+//     CPU time, and the wait for the worker is left out of them (see delayedStyling).
+//     Target: at most 2.
 //
 // Texts come from the shared corpus generator: the larger ones carry the 12000-unit text in
 // their middle, and every editor types into the same paragraph of it. Each step types one
@@ -29,6 +30,7 @@
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/Task.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/Event.hpp"
@@ -39,6 +41,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace platform;
 using quillmere::EditorTextView;
@@ -72,6 +75,14 @@ ManualClock& manualClock() {
         return made;
     }();
     return *clock;
+}
+
+// Waits, without turning the run loop, until no detached work is running or queued. It spins
+// rather than sleeps: on a virtual machine the cost of waking from a sleep is charged to the
+// thread afterwards, so it would fall on the timed work that follows.
+void waitForWorkers() {
+    while (platform::detachedWorkInProgress() > 0)
+        std::this_thread::yield();
 }
 
 // A window showing the editor on a text of about `units` units, the caret in the typing place,
@@ -146,14 +157,23 @@ struct EditorWindow {
     }
 
     // The main thread's part of the delayed styling of the keystroke just made: the task's
-    // wake-up and hand-over on the clock, the application of the worker's result, the frame.
+    // wake-up and hand-over on the clock, then, once the worker has parsed, the application of
+    // its result and the frame. The wait for the worker is not timed: on a virtual machine the
+    // CPU time charged to a thread for a blocking wait grows with the wait's length and with the
+    // other threads' memory traffic (a poll of 1 ms was charged 16 us here, one of 600 ms beside
+    // a thread allocating 75-170 us), which would count the length of the parse, not the main
+    // thread's work.
     double delayedStyling() {
         const std::uint64_t returned = view->analysesReturned();
-        return timedByThreadClock([&] {
-            manualClock().advance(EditorTextView::analysisDelay);
+        waitForWorkers(); // the last step's freeing, off the clock
+        double seconds =
+            timedByThreadClock([&] { manualClock().advance(EditorTextView::analysisDelay); });
+        waitForWorkers();
+        seconds += timedByThreadClock([&] {
             RunLoop::main().runUntil([&] { return view->analysesReturned() > returned; }, 600);
             benchmark::DoNotOptimize(window->displayIfNeeded(cr));
         });
+        return seconds;
     }
 };
 

@@ -70,6 +70,8 @@ void SleepAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
 
 namespace {
 
+std::atomic<std::size_t> workInProgress{0};
+
 // Detached work runs on GLib's shared thread pool, one thread per processor, the most urgent
 // waiting job first.
 gint compareJobs(gconstpointer a, gconstpointer b, gpointer) {
@@ -84,6 +86,7 @@ gint compareJobs(gconstpointer a, gconstpointer b, gpointer) {
 void runJob(gpointer data, gpointer) {
     auto* job = static_cast<DetachedJob*>(data);
     job->work();
+    workInProgress.fetch_sub(1, std::memory_order_release);
     // Only the main thread touches the job's reference to the task, so the task's last
     // reference never goes away on a worker.
     RunLoop::main().post([job] {
@@ -110,10 +113,15 @@ void submitDetached(TaskState* task, TaskPriority priority, std::unique_ptr<Deta
     job->task = task->shared_from_this();
     job->priority = priority;
     job->sequence = nextSequence++;
+    workInProgress.fetch_add(1, std::memory_order_relaxed);
     g_thread_pool_push(workerPool(), job.release(), nullptr);
 }
 
 } // namespace detail
+
+std::size_t detachedWorkInProgress() {
+    return detail::workInProgress.load(std::memory_order_acquire);
+}
 
 Task Task::promise_type::get_return_object() {
     auto task = std::make_shared<detail::TaskState>();

@@ -120,6 +120,11 @@ detail::DetachedRequest<std::decay_t<Function>> detached(Function&& function) {
     return detached(TaskPriority::medium, std::forward<Function>(function));
 }
 
+// How many pieces of detached work have been handed to the workers and not yet returned from
+// them (their tasks may still be waiting to resume). For tests and benchmarks that wait for the
+// workers without turning the run loop. Any thread.
+std::size_t detachedWorkInProgress();
+
 namespace detail {
 
 struct SleepRequest {
