@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <ranges>
 #include <unordered_map>
 #include <vector>
 
@@ -203,15 +204,8 @@ struct LayoutManagerPrivate {
                 high = to;
             }
         }
-        while (low < high) {
-            const std::size_t middle = low + (high - low) / 2;
-            if (holds(middle))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        lookupHint = low;
-        return low;
+        lookupHint = *std::ranges::partition_point(std::views::iota(low, high), holds);
+        return lookupHint;
     }
     mutable std::size_t lookupHint = 0; // the last answer of partitionPoint
     void dropRecords(std::size_t from);
