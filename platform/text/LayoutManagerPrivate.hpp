@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <ranges>
 #include <unordered_map>
 #include <vector>
 
@@ -204,7 +203,12 @@ struct LayoutManagerPrivate {
                 high = to;
             }
         }
-        lookupHint = *std::ranges::partition_point(std::views::iota(low, high), holds);
+        const auto found = std::partition_point(
+            records.begin() + std::ptrdiff_t(low), records.begin() + std::ptrdiff_t(high),
+            [&](const ParagraphRecord& record) {
+                return holds(static_cast<std::size_t>(&record - records.data()));
+            });
+        lookupHint = static_cast<std::size_t>(found - records.begin());
         return lookupHint;
     }
     mutable std::size_t lookupHint = 0; // the last answer of partitionPoint
