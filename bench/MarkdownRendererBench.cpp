@@ -17,7 +17,6 @@
 #include <malloc.h>
 
 #include <cstdlib>
-#include <map>
 #include <string>
 
 namespace {
@@ -25,15 +24,10 @@ namespace {
 using quillmere::bench::CmarkOutput;
 using quillmere::bench::corpus100KB;
 using quillmere::bench::corpus1MB;
-using quillmere::bench::generateMarkdownCorpusUTF16;
 using quillmere::bench::runCmarkBaseline;
 
 const std::u16string& corpus(std::size_t units) {
-    static std::map<std::size_t, std::u16string> texts;
-    auto& text = texts[units];
-    if (text.empty())
-        text = generateMarkdownCorpusUTF16(units);
-    return text;
+    return quillmere::bench::cachedMarkdownCorpusUTF16(units);
 }
 
 void markdownRender(benchmark::State& state) {

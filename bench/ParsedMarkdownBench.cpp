@@ -15,21 +15,15 @@
 #include <unicode/ubrk.h>
 
 #include <ctime>
-#include <map>
 #include <string>
 
 namespace {
 
 using quillmere::bench::CmarkOutput;
-using quillmere::bench::generateMarkdownCorpusUTF16;
 using quillmere::bench::runCmarkBaseline;
 
 const std::u16string& corpus(std::size_t units) {
-    static std::map<std::size_t, std::u16string> texts;
-    auto& text = texts[units];
-    if (text.empty())
-        text = generateMarkdownCorpusUTF16(units);
-    return text;
+    return quillmere::bench::cachedMarkdownCorpusUTF16(units);
 }
 
 void parsedMarkdown(benchmark::State& state) {

@@ -252,12 +252,28 @@ std::string generateMarkdownCorpus(std::size_t bytes, std::uint64_t seed) {
     return Generator(seed).build(bytes, 0);
 }
 
+namespace {
+
+// make(size), made once per size and kept in `texts` for the life of the program.
+template <class Text, class Make>
+const Text& cached(std::map<std::size_t, Text>& texts, std::size_t size, Make make) {
+    auto& text = texts[size];
+    if (text.empty())
+        text = make(size);
+    return text;
+}
+
+} // namespace
+
 const std::string& cachedMarkdownCorpus(std::size_t bytes) {
     static std::map<std::size_t, std::string> texts;
-    auto& text = texts[bytes];
-    if (text.empty())
-        text = generateMarkdownCorpus(bytes);
-    return text;
+    return cached(texts, bytes, [](std::size_t size) { return generateMarkdownCorpus(size); });
+}
+
+const std::u16string& cachedMarkdownCorpusUTF16(std::size_t utf16Units) {
+    static std::map<std::size_t, std::u16string> texts;
+    return cached(texts, utf16Units,
+                  [](std::size_t size) { return generateMarkdownCorpusUTF16(size); });
 }
 
 std::u16string generateMarkdownCorpusUTF16(std::size_t utf16Units, std::uint64_t seed) {

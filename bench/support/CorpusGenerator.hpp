@@ -30,6 +30,9 @@ const std::string& cachedMarkdownCorpus(std::size_t bytes);
 
 // The same text, built until it holds at least `utf16Units` UTF-16 code units.
 std::u16string generateMarkdownCorpusUTF16(std::size_t utf16Units, std::uint64_t seed = corpusSeed);
+// generateMarkdownCorpusUTF16(utf16Units) made once per length and kept for the life of the
+// program. Main thread only.
+const std::u16string& cachedMarkdownCorpusUTF16(std::size_t utf16Units);
 
 // A text of at least `utf16Units` units holding the standard text of `sharedUnits` units (of the
 // standard seed) in its middle, with text of other seeds before and after it; shorter requests
