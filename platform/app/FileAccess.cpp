@@ -4,14 +4,27 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+// A size for people: whole megabytes of 2^20 bytes, rounded up so that a file just over the
+// limit does not read as the limit itself.
+std::string megabytes(std::int64_t bytes) {
+    constexpr std::int64_t megabyte = std::int64_t(1) << 20;
+    return std::to_string((bytes + megabyte - 1) / megabyte) + " MB";
+}
+
+} // namespace
 
 std::string FileError::description() const {
     std::string name = "“" + lastPathComponent(path) + "”";
@@ -28,6 +41,14 @@ std::string FileError::description() const {
         return name + " is a folder, not a file.";
     case ENOENT:
         return "The file " + name + " doesn't exist.";
+    case ENODEV:
+        return name + " is not a regular file (it is a device, a pipe or a socket), so it can't "
+                      "be opened as a document.";
+    case EFBIG:
+        if (size >= 0)
+            return name + " is too large to open (" + megabytes(size) + "; the limit is " +
+                   megabytes(maxReadableFileSize) + ").";
+        return name + ": " + g_strerror(code) + ".";
     default:
         return name + ": " + g_strerror(code) + ".";
     }
@@ -47,35 +68,97 @@ FileStamp FileStamp::of(const std::string& path) {
     return stamp;
 }
 
-FileContents readWholeFile(const std::string& path) {
-    FileContents result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+OpenedFile OpenedFile::open(const std::string& path, std::int64_t maxSize) {
+    OpenedFile file;
+    file.path_ = path;
+    file.maxSize_ = maxSize;
+    // O_NONBLOCK: opening a FIFO waits for a writer, and some devices wait for a carrier.
+    // O_NOCTTY: a terminal named as a file must not become the program's controlling one.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        result.error = FileError{errno, path};
-        return result;
+        file.error_ = FileError{errno, path};
+        return file;
     }
+    // The descriptor is checked, not the path: what is read is what was checked.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        file.error_ = FileError{errno, path};
+    } else if (S_ISDIR(info.st_mode)) {
+        file.error_ = FileError{EISDIR, path};
+    } else if (!S_ISREG(info.st_mode)) {
+        file.error_ = FileError{ENODEV, path};
+    } else if (info.st_size > maxSize) {
+        file.error_ = FileError{EFBIG, path, info.st_size};
+    }
+    if (file.error_) {
         ::close(fd);
-        result.error = FileError{EISDIR, path};
+        return file;
+    }
+    // A regular file never blocks; reads go back to the ordinary mode all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.fd_ = fd;
+    file.size_ = info.st_size;
+    return file;
+}
+
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), size_(other.size_),
+      maxSize_(other.maxSize_), error_(std::move(other.error_)) {}
+
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+        maxSize_ = other.maxSize_;
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileContents readOpenedFile(OpenedFile& file) {
+    FileContents result;
+    if (file.error() || file.fd() < 0) {
+        result.error = file.error().value_or(FileError{EBADF, file.path()});
         return result;
     }
+    // One allocation for a file that keeps its size; a growing one is cut off one byte past the
+    // limit, which is enough to know that it is too large.
+    const std::int64_t wanted = file.maxSize() + 1;
+    result.bytes.reserve(std::size_t(std::min(file.size(), file.maxSize())));
     char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
+    while (std::int64_t(result.bytes.size()) < wanted) {
+        const std::size_t room =
+            std::size_t(std::min<std::int64_t>(sizeof buffer, wanted - result.bytes.size()));
+        ssize_t count = ::read(file.fd(), buffer, room);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            result.error = FileError{errno, path};
+            result.error = FileError{errno, file.path()};
             result.bytes.clear();
-            break;
+            return result;
         }
         if (count == 0)
             break;
         result.bytes.append(buffer, std::size_t(count));
     }
-    ::close(fd);
+    if (std::int64_t(result.bytes.size()) > file.maxSize()) {
+        result.error = FileError{EFBIG, file.path(), std::int64_t(result.bytes.size())};
+        result.bytes = std::string();
+    }
     return result;
+}
+
+FileContents readWholeFile(const std::string& path, std::int64_t maxSize) {
+    OpenedFile file = OpenedFile::open(path, maxSize);
+    return readOpenedFile(file);
 }
 
 int FileSystemCalls::makeTemporary(std::string& pathTemplate) {

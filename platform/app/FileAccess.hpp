@@ -11,8 +11,9 @@ namespace platform {
 // Why reading or writing a file failed: the errno value and the path it concerns, with a
 // sentence a person can act on.
 struct FileError {
-    int code = 0;     // errno
-    std::string path; // the file or folder the failure concerns
+    int code = 0;           // errno
+    std::string path;       // the file or folder the failure concerns
+    std::int64_t size = -1; // bytes of a file refused as too large to read (EFBIG); -1: not known
     // "You don't have permission to write to “notes”." and the like.
     std::string description() const;
 };
@@ -30,12 +31,49 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// The whole contents of a file, or why it could not be read (no permission, a folder, gone).
+// The largest file the program reads: 256 MiB, far beyond any real Markdown document or picture
+// (a book is a few megabytes), yet small enough that the text, its layout and a rendering stay
+// within memory. A larger file is refused before anything is read.
+constexpr std::int64_t maxReadableFileSize = std::int64_t(256) << 20;
+
+// A file opened for reading, checked before any byte is read: it is a regular file no larger
+// than the limit. A FIFO, a socket or a device (also behind a symbolic link) is refused with
+// ENODEV, a folder with EISDIR, a larger file with EFBIG and its size. Opening does not block:
+// a FIFO without a writer would otherwise hold the thread forever. Move-only; closes the file.
+class OpenedFile {
+public:
+    static OpenedFile open(const std::string& path, std::int64_t maxSize = maxReadableFileSize);
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&& other) noexcept;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile();
+
+    int fd() const { return fd_; }                    // -1 when it failed
+    std::int64_t size() const { return size_; }       // bytes when opened
+    std::int64_t maxSize() const { return maxSize_; } // bytes
+    const std::optional<FileError>& error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+private:
+    OpenedFile() = default;
+    std::string path_;
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+    std::int64_t maxSize_ = maxReadableFileSize;
+    std::optional<FileError> error_;
+};
+
+// The whole contents of a file, or why it could not be read (no permission, a folder, gone, not
+// a regular file, too large).
 struct FileContents {
     std::string bytes;
     std::optional<FileError> error;
 };
-FileContents readWholeFile(const std::string& path);
+// Reads what an opened file holds from where it stands, at most its limit: a file that grows
+// while it is read past the limit is refused (EFBIG) after limit + 1 bytes.
+FileContents readOpenedFile(OpenedFile& file);
+FileContents readWholeFile(const std::string& path, std::int64_t maxSize = maxReadableFileSize);
 
 // The system calls an atomic save makes, behind a seam so that tests can make any one of them
 // fail (a write that stops half way, a full disk, a read-only folder) without a real fault.

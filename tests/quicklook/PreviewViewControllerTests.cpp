@@ -9,6 +9,7 @@
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "quicklook/PreviewService.hpp"
+#include "support/FifoWriter.hpp"
 #include "support/Fixtures.hpp"
 #include "support/TemporaryDirectory.hpp"
 
@@ -167,14 +168,19 @@ TEST(PreviewViewController, AFileThatCannotBeReadGivesItsReadErrorAndLeavesTheVi
     std::filesystem::create_symlink("loop-a.md", directory.file("loop-b.md"));
     writeFile(directory.file("locked.md"), "# Locked\n");
     std::filesystem::permissions(directory.file("locked.md"), std::filesystem::perms::none);
+    // Nothing but regular files, and none beyond the size limit: a FIFO (its writer would
+    // answer a read, so that the test cannot hang), a device that never ends, a sparse file.
+    const testsupport::FifoWriter fifo(directory.file("pipe.md").string(), "# From a pipe\n");
+    std::filesystem::create_symlink("/dev/zero", directory.file("zero.md"));
+    writeFile(directory.file("huge.md"), "");
+    std::filesystem::resize_file(directory.file("huge.md"), platform::maxReadableFileSize + 1);
     struct Case {
         std::string name;
         int code;
     };
     std::vector<Case> cases = {
-        {"missing.md", ENOENT},
-        {"folder.md", EISDIR},
-        {"loop-a.md", ELOOP},
+        {"missing.md", ENOENT}, {"folder.md", EISDIR}, {"loop-a.md", ELOOP},
+        {"pipe.md", ENODEV},    {"zero.md", ENODEV},   {"huge.md", EFBIG},
     };
     // Permissions do not hold the superuser back.
     if (geteuid() != 0)

@@ -1,6 +1,7 @@
 #include "AppTestSupport.hpp"
 
 #include "platform/app/FileAccess.hpp"
+#include "support/FifoWriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,64 @@ TEST(FileAccess, ReadingReportsMissingFilesAndFolders) {
     EXPECT_EQ(readWholeFile(folder.file("a.md")).bytes, std::string("a\0b", 3));
     EXPECT_EQ(readWholeFile(folder.file("gone.md")).error->code, ENOENT);
     EXPECT_EQ(readWholeFile(folder.file("sub")).error->code, EISDIR);
+}
+
+// Only regular files are read, and nothing of any other kind is waited on: a FIFO (with a
+// writer ready, so that a read that opened it would not hang the test but succeed), a link to a
+// device that never ends, and a link to a folder.
+TEST(FileAccess, ReadingRefusesEverythingButRegularFiles) {
+    TempFolder folder;
+    testsupport::FifoWriter fifo(folder.file("pipe.md"), "# from a pipe\n");
+    symlink("/dev/zero", folder.file("zero.md").c_str());
+    mkdir(folder.file("sub").c_str(), 0755);
+    symlink(folder.file("sub").c_str(), folder.file("linked-folder.md").c_str());
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {{"pipe.md", ENODEV}, {"zero.md", ENODEV}, {"linked-folder.md", EISDIR}};
+    for (const auto& c : cases) {
+        FileContents contents = readWholeFile(folder.file(c.name));
+        ASSERT_TRUE(contents.error) << c.name;
+        EXPECT_EQ(contents.error->code, c.code) << c.name;
+        EXPECT_TRUE(contents.bytes.empty()) << c.name;
+    }
+    EXPECT_EQ(readWholeFile(folder.file("pipe.md")).error->description(),
+              "“pipe.md” is not a regular file (it is a device, a pipe or a socket), so it can't "
+              "be opened as a document.");
+}
+
+// A file larger than the limit is refused from its size alone: a sparse file costs no disk and,
+// refused, no memory. A file at the limit (checked with a small one) is read whole.
+TEST(FileAccess, ReadingRefusesFilesAboveTheSizeLimit) {
+    TempFolder folder;
+    const std::string huge = folder.file("huge.md");
+    writeFile(huge, "");
+    ASSERT_EQ(truncate(huge.c_str(), maxReadableFileSize + 1), 0);
+    FileContents contents = readWholeFile(huge);
+    ASSERT_TRUE(contents.error);
+    EXPECT_EQ(contents.error->code, EFBIG);
+    EXPECT_EQ(contents.error->size, maxReadableFileSize + 1);
+    EXPECT_TRUE(contents.bytes.empty());
+    EXPECT_EQ(contents.error->description(),
+              "“huge.md” is too large to open (257 MB; the limit is 256 MB).");
+
+    writeFile(folder.file("small.md"), "12345");
+    EXPECT_EQ(readWholeFile(folder.file("small.md"), 5).bytes, "12345");
+    EXPECT_EQ(readWholeFile(folder.file("small.md"), 4).error->code, EFBIG);
+}
+
+// A file that grows after it was opened is read no further than one byte past the limit.
+TEST(FileAccess, ReadingStopsAFileThatGrowsPastTheLimit) {
+    TempFolder folder;
+    const std::string path = folder.file("growing.md");
+    writeFile(path, "1234");
+    OpenedFile file = OpenedFile::open(path, 8);
+    ASSERT_FALSE(file.error());
+    writeFile(path, std::string(100, 'x')); // the same file, longer now
+    FileContents contents = readOpenedFile(file);
+    ASSERT_TRUE(contents.error);
+    EXPECT_EQ(contents.error->code, EFBIG);
+    EXPECT_EQ(contents.error->size, 9);
 }
 
 TEST(FileAccess, StampsTellAReplacedFileFromTheSameOne) {
