@@ -211,9 +211,11 @@ private:
     std::u16string literalBuffer_;                // see literalTextOf
     std::vector<std::pair<double, std::shared_ptr<SymbolAttachmentCell>>>
         missingPictureCells_; // by point size; see missingPictureCell
-    // Pictures by URL. Every one is asked for at the same width and scale, so the URL alone
-    // names a decoded size; a picture referred to again shares the first one's pixels.
+    // Pictures by pictureKey. Every one is asked for at the same width and scale, so the key
+    // alone names a decoded size; a picture referred to again shares the first one's pixels.
     std::unordered_map<std::string, std::optional<platform::Image>> pictures_;
+    // The file's device and inode for a URL of an existing local file, else the URL's text.
+    static std::string pictureKey(const platform::URL& url);
     CellMeasurer measurer;      // measures table cells for the whole rendering
     platform::Font bodyFont_;   // the system font of theme.bodySize
     platform::Font numberFont_; // the same with digits of equal width, for list numbers

@@ -6,7 +6,10 @@
 #include "platform/foundation/Unicode.hpp"
 #include "platform/text/TextAttachment.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <string>
 
 namespace quillmere {
 
@@ -36,8 +39,20 @@ std::shared_ptr<SymbolAttachmentCell> RenderPass::missingPictureCell(double poin
     return cell;
 }
 
+std::string RenderPass::pictureKey(const platform::URL& url) {
+    // A local picture is the file it names, however the URL spells it ("p.png", "./p.png",
+    // "p.png?1", a link to it): stat follows links and never blocks, whatever the file is.
+    if (auto path = url.filePath()) {
+        struct stat info {};
+        if (::stat(path->c_str(), &info) == 0) {
+            return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+        }
+    }
+    return url.string();
+}
+
 const std::optional<platform::Image>& RenderPass::picture(const platform::URL& url) {
-    auto [entry, isNew] = pictures_.try_emplace(url.string());
+    auto [entry, isNew] = pictures_.try_emplace(pictureKey(url));
     if (!isNew) {
         return entry->second;
     }

@@ -1,16 +1,18 @@
 #include "platform/graphics/Image.hpp"
 
+#include "platform/app/FileAccess.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/graphics/SVGReferences.hpp"
 #include "platform/graphics/ScaledPNG.hpp"
 #include "platform/graphics/SymbolShapes.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <librsvg/rsvg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace platform {
 
@@ -197,14 +199,20 @@ Size svgSize(RsvgHandle* handle) {
 }
 
 // An SVG is rasterised once, at the size it will be shown: its filters and patterns work on
-// pixels of that size, whatever size the document declares.
-std::shared_ptr<Image::Impl> loadVector(const std::string& path, const Image::DecodeLimit& limit) {
-    // librsvg decodes the pictures an SVG refers to whole, however small it draws them.
-    const auto referencedPixels = svgReferencedPixels(path);
+// pixels of that size, whatever size the document declares. librsvg gets the bytes with no base
+// file, so, as a web browser shows a picture, it loads nothing the SVG names outside itself (no
+// picture, style sheet or other SVG file, however named): only what the SVG embeds as data URLs.
+std::shared_ptr<Image::Impl> loadVector(std::string_view bytes, const Image::DecodeLimit& limit) {
+    // librsvg decodes the pictures an SVG embeds whole, however small it draws them.
+    const auto referencedPixels = svgReferencedPixels(bytes);
     if (!referencedPixels || *referencedPixels > maxWholeSourcePixels)
         return nullptr;
     GError* rawError = nullptr;
-    GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_file(path.c_str(), &rawError));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(
+        bytes.data(), gssize(bytes.size()), nullptr)); // borrows the bytes for the call
+    // Compressed SVG (svgz) is recognised from its bytes.
+    GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_stream_sync(
+        stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &rawError));
     GErrorPtr error(rawError);
     if (!handle)
         return nullptr;
@@ -236,17 +244,23 @@ std::shared_ptr<Image::Impl> loadVector(const std::string& path, const Image::De
 
 // Whether a file begins as an SVG document does: markup with an svg element within its first
 // kilobytes (what gdk-pixbuf's SVG loader looks for too). Compressed SVG is left to gdk-pixbuf.
-bool startsLikeSVG(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file)
-        return false;
+bool startsLikeSVG(const OpenedFile& file) {
     char start[4096];
-    const std::size_t length = std::fread(start, 1, sizeof start, file);
-    std::fclose(file);
-    const std::string_view text(start, length);
+    const ssize_t length = ::pread(file.fd(), start, sizeof start, 0);
+    if (length <= 0)
+        return false;
+    const std::string_view text(start, std::size_t(length));
     const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     return first != std::string_view::npos && text[first] == '<' &&
            text.find("<svg") != std::string_view::npos;
+}
+
+// The picture of an SVG file, read whole from the file opened and checked before.
+std::shared_ptr<Image::Impl> loadVectorFile(OpenedFile& file, const Image::DecodeLimit& limit) {
+    if (::lseek(file.fd(), 0, SEEK_SET) != 0)
+        return nullptr;
+    const FileContents contents = readOpenedFile(file);
+    return contents.error ? nullptr : loadVector(contents.bytes, limit);
 }
 
 void drawSurface(cairo_t* cr, const Image::Impl& impl, const Rect& rect, double fraction) {
@@ -316,14 +330,17 @@ SymbolConfiguration SymbolConfiguration::applying(const SymbolConfiguration& oth
 // MARK: Image
 
 std::optional<Image> Image::fromFile(const std::string& path, const DecodeLimit& limit) {
-    // Only regular files: reading a FIFO or a device named by a document would block or never
-    // end.
-    if (path.empty() || !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
+    // Only regular files, and none beyond the size any file is read at: opening a FIFO or a
+    // device named by a document would block or never end. The check opens without blocking.
+    if (path.empty())
         return std::nullopt;
-    // An SVG goes straight to librsvg, after its references are measured: gdk-pixbuf would
-    // have librsvg parse it first just to tell its format.
-    if (startsLikeSVG(path)) {
-        auto impl = loadVector(path, limit);
+    OpenedFile file = OpenedFile::open(path);
+    if (file.error())
+        return std::nullopt;
+    // An SVG goes straight to librsvg, after what it embeds is measured: gdk-pixbuf would have
+    // librsvg parse it first just to tell its format.
+    if (startsLikeSVG(file)) {
+        auto impl = loadVectorFile(file, limit);
         return impl ? std::optional(Image(std::move(impl))) : std::nullopt;
     }
     int width = 0, height = 0;
@@ -334,7 +351,7 @@ std::optional<Image> Image::fromFile(const std::string& path, const DecodeLimit&
     const std::string name = rawName ? rawName : "";
     g_free(rawName);
     auto impl =
-        name == "svg" ? loadVector(path, limit) : loadBitmap(path, name, width, height, limit);
+        name == "svg" ? loadVectorFile(file, limit) : loadBitmap(path, name, width, height, limit);
     if (!impl)
         return std::nullopt;
     return Image(std::move(impl));

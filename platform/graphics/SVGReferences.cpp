@@ -12,8 +12,8 @@ namespace platform {
 
 namespace {
 
-// Nested SVG files deeper than this, or more references than this in all, are not measured:
-// a file referring to itself, or many files referring to many others, would never end.
+// Nested SVG data URLs deeper than this, or more references than this in all, are not measured:
+// SVGs embedding SVGs embedding many pictures grow without end.
 constexpr int maxNesting = 4;
 constexpr int maxReferences = 256;
 
@@ -57,8 +57,7 @@ DeclaredSize declaredSizeOfData(std::string_view bytes) {
     return declared;
 }
 
-std::optional<double> pixelsReferencedBy(std::string_view text, const std::string& directory,
-                                         int depth, Measuring& measuring);
+std::optional<double> pixelsReferencedBy(std::string_view text, int depth, Measuring& measuring);
 
 // The five entities of XML replaced; nothing when any other one (defined by the document)
 // appears, since what it stands for is unknown here.
@@ -82,8 +81,7 @@ std::optional<std::string> withoutEntities(std::string_view value) {
     return result;
 }
 
-std::optional<double> pixelsOfData(std::string_view url, const std::string& directory, int depth,
-                                   Measuring& measuring) {
+std::optional<double> pixelsOfData(std::string_view url, int depth, Measuring& measuring) {
     const std::size_t comma = url.find(',');
     if (comma == std::string_view::npos)
         return 0.0;
@@ -102,34 +100,12 @@ std::optional<double> pixelsOfData(std::string_view url, const std::string& dire
     const double own = double(declared.width) * declared.height;
     if (!declared.isSVG)
         return own;
-    auto nested = pixelsReferencedBy(bytes, directory, depth + 1, measuring);
+    auto nested = pixelsReferencedBy(bytes, depth + 1, measuring);
     return nested ? std::optional(own + *nested) : std::nullopt;
 }
 
-std::optional<double> pixelsOfFile(const std::string& path, int depth, Measuring& measuring) {
-    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
-        return 0.0;
-    int width = 0, height = 0;
-    GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
-    if (!format)
-        return 0.0;
-    const double own = double(std::max(width, 0)) * std::max(height, 0);
-    GCharPtr name(gdk_pixbuf_format_get_name(format));
-    if (!name || std::string_view(name.get()) != "svg")
-        return own;
-    gchar* rawText = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &rawText, &length, nullptr))
-        return own;
-    GCharPtr text(rawText);
-    GCharPtr directory(g_path_get_dirname(path.c_str()));
-    auto nested = pixelsReferencedBy(std::string_view(text.get(), length), directory.get(),
-                                     depth + 1, measuring);
-    return nested ? std::optional(own + *nested) : std::nullopt;
-}
-
-std::optional<double> pixelsOfReference(std::string_view rawValue, const std::string& directory,
-                                        int depth, Measuring& measuring) {
+std::optional<double> pixelsOfReference(std::string_view rawValue, int depth,
+                                        Measuring& measuring) {
     auto value = withoutEntities(rawValue);
     if (!value)
         return std::nullopt;
@@ -140,26 +116,14 @@ std::optional<double> pixelsOfReference(std::string_view rawValue, const std::st
         return std::nullopt;
     GCharPtr scheme(g_uri_parse_scheme(value->c_str()));
     if (scheme && g_ascii_strcasecmp(scheme.get(), "data") == 0)
-        return pixelsOfData(url.substr(5), directory, depth, measuring);
-    // librsvg loads nothing but data URLs and files.
-    std::string path = value->substr(0, value->find('#'));
-    if (scheme) {
-        if (g_ascii_strcasecmp(scheme.get(), "file") != 0)
-            return 0.0;
-        GCharPtr filename(g_filename_from_uri(path.c_str(), nullptr, nullptr));
-        if (!filename)
-            return 0.0;
-        path = filename.get();
-    } else if (!g_path_is_absolute(path.c_str())) {
-        GCharPtr joined(g_build_filename(directory.c_str(), path.c_str(), nullptr));
-        path = joined.get();
-    }
-    return pixelsOfFile(path, depth, measuring);
+        return pixelsOfData(url.substr(5), depth, measuring);
+    // Loaded without a base file, librsvg loads nothing but data URLs: a file or web address
+    // draws nothing and costs nothing.
+    return 0.0;
 }
 
 // Every href attribute's value (also xlink:href), whatever element it is on.
-std::optional<double> pixelsReferencedBy(std::string_view text, const std::string& directory,
-                                         int depth, Measuring& measuring) {
+std::optional<double> pixelsReferencedBy(std::string_view text, int depth, Measuring& measuring) {
     if (depth > maxNesting)
         return std::nullopt;
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -180,8 +144,7 @@ std::optional<double> pixelsReferencedBy(std::string_view text, const std::strin
         const std::size_t end = text.find(text[i], i + 1);
         if (end == std::string_view::npos)
             break;
-        auto pixels =
-            pixelsOfReference(text.substr(i + 1, end - i - 1), directory, depth, measuring);
+        auto pixels = pixelsOfReference(text.substr(i + 1, end - i - 1), depth, measuring);
         if (!pixels)
             return std::nullopt;
         total += *pixels;
@@ -192,15 +155,9 @@ std::optional<double> pixelsReferencedBy(std::string_view text, const std::strin
 
 } // namespace
 
-std::optional<double> svgReferencedPixels(const std::string& path) {
-    gchar* rawText = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &rawText, &length, nullptr))
-        return 0.0;
-    GCharPtr text(rawText);
-    GCharPtr directory(g_path_get_dirname(path.c_str()));
+std::optional<double> svgReferencedPixels(std::string_view text) {
     Measuring measuring;
-    return pixelsReferencedBy(std::string_view(text.get(), length), directory.get(), 0, measuring);
+    return pixelsReferencedBy(text, 0, measuring);
 }
 
 } // namespace platform

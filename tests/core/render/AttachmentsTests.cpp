@@ -223,6 +223,38 @@ TEST(RenderPassImages, EachPictureIsLoadedOncePerRendering) {
     EXPECT_EQ(placeholders, 2);
 }
 
+// Local pictures are loaded once per file, not once per spelling of its URL: a query, a link to
+// the file or another path to it are the same picture. Another file is another picture, and a
+// missing one is asked for by its URL.
+TEST(RenderPassImages, EachPictureFileIsLoadedOnce) {
+    const testsupport::TemporaryDirectory directory;
+    const auto picture = pictureOfSize(30, 20);
+    ASSERT_TRUE(picture);
+    for (const char* name : {"p.png", "q.png"}) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 20);
+        cairo_surface_write_to_png(surface, directory.file(name).c_str());
+        cairo_surface_destroy(surface);
+    }
+    ASSERT_EQ(symlink("p.png", directory.file("link.png").c_str()), 0);
+    std::vector<std::string> asked;
+    MarkdownRenderer renderer(Theme::standard(),
+                              platform::URL::fileURL(directory.file("doc.md").string()));
+    renderer.imageLoader =
+        [&](const platform::URL& url,
+            const platform::Image::DecodeLimit&) -> std::optional<platform::Image> {
+        asked.push_back(platform::lastPathComponent(*url.filePath()));
+        return picture;
+    };
+    std::string markdown;
+    for (int i = 1; i <= 100; ++i) {
+        markdown += "![](p.png?" + std::to_string(i) + ") ";
+    }
+    markdown += "![](link.png) ![](" + directory.file("p.png").string() +
+                ") ![](q.png) ![](gone.png?1) ![](gone.png?2)";
+    renderer.render(u16(markdown));
+    EXPECT_EQ(asked, (std::vector<std::string>{"p.png", "q.png", "gone.png", "gone.png"}));
+}
+
 // The peak resident memory of the process so far, in bytes.
 double peakMemory() {
     rusage usage{};

@@ -1,6 +1,8 @@
 #include "platform/graphics/Image.hpp"
 
+#include "platform/app/FileAccess.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
+#include "support/FifoWriter.hpp"
 #include "support/Fixtures.hpp"
 #include "support/TemporaryDirectory.hpp"
 
@@ -177,9 +179,11 @@ std::string base64Of(const std::string& path) {
     return result;
 }
 
-// librsvg decodes the pictures an SVG refers to whole, at their own size, however small it draws
-// them: an SVG that embeds or names the 12000 × 12000 PNG is not loaded, nor one that hides the
-// reference in an entity or nests SVGs without end; one that refers to small pictures is.
+// librsvg decodes the pictures an SVG embeds whole, at their own size, however small it draws
+// them: an SVG that embeds the 12000 × 12000 PNG is not loaded, nor one that hides a reference in
+// an entity. One that names the PNG's file, directly, through another SVG or through itself, is
+// loaded without it (nothing the SVG names outside itself is), and one that embeds small
+// pictures is loaded with them.
 TEST(Image, NothingForAnSVGReferringToHugePictures) {
     const testsupport::TemporaryDirectory directory;
     const std::string folder = directory.path().string();
@@ -207,15 +211,63 @@ TEST(Image, NothingForAnSVGReferringToHugePictures) {
     write("small.svg", svgWith("", "data:image/png;base64," + base64Of(fixture("picture.png"))));
 
     const double before = peakMemory();
-    for (const char* name :
-         {"embedded.svg", "named.svg", "nested.svg", "entity.svg", "itself.svg"}) {
+    for (const char* name : {"embedded.svg", "entity.svg"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Image::fromFile(folder + "/" + name, limitOf(720)).has_value());
+    }
+    for (const char* name : {"named.svg", "nested.svg", "itself.svg"}) {
+        SCOPED_TRACE(name);
+        auto image = Image::fromFile(folder + "/" + name, limitOf(720));
+        ASSERT_TRUE(image.has_value());
+        Canvas canvas(100, 100);
+        image->draw(canvas.cr(), Rect(0, 0, 100, 100));
+        EXPECT_EQ(canvas.paintedPixels(), 0);
     }
     EXPECT_LT(peakMemory() - before, 576e6 / 4);
     auto small = Image::fromFile(folder + "/small.svg", limitOf(720));
     ASSERT_TRUE(small.has_value());
     EXPECT_EQ(small->pixelSize(), platform::Size(100, 100));
+}
+
+// An SVG is shown as a web browser shows a picture: no file it names is ever opened, whether
+// beside it, by an absolute file URL, or a FIFO (whose writer would answer a reader that opened
+// it, so that the test cannot hang); what it embeds as a data URL is drawn.
+TEST(Image, AnSVGOpensNoFileItNames) {
+    const testsupport::TemporaryDirectory directory;
+    const std::string folder = directory.path().string();
+    gchar* png = nullptr;
+    gsize pngLength = 0;
+    ASSERT_TRUE(g_file_get_contents(fixture("picture.png").c_str(), &png, &pngLength, nullptr));
+    const std::string pngBytes(png, pngLength);
+    g_free(png);
+    ASSERT_TRUE(g_file_set_contents((folder + "/beside.png").c_str(), pngBytes.data(),
+                                    gssize(pngBytes.size()), nullptr));
+    testsupport::FifoWriter fifo(folder + "/pipe.png", pngBytes);
+    const struct {
+        const char* name;
+        std::string href;
+        bool drawsPicture;
+    } cases[] = {
+        {"beside.svg", "beside.png", false},
+        {"absolute.svg", "file://" + folder + "/beside.png", false},
+        {"pipe.svg", "pipe.png", false},
+        {"embedded.svg", "data:image/png;base64," + base64Of(fixture("picture.png")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='32'>"
+                                "<image href='" +
+                                c.href + "' width='48' height='32'/></svg>";
+        const std::string path = folder + "/" + c.name;
+        ASSERT_TRUE(g_file_set_contents(path.c_str(), svg.c_str(), -1, nullptr));
+        auto image = Image::fromFile(path);
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->size(), platform::Size(48, 32));
+        Canvas canvas(48, 32);
+        image->draw(canvas.cr(), Rect(0, 0, 48, 32));
+        EXPECT_EQ(canvas.paintedPixels() > 0, c.drawsPicture);
+    }
+    EXPECT_FALSE(fifo.wasOpened());
 }
 
 TEST(Image, DecodedPixelsFollowTheLimit) {
@@ -310,6 +362,21 @@ TEST(Image, NothingForFilesThatAreNotPictures) {
     EXPECT_FALSE(Image::fromFile("").has_value());
     EXPECT_FALSE(Image::fromFile(testsupport::fixturePath("images")).has_value()); // a directory
     EXPECT_FALSE(Image::fromFile("/dev/zero").has_value());                        // a device
+}
+
+// A picture file beyond the size limit is not read at all, even one whose decoder would stop at
+// the picture's end: here a PNG followed by (sparse) zeros up to one byte past the limit.
+TEST(Image, NothingForAPictureFileBeyondTheSizeLimit) {
+    const testsupport::TemporaryDirectory directory;
+    const std::string path = directory.file("long.png").string();
+    gchar* png = nullptr;
+    gsize pngLength = 0;
+    ASSERT_TRUE(g_file_get_contents(fixture("picture.png").c_str(), &png, &pngLength, nullptr));
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), png, gssize(pngLength), nullptr));
+    g_free(png);
+    ASSERT_TRUE(Image::fromFile(path).has_value());
+    ASSERT_EQ(truncate(path.c_str(), platform::maxReadableFileSize + 1), 0);
+    EXPECT_FALSE(Image::fromFile(path).has_value());
 }
 
 TEST(Image, NothingForAPipeAndNoWaitingOnIt) {
