@@ -45,14 +45,15 @@ public:
     }
     // The user the test runs as inside the scope: the owner to give the files it works on.
     static uid_t user() { return geteuid() == 0 ? nobody : geteuid(); }
-    // Gives path (and, with a folder, what is in it) to that user.
+    // Gives path (and, with a folder, what is in it) to that user, in the group the process
+    // runs in (as a user's own files are in one of their groups).
     static void own(const std::filesystem::path& path) {
         if (geteuid() != 0)
             return;
-        [[maybe_unused]] int status = ::chown(path.c_str(), nobody, nobody);
+        [[maybe_unused]] int status = ::chown(path.c_str(), nobody, getegid());
         if (std::filesystem::is_directory(path))
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-                status = ::lchown(entry.path().c_str(), nobody, nobody);
+                status = ::lchown(entry.path().c_str(), nobody, getegid());
     }
 
 private:
