@@ -9,6 +9,8 @@
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UndoManager.hpp"
 
+#include <unicode/ucnv.h>
+
 namespace quillmere {
 
 using platform::PrintInfo;
@@ -43,6 +45,38 @@ std::string MarkdownDocument::dataOfType(const std::string&) {
     TextFileCodec::Encoded encoded = TextFileCodec::encode(textStorage_->string(), fileFormat_);
     fileFormat_ = encoded.format;
     return std::move(encoded.data);
+}
+
+namespace {
+
+// An encoding as a person knows it: "Unicode (UTF-8)", "Western (ISO Latin-1)", "windows-1252".
+std::string encodingDisplayName(const platform::StringEncoding& encoding) {
+    using platform::StringEncoding;
+    if (encoding == StringEncoding::utf8())
+        return "Unicode (UTF-8)";
+    if (encoding == StringEncoding::utf16LittleEndian())
+        return "Unicode (UTF-16 little-endian)";
+    if (encoding == StringEncoding::utf16BigEndian())
+        return "Unicode (UTF-16 big-endian)";
+    if (encoding == StringEncoding::isoLatin1())
+        return "Western (ISO Latin-1)";
+    UErrorCode status = U_ZERO_ERROR;
+    for (const char* standard : {"WINDOWS", "MIME", "IANA"})
+        if (const char* name = ucnv_getStandardName(encoding.name().c_str(), standard, &status);
+            name && U_SUCCESS(status))
+            return name;
+    return encoding.name();
+}
+
+} // namespace
+
+std::optional<platform::Document::FormatChange> MarkdownDocument::formatChangeForSaving() {
+    platform::checkMainThread("MarkdownDocument::formatChangeForSaving");
+    TextFileFormat written = TextFileCodec::encode(textStorage_->string(), fileFormat_).format;
+    if (written == fileFormat_)
+        return std::nullopt;
+    return FormatChange{encodingDisplayName(fileFormat_.encoding),
+                        encodingDisplayName(written.encoding)};
 }
 
 bool MarkdownDocument::prepareSavePanel(platform::SavePanel& panel) {

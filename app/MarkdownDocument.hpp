@@ -40,6 +40,9 @@ public:
     // The text in the stored format; a text the format cannot hold is written as UTF-8 without
     // a mark, which becomes the document's format from then on.
     std::string dataOfType(const std::string& typeName) override;
+    // The encoding change a save would make: the text holds a character that the file's
+    // encoding cannot store (the codec would write UTF-8 instead).
+    std::optional<FormatChange> formatChangeForSaving() override;
     // Shows the file-name extension.
     bool prepareSavePanel(platform::SavePanel& panel) override;
     // The rendered document at body size 12, as wide as the paper less its side margins.

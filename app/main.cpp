@@ -231,6 +231,8 @@ int main(int argc, char** argv) {
                                     [] { return std::make_shared<quillmere::MarkdownDocument>(); },
                                     std::make_shared<HostDocumentAlerts>(),
                                     std::make_shared<HostRecentDocuments>());
+                                controller->setDraftFolder(std::string(g_get_user_data_dir()) +
+                                                           "/quillmere/Unsaved Documents");
                                 application.setDocumentController(controller);
                                 startTestStateFile();
                             }});

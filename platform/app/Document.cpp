@@ -3,6 +3,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/app/DocumentController.hpp"
 #include "platform/app/PrintOperation.hpp"
+#include "platform/foundation/Clock.hpp"
 #include "platform/foundation/DelayedPerform.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UndoManager.hpp"
@@ -11,7 +12,11 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <climits>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,6 +36,7 @@ Document::Document() : undoManager_(std::make_shared<UndoManager>()) {
 
 Document::~Document() {
     stopMonitoring();
+    cancelPerform(weak_from_this(), autosaveKey);
     undoManager_->removeChangeListener(undoListener_);
 }
 
@@ -73,6 +79,10 @@ std::string Document::displayName() const {
     return "Untitled " + std::to_string(untitledNumber_);
 }
 
+std::string Document::windowTitle() const {
+    return fileDeleted_ ? displayName() + " (deleted)" : displayName();
+}
+
 std::optional<FileError> Document::readFromURL(const URL& url, const std::string& typeName) {
     requireMainThread("Document::readFromURL");
     std::string path = url.filePath().value_or(url.string());
@@ -82,6 +92,10 @@ std::optional<FileError> Document::readFromURL(const URL& url, const std::string
         return contents.error;
     if (!readFromData(contents.bytes, typeName))
         return FileError{EILSEQ, path};
+    // Saves of this file that were killed half way left their temporary files behind.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    removeStaleSaveTemporaries(path, std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
     fileType_ = typeName;
     diskStamp_ = stamp;
     undoManager_->removeAllActions();
@@ -121,6 +135,7 @@ void Document::updateWindowsEditedState() {
 void Document::markClean() {
     changeCount_ = 0;
     savedChangeCount_ = 0;
+    firstUnsavedChange_ = -1;
     cancelPerform(weak_from_this(), autosaveKey);
     breakUndoCoalescing();
     updateWindowsEditedState();
@@ -143,43 +158,124 @@ void Document::breakUndoCoalescing() {
                 visit(*content);
 }
 
+// The save comes autosaveDelay after the last change, and never later than
+// autosaveMaximumDelay after the first change it would save: steady typing is saved as well.
 void Document::scheduleAutosave() {
     if (!autosavesInPlace())
         return;
     std::weak_ptr<Responder> self = weak_from_this();
     cancelPerform(self, autosaveKey);
-    performAfter(autosaveDelay, self, autosaveKey, [](Responder& responder) {
-        static_cast<Document&>(responder).autosaveIfNeeded();
+    if (!isDocumentEdited()) {
+        firstUnsavedChange_ = -1;
+        return;
+    }
+    double now = Clock::current().now();
+    if (firstUnsavedChange_ < 0)
+        firstUnsavedChange_ = now;
+    double delay =
+        std::min(autosaveDelay, std::max(0.0, firstUnsavedChange_ + autosaveMaximumDelay - now));
+    performAfter(delay, self, autosaveKey, [](Responder& responder) {
+        auto& document = static_cast<Document&>(responder);
+        // The next change starts the count anew, whether this save writes or has to wait.
+        document.firstUnsavedChange_ = -1;
+        document.autosaveIfNeeded();
     });
 }
 
-void Document::autosaveIfNeeded() {
-    if (!autosavesInPlace() || !isDocumentEdited() || !fileURL_ || askingAboutDisk_)
+void Document::autosaveIfNeeded() { autosave(Report::once); }
+
+void Document::autosave(Report report) {
+    if (!autosavesInPlace() || !isDocumentEdited() || askingAboutDisk_ || closing_)
+        return;
+    if (!fileURL_) {
+        writeDraft();
+        return;
+    }
+    // A deleted file is written again only when the user saves it.
+    if (fileDeleted_)
         return;
     // When another program changed the file the user decides first; keeping this version
     // writes it as soon as they have.
     std::weak_ptr<Responder> weak = weak_from_this();
-    checkFileOnDisk([weak](bool mayWrite) {
+    checkFileOnDisk([weak, report](bool mayWrite) {
         auto self = std::static_pointer_cast<Document>(weak.lock());
-        if (self && mayWrite && self->isDocumentEdited() && self->fileURL_)
-            self->writeToFile(*self->fileURL_->filePath(), true);
+        if (!self || !mayWrite || !self->isDocumentEdited() || !self->fileURL_ ||
+            self->fileDeleted_)
+            return;
+        std::string path = *self->fileURL_->filePath();
+        // What needs the user's consent waits for a save they ask for; the document stays
+        // edited meanwhile.
+        if (self->mustAskBeforeWriting(path))
+            return;
+        self->writeToFile(path, report);
     });
+}
+
+// --- Drafts of untitled documents ---
+
+void Document::writeDraft() {
+    if (draftFolder_.empty() || changeCount_ == draftChangeCount_)
+        return;
+    if (draftPath_.empty()) {
+        if (g_mkdir_with_parents(draftFolder_.c_str(), 0700) != 0)
+            return;
+        std::string path = draftFolder_ + "/untitled-XXXXXX.md";
+        int fd = ::mkstemps(path.data(), 3);
+        if (fd < 0)
+            return;
+        ::close(fd);
+        draftPath_ = path;
+    }
+    int countBeingSaved = changeCount_;
+    FileSystemCalls& calls = calls_ ? *calls_ : FileSystemCalls::standard();
+    if (!writeFileAtomically(draftPath_, dataOfType(fileType_), calls))
+        draftChangeCount_ = countBeingSaved;
+    // The draft is no file of the user's: the document stays edited, and a draft that could
+    // not be written is tried again after the next change.
+}
+
+void Document::removeDraft() {
+    if (draftPath_.empty())
+        return;
+    ::unlink(draftPath_.c_str());
+    draftPath_.clear();
+    draftChangeCount_ = INT_MIN + 1;
+}
+
+bool Document::restoreDraft(const std::string& path) {
+    FileContents contents = readWholeFile(path);
+    if (contents.error || !readFromData(contents.bytes, fileType_))
+        return false;
+    undoManager_->removeAllActions();
+    markClean();
+    draftPath_ = path;
+    draftChangeCount_ = changeCount_;
+    savedChangeCount_ = neverClean; // its text is in no file of the user's yet
+    updateWindowsEditedState();
+    return true;
 }
 
 // --- Saving ---
 
-bool Document::writeToFile(const std::string& path, bool reportErrors) {
+bool Document::writeToFile(const std::string& path, Report report) {
     int countBeingSaved = changeCount_;
     std::string bytes = dataOfType(fileType_);
     FileSystemCalls& calls = calls_ ? *calls_ : FileSystemCalls::standard();
     if (std::optional<FileError> error = writeFileAtomically(path, bytes, calls)) {
-        // The text stays in memory and the document stays edited, so nothing is lost.
-        if (reportErrors && alerts_)
+        // The text stays in memory and the document stays edited, so nothing is lost. An
+        // autosave that keeps failing says so once, not after every pause in typing.
+        bool show = report == Report::always || (report == Report::once && !autosaveErrorShown_);
+        if (report == Report::once)
+            autosaveErrorShown_ = true;
+        if (show && alerts_)
             alerts_->showError("The document “" + displayName() + "” could not be saved.",
                                error->description());
         return false;
     }
+    autosaveErrorShown_ = false;
     savedChangeCount_ = countBeingSaved;
+    if (changeCount_ == countBeingSaved)
+        firstUnsavedChange_ = -1;
     diskStamp_ = FileStamp::of(path);
     breakUndoCoalescing();
     updateWindowsEditedState();
@@ -188,10 +284,12 @@ bool Document::writeToFile(const std::string& path, bool reportErrors) {
 
 bool Document::saveToPath(const std::string& path) {
     requireMainThread("Document::saveToPath");
-    if (!writeToFile(path, true))
+    if (!writeToFile(path, Report::always))
         return false;
+    removeDraft();
     bool moved = !fileURL_ || fileURL_->filePath() != path;
-    if (moved) {
+    if (moved || fileDeleted_) {
+        fileDeleted_ = false;
         setFileURL(URL::fileURL(path));
         startMonitoring();
         if (auto controller = controller_.lock())
@@ -211,11 +309,57 @@ void Document::saveDocument(std::function<void(bool)> done) {
     std::weak_ptr<Responder> weak = weak_from_this();
     checkFileOnDisk([weak, done](bool mayWrite) {
         auto self = std::static_pointer_cast<Document>(weak.lock());
-        bool saved =
-            self && mayWrite && self->fileURL_ && self->saveToPath(*self->fileURL_->filePath());
-        if (done)
-            done(saved);
+        if (!self || !mayWrite || !self->fileURL_) {
+            if (done)
+                done(false);
+            return;
+        }
+        std::string path = *self->fileURL_->filePath();
+        self->confirmSave(path, [weak, done, path](bool confirmed) {
+            auto self = std::static_pointer_cast<Document>(weak.lock());
+            bool saved = self && confirmed && self->saveToPath(path);
+            if (done)
+                done(saved);
+        });
     });
+}
+
+bool Document::mustAskBeforeWriting(const std::string& path) {
+    if (!mayWriteFile(path))
+        return true;
+    // A draft becomes a new file: there is no form of the user's to keep.
+    return fileURL_ && formatChangeForSaving().has_value();
+}
+
+void Document::confirmSave(const std::string& path, std::function<void(bool)> then) {
+    std::weak_ptr<Responder> weak = weak_from_this();
+    auto askAboutFormat = [weak, then](bool goOn) {
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        if (!self || !goOn) {
+            then(false);
+            return;
+        }
+        std::optional<FormatChange> change =
+            self->fileURL_ ? self->formatChangeForSaving() : std::nullopt;
+        if (!change) {
+            then(true);
+            return;
+        }
+        if (!self->alerts_) {
+            then(false); // nobody to ask: the file keeps its form
+            return;
+        }
+        self->alerts_->askToChangeFormat(self->displayName(), change->from, change->to, then);
+    };
+    if (mayWriteFile(path)) {
+        askAboutFormat(true);
+        return;
+    }
+    if (!alerts_) {
+        then(false);
+        return;
+    }
+    alerts_->askToOverwriteLockedFile(lastPathComponent(path), askAboutFormat);
 }
 
 void Document::saveDocumentAs(std::function<void(bool)> done) {
@@ -238,9 +382,17 @@ void Document::saveDocumentAs(std::function<void(bool)> done) {
     std::weak_ptr<Responder> weak = weak_from_this();
     alerts_->chooseSaveLocation(panel, [weak, done](std::optional<std::string> path) {
         auto self = std::static_pointer_cast<Document>(weak.lock());
-        bool saved = self && path && self->saveToPath(*path);
-        if (done)
-            done(saved);
+        if (!self || !path) {
+            if (done)
+                done(false);
+            return;
+        }
+        self->confirmSave(*path, [weak, done, path](bool confirmed) {
+            auto self = std::static_pointer_cast<Document>(weak.lock());
+            bool saved = self && confirmed && self->saveToPath(*path);
+            if (done)
+                done(saved);
+        });
     });
 }
 
@@ -262,6 +414,10 @@ bool Document::reloadFromDisk() {
         return false;
     }
     diskStamp_ = stamp;
+    if (fileDeleted_) {
+        fileDeleted_ = false;
+        updateWindowTitles();
+    }
     undoManager_->removeAllActions();
     markClean();
     return true;
@@ -291,18 +447,26 @@ void Document::checkFileOnDisk(std::function<void(bool)> then) {
         return;
     }
     if (!now.exists) {
-        // Deleted or moved away: keep the text; the next save writes the file again. Mark the
-        // document edited so that closing does not silently drop the only copy.
+        // Deleted: keep the text and say so in the title. Only a save the user asks for
+        // writes the file again; the document is edited so that closing asks about it.
         diskStamp_ = now;
+        bool wasDeleted = fileDeleted_;
+        fileDeleted_ = true;
         if (!isDocumentEdited())
             savedChangeCount_ = neverClean;
+        cancelPerform(weak_from_this(), autosaveKey);
+        updateWindowTitles();
         updateWindowsEditedState();
-        if (alerts_ && !autosavesInPlace())
+        if (!wasDeleted && alerts_ && !autosavesInPlace())
             alerts_->showError("The file for the document “" + displayName() +
                                    "” has been deleted.",
                                "The text is kept; save the document to write it again.");
         proceed(true);
         return;
+    }
+    if (fileDeleted_) {
+        fileDeleted_ = false; // a file of that name is back
+        updateWindowTitles();
     }
     if (!isDocumentEdited()) {
         reloadFromDisk();
@@ -333,15 +497,50 @@ void Document::checkFileOnDisk(std::function<void(bool)> then) {
         });
 }
 
-void Document::onFileChanged(GFileMonitor*, GFile*, GFile*, int event, void* data) {
+void Document::fileWasMoved(const std::string& newPath) {
+    if (!fileURL_ || closing_)
+        return;
+    // A move to the trash is a deletion: saving there would hide the text from the user.
+    std::string trash = std::string(g_get_user_data_dir()) + "/Trash/";
+    FileStamp stamp = FileStamp::of(newPath);
+    if (newPath.starts_with(trash) || !stamp.exists) {
+        checkFileOnDisk();
+        return;
+    }
+    // The stamp is the file's, not its name's: when the file was not changed on the way, the
+    // check below finds nothing to do.
+    setFileURL(URL::fileURL(newPath));
+    startMonitoring();
+    if (auto controller = controller_.lock())
+        controller->noteRecentDocument(newPath);
+    checkFileOnDisk();
+}
+
+void Document::onFileChanged(GFileMonitor*, GFile* file, GFile* other, int event, void* data) {
     auto* self = static_cast<Document*>(data);
     switch (GFileMonitorEvent(event)) {
+    case G_FILE_MONITOR_EVENT_RENAMED:
+    case G_FILE_MONITOR_EVENT_MOVED_OUT:
+        // Our file renamed to another name: follow it. (A file renamed over ours arrives as a
+        // rename too, with ours as the other file; that is a change of ours.)
+        if (other && self->fileURL_) {
+            char* path = g_file_get_path(file);
+            char* otherPath = g_file_get_path(other);
+            bool ours = path && *self->fileURL_->filePath() == path;
+            std::string moved = otherPath ? otherPath : "";
+            g_free(path);
+            g_free(otherPath);
+            if (ours && !moved.empty()) {
+                self->fileWasMoved(moved);
+                break;
+            }
+        }
+        self->checkFileOnDisk();
+        break;
     case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
     case G_FILE_MONITOR_EVENT_DELETED:
     case G_FILE_MONITOR_EVENT_CREATED:
     case G_FILE_MONITOR_EVENT_MOVED_IN:
-    case G_FILE_MONITOR_EVENT_MOVED_OUT:
-    case G_FILE_MONITOR_EVENT_RENAMED:
         self->checkFileOnDisk();
         break;
     default:
@@ -404,7 +603,7 @@ void Document::showWindows() {
 void Document::updateWindowTitles() {
     for (const auto& controller : windowControllers_)
         if (auto window = controller->window())
-            window->setTitle(displayName());
+            window->setTitle(windowTitle());
 }
 
 // --- Closing ---
@@ -421,7 +620,7 @@ void Document::windowControllerWillClose(WindowController& controller) {
     std::shared_ptr<Responder> self = shared_from_this();
     removeWindowController(controller);
     if (windowControllers_.empty() && madeWindowControllers_ && !closing_) {
-        autosaveIfNeeded();
+        autosave(Report::never);
         close();
     }
 }
@@ -433,7 +632,8 @@ void Document::canCloseDocument(std::function<void(bool)> done) {
         return;
     }
     if (autosavesInPlace() && fileURL_) {
-        autosaveIfNeeded();
+        // Quietly: when it fails the question below comes alone, and its Save shows why.
+        autosave(Report::never);
         if (!isDocumentEdited()) {
             close();
             done(true);
@@ -472,6 +672,8 @@ void Document::close() {
     std::shared_ptr<Responder> self = shared_from_this();
     cancelPerform(weak_from_this(), autosaveKey);
     stopMonitoring();
+    // Closed without saving, by the user's choice or with nothing to save: the draft goes.
+    removeDraft();
     std::vector<std::shared_ptr<WindowController>> controllers = std::move(windowControllers_);
     windowControllers_.clear();
     for (const auto& controller : controllers)

@@ -7,6 +7,7 @@
 #include "platform/views/Responder.hpp"
 #include "platform/views/WindowController.hpp"
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,8 +36,19 @@ class UndoManager;
 // Documents are made with std::make_shared; main thread only.
 class Document : public Responder, public WindowControllerOwner {
 public:
-    // Seconds after the last change at which a document that autosaves in place saves itself.
-    static constexpr double autosaveDelay = 5;
+    // Seconds after the last change at which a document that autosaves in place saves itself,
+    // and at most this many seconds after the first change it has not saved yet, however
+    // steadily the typing goes on.
+    static constexpr double autosaveDelay = 2;
+    static constexpr double autosaveMaximumDelay = 5;
+
+    // How a save would store the document differently from the file it came from (its text no
+    // longer fits the file's encoding): the form it was in and the one it would be written in,
+    // as a person names them.
+    struct FormatChange {
+        std::string from;
+        std::string to;
+    };
 
     Document();
     ~Document() override;
@@ -46,6 +58,9 @@ public:
     virtual bool readFromData(std::string_view data, const std::string& typeName);
     // The bytes to write for the current contents.
     virtual std::string dataOfType(const std::string& typeName);
+    // What writing the current contents would change about the file's form; nothing when it
+    // is written the way it was read. A save asks the user first, and an autosave waits.
+    virtual std::optional<FormatChange> formatChangeForSaving() { return std::nullopt; }
     // Whether changes are saved into the file itself, a few seconds after they were made and
     // when a window closes or the program quits, instead of waiting for Save.
     virtual bool autosavesInPlace() const { return false; }
@@ -71,6 +86,13 @@ public:
     void setFileType(std::string type) { fileType_ = std::move(type); }
     // The file's name, or "Untitled" ("Untitled 2", ...) before it has one.
     std::string displayName() const;
+    // The window title: the display name, marked when another program deleted the file.
+    std::string windowTitle() const;
+    // Another program deleted the file (or moved it to the trash) while the document is open:
+    // the text stays, autosaving stops and closing asks.
+    bool isFileDeleted() const { return fileDeleted_; }
+    // Another program renamed or moved the file to newPath: the document follows it.
+    void fileWasMoved(const std::string& newPath);
     void setUntitledNumber(int number) { untitledNumber_ = number; }
 
     // Reads the file at url into the document; on failure the error says why and the document
@@ -105,8 +127,19 @@ public:
     // done(true) when the document closed.
     void canCloseDocument(std::function<void(bool)> done);
     void close();
-    // Saves now when the document autosaves in place, is edited and has a file.
+    // Saves now when the document autosaves in place and is edited: into its file, or for an
+    // untitled document into its draft (see setDraftFolder). Never overwrites a file the user
+    // may not write, never changes the file's form and never writes back a deleted file: such
+    // a document stays edited until the user saves it. A failure is shown the first time only.
     void autosaveIfNeeded();
+
+    // Where an untitled document keeps its text while it has no file, so that a crash loses
+    // none of it; empty (the default): nowhere. The draft goes when the document is saved to a
+    // file or closed.
+    void setDraftFolder(std::string folder) { draftFolder_ = std::move(folder); }
+    const std::string& draftPath() const { return draftPath_; }
+    // Makes the draft at path this (untitled) document's: its text, edited, is read from it.
+    bool restoreDraft(const std::string& path);
 
     // Another program may have changed the file: compares it with what was read or written
     // last and reloads (no changes here) or asks (changes here). The host's file monitor calls
@@ -131,7 +164,15 @@ public:
 private:
     void undoManagerChanged(int change);
     void scheduleAutosave();
-    bool writeToFile(const std::string& path, bool reportErrors);
+    enum class Report { always, once, never };
+    bool writeToFile(const std::string& path, Report report);
+    void autosave(Report report);
+    void writeDraft();
+    void removeDraft();
+    // Asks what a save to path needs the user's consent to (overwriting a file they may not
+    // write, changing the file's form), then then(true) to go on or then(false) to stop.
+    void confirmSave(const std::string& path, std::function<void(bool)> then);
+    bool mustAskBeforeWriting(const std::string& path);
     bool reloadFromDisk();
     void updateWindowTitles();
     void updateWindowsEditedState();
@@ -151,10 +192,16 @@ private:
     int untitledNumber_ = 1; // 1: "Untitled", n > 1: "Untitled n"
     std::shared_ptr<UndoManager> undoManager_;
     std::uint64_t undoListener_ = 0;
-    int changeCount_ = 0;          // steps done minus steps undone since the document began
-    int savedChangeCount_ = 0;     // changeCount_ when the file matched; INT_MIN: never again
-    FileStamp diskStamp_;          // the file as last read or written
-    bool askingAboutDisk_ = false; // a reload question is open
+    int changeCount_ = 0;                // steps done minus steps undone since the document began
+    int savedChangeCount_ = 0;           // changeCount_ when the file matched; INT_MIN: never again
+    FileStamp diskStamp_;                // the file as last read or written
+    bool askingAboutDisk_ = false;       // a reload question is open
+    bool fileDeleted_ = false;           // another program deleted the file; the text is only here
+    bool autosaveErrorShown_ = false;    // since the last save that worked
+    double firstUnsavedChange_ = -1;     // Clock time of the first change not saved; -1: none
+    std::string draftFolder_;            // empty: untitled documents keep no draft
+    std::string draftPath_;              // the untitled document's draft, once written
+    int draftChangeCount_ = INT_MIN + 1; // changeCount_ when the draft was written
     bool madeWindowControllers_ = false;
     bool closing_ = false;
     std::vector<std::shared_ptr<WindowController>> windowControllers_;

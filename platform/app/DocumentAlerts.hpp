@@ -26,6 +26,15 @@ public:
     // The file was changed by another program while this one has changes of its own.
     virtual void askAboutChangeOnDisk(const std::string& displayName, DiskChange change,
                                       std::function<void(ChangedOnDiskChoice)> answer) = 0;
+    // The file is locked: the user may not write it (its permissions say so). answer(true):
+    // overwrite it all the same; answer(false): leave it alone.
+    virtual void askToOverwriteLockedFile(const std::string& displayName,
+                                          std::function<void(bool)> answer) = 0;
+    // The text no longer fits the encoding the file is stored in: saving it would store the
+    // whole file in another form (from, to: the forms' names). answer(true): save it so;
+    // answer(false): do not save.
+    virtual void askToChangeFormat(const std::string& displayName, const std::string& from,
+                                   const std::string& to, std::function<void(bool)> answer) = 0;
     // A file could not be read or written; the message says why.
     virtual void showError(const std::string& title, const std::string& message) = 0;
     // The save panel: where to save a document (a file-system path), nothing when cancelled.

@@ -3,8 +3,11 @@
 #include "platform/app/Document.hpp"
 #include "platform/foundation/MainThread.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -37,7 +40,48 @@ void DocumentController::addDocument(const std::shared_ptr<Document>& document) 
     document->setAlerts(alerts_);
     document->setController(weak_from_this());
     document->setFileType(defaultType_);
+    document->setDraftFolder(draftFolder_);
     documents_.push_back(document);
+}
+
+int DocumentController::reopenDrafts() {
+    requireMainThread("DocumentController::reopenDrafts");
+    if (draftFolder_.empty())
+        return 0;
+    std::vector<std::pair<std::int64_t, std::string>> drafts;
+    if (DIR* dir = ::opendir(draftFolder_.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (!name.starts_with("untitled-") || !name.ends_with(".md"))
+                continue;
+            std::string path = draftFolder_ + "/" + name;
+            FileStamp stamp = FileStamp::of(path);
+            if (!stamp.exists)
+                continue;
+            if (stamp.size == 0) {
+                ::unlink(path.c_str()); // made, then ended before any text was in it
+                continue;
+            }
+            drafts.emplace_back(stamp.modificationNanos, path);
+        }
+        ::closedir(dir);
+    }
+    std::sort(drafts.begin(), drafts.end()); // in the order they were last written
+    int reopened = 0;
+    for (const auto& [time, path] : drafts) {
+        std::shared_ptr<Document> document = factory_();
+        if (!document)
+            break;
+        addDocument(document);
+        if (!document->restoreDraft(path)) {
+            removeDocument(*document);
+            continue;
+        }
+        document->setUntitledNumber(++untitledCount_);
+        document->showWindows();
+        ++reopened;
+    }
+    return reopened;
 }
 
 std::shared_ptr<Document> DocumentController::newDocument() {

@@ -43,6 +43,13 @@ public:
     // another; done(true) when every document closed, done(false) when the user cancelled.
     void closeAllDocuments(std::function<void(bool)> done);
 
+    // Where untitled documents keep their text until they are saved or closed (empty, the
+    // default: nowhere).
+    void setDraftFolder(std::string folder) { draftFolder_ = std::move(folder); }
+    // Opens, as edited untitled documents, the drafts that a program which ended without
+    // closing them left in the draft folder; how many it opened.
+    int reopenDrafts();
+
     // The type name given to documents it opens and makes.
     void setDefaultType(std::string type) { defaultType_ = std::move(type); }
     // The responder after every document in the chain (the application).
@@ -63,6 +70,7 @@ private:
     std::vector<std::shared_ptr<Document>> documents_;
     std::weak_ptr<Responder> next_;
     std::string defaultType_ = "net.daringfireball.markdown";
+    std::string draftFolder_;
     int untitledCount_ = 0; // untitled documents made so far; numbers are not reused
 };
 

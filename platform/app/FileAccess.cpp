@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -164,9 +167,13 @@ FileContents readWholeFile(const std::string& path, std::int64_t maxSize) {
 int FileSystemCalls::makeTemporary(std::string& pathTemplate) {
     return ::mkostemp(pathTemplate.data(), O_CLOEXEC);
 }
+int FileSystemCalls::openForWriting(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+}
 ssize_t FileSystemCalls::write(int fd, const char* bytes, std::size_t count) {
     return ::write(fd, bytes, count);
 }
+int FileSystemCalls::truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int FileSystemCalls::fsync(int fd) { return ::fsync(fd); }
 int FileSystemCalls::close(int fd) { return ::close(fd); }
 int FileSystemCalls::rename(const std::string& from, const std::string& to) {
@@ -178,7 +185,15 @@ FileSystemCalls& FileSystemCalls::standard() {
     return calls;
 }
 
+bool mayWriteFile(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
+}
+
 namespace {
+
+constexpr std::string_view temporaryMarker = ".quillmere-";
 
 // The file a save must replace: the target of a symbolic link (followed through every link),
 // or the path itself for a file that does not exist yet.
@@ -199,10 +214,21 @@ std::string resolvedTarget(const std::string& path) {
     return path;
 }
 
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
 mode_t currentUmask() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+std::int64_t nowNanos() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void syncFolder(const std::string& folder) {
@@ -213,52 +239,197 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-} // namespace
-
-std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                             FileSystemCalls& calls) {
-    std::string target = resolvedTarget(path);
-    struct stat old {};
-    bool hadFile = ::stat(target.c_str(), &old) == 0;
-    if (hadFile && S_ISDIR(old.st_mode))
-        return FileError{EISDIR, target};
-
-    std::size_t slash = target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string temporary = folder + "." + lastPathComponent(target) + ".XXXXXX";
-    int fd = calls.makeTemporary(temporary);
-    if (fd < 0)
-        return FileError{errno, folder};
-
-    auto fail = [&](int code) -> std::optional<FileError> {
-        calls.close(fd);
-        ::unlink(temporary.c_str());
-        return FileError{code, target};
-    };
-    mode_t mode = hadFile ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-    ::fchmod(fd, mode);
-    if (hadFile && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Not the owner's file: it becomes ours, as with any editor that saves by renaming.
+// Gives the new file at fd every extended attribute of the file at path (user attributes, the
+// ACL, security labels); false when one of them cannot be read or set.
+bool copyExtendedAttributes(const std::string& path, int fd) {
+    ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP; // a file system without attributes has none to lose
+    std::string names(std::size_t(size), '\0');
+    size = ::llistxattr(path.c_str(), names.data(), names.size());
+    if (size < 0)
+        return false;
+    names.resize(std::size_t(size));
+    for (std::size_t at = 0; at < names.size();) {
+        std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.empty())
+            continue;
+        ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (length < 0)
+            return false;
+        std::string value(std::size_t(length), '\0');
+        length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (length < 0)
+            return false;
+        if (::fsetxattr(fd, name.c_str(), value.data(), std::size_t(length), 0) != 0)
+            return false;
     }
+    return true;
+}
+
+bool writeAll(FileSystemCalls& calls, int fd, std::string_view bytes, int& code) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         ssize_t count = calls.write(fd, bytes.data() + written, bytes.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            return fail(count < 0 ? errno : EIO);
+        if (count <= 0) {
+            code = count < 0 ? errno : EIO;
+            return false;
+        }
         written += std::size_t(count);
     }
+    return true;
+}
+
+// Writes bytes over the file itself, keeping its inode, links, owner and attributes. The old
+// contents are read first and written back when the new ones cannot be written whole.
+std::optional<FileError> writeInPlace(const std::string& target, std::string_view bytes,
+                                      FileSystemCalls& calls) {
+    int fd = calls.openForWriting(target);
+    if (fd < 0)
+        return FileError{errno, target};
+    FileContents old = readWholeFile(target);
+    // Room for the whole new text first, so that a full disk stops the save before it starts.
+    if (bytes.size() > 0) {
+        int reserved = ::posix_fallocate(fd, 0, off_t(bytes.size()));
+        if (reserved == ENOSPC || reserved == EDQUOT || reserved == EFBIG) {
+            calls.close(fd);
+            return FileError{reserved, target};
+        }
+    }
+    int code = 0;
+    bool done = writeAll(calls, fd, bytes, code);
+    if (done && calls.truncate(fd, off_t(bytes.size())) != 0) {
+        code = errno;
+        done = false;
+    }
+    if (done && calls.fsync(fd) != 0) {
+        code = errno;
+        done = false;
+    }
+    if (!done) {
+        if (!old.error) {
+            // Put the old contents back, with the plain calls: the fault was in the new write.
+            std::size_t at = 0;
+            while (at < old.bytes.size()) {
+                ssize_t count =
+                    ::pwrite(fd, old.bytes.data() + at, old.bytes.size() - at, off_t(at));
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+                at += std::size_t(count);
+            }
+            if (::ftruncate(fd, off_t(old.bytes.size())) == 0)
+                ::fsync(fd);
+        }
+        calls.close(fd);
+        return FileError{code, target};
+    }
+    if (calls.close(fd) != 0)
+        return FileError{errno, target};
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isSaveTemporaryOf(const std::string& fileName, const std::string& candidateName) {
+    const std::string prefix = "." + fileName + std::string(temporaryMarker);
+    return candidateName.size() == prefix.size() + 6 && candidateName.starts_with(prefix);
+}
+
+int removeStaleSaveTemporaries(const std::string& path, std::int64_t notAfterNanos) {
+    std::string target = resolvedTarget(path);
+    std::string folder = folderOf(target);
+    std::string name = lastPathComponent(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (!isSaveTemporaryOf(name, entry->d_name))
+            continue;
+        std::string candidate = folder + entry->d_name;
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        std::int64_t changed =
+            std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        if (changed < notAfterNanos && ::unlink(candidate.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                             FileSystemCalls& calls) {
+    const std::int64_t started = nowNanos();
+    std::string target = resolvedTarget(path);
+    struct stat old {};
+    bool hadFile = ::stat(target.c_str(), &old) == 0;
+    if (hadFile && S_ISDIR(old.st_mode))
+        return FileError{EISDIR, target};
+    std::string folder = folderOf(target);
+    removeStaleSaveTemporaries(target, started);
+
+    // Another name for the same file would keep the old text after a rename.
+    if (hadFile && old.st_nlink > 1)
+        return writeInPlace(target, bytes, calls);
+
+    std::string temporary =
+        folder + "." + lastPathComponent(target) + std::string(temporaryMarker) + "XXXXXX";
+    int fd = calls.makeTemporary(temporary);
+    if (fd < 0) {
+        int code = errno;
+        // A folder we may not write in still lets us write a file in it that we may write.
+        if (hadFile && (code == EACCES || code == EPERM))
+            return writeInPlace(target, bytes, calls);
+        return FileError{code, folder};
+    }
+    auto discard = [&] {
+        calls.close(fd);
+        ::unlink(temporary.c_str());
+    };
+    auto fail = [&](int code) -> std::optional<FileError> {
+        discard();
+        return FileError{code, target};
+    };
+    mode_t mode = hadFile ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (hadFile) {
+        // The new file must be the old one in all but its contents: the same owner and group
+        // (which only root may give away), mode and attributes. What cannot be kept is kept by
+        // writing in place instead.
+        struct stat made {};
+        bool same = ::fchown(fd, old.st_uid, old.st_gid) == 0 && ::fchmod(fd, mode) == 0 &&
+                    ::fstat(fd, &made) == 0 && made.st_uid == old.st_uid &&
+                    made.st_gid == old.st_gid && copyExtendedAttributes(target, fd);
+        if (!same) {
+            discard();
+            return writeInPlace(target, bytes, calls);
+        }
+    } else {
+        ::fchmod(fd, mode);
+    }
+    int code = 0;
+    if (!writeAll(calls, fd, bytes, code))
+        return fail(code);
     if (calls.fsync(fd) != 0)
         return fail(errno);
     if (calls.close(fd) != 0) {
-        int code = errno;
+        code = errno;
         ::unlink(temporary.c_str());
         return FileError{code, target};
     }
     if (calls.rename(temporary, target) != 0) {
-        int code = errno;
+        code = errno;
         ::unlink(temporary.c_str());
+        // A sticky folder may refuse the rename over a file that we may still write.
+        if (hadFile && (code == EACCES || code == EPERM))
+            return writeInPlace(target, bytes, calls);
         return FileError{code, target};
     }
     syncFolder(folder);

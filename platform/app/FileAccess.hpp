@@ -75,14 +75,17 @@ struct FileContents {
 FileContents readOpenedFile(OpenedFile& file);
 FileContents readWholeFile(const std::string& path, std::int64_t maxSize = maxReadableFileSize);
 
-// The system calls an atomic save makes, behind a seam so that tests can make any one of them
-// fail (a write that stops half way, a full disk, a read-only folder) without a real fault.
+// The system calls a save makes, behind a seam so that tests can make any one of them fail (a
+// write that stops half way, a full disk, a read-only folder) without a real fault.
 class FileSystemCalls {
 public:
     virtual ~FileSystemCalls() = default;
     // mkstemp: replaces the trailing XXXXXX of pathTemplate; -1 with errno set on failure.
     virtual int makeTemporary(std::string& pathTemplate);
+    // open(path, O_WRONLY) of an existing file, for writing it in place; -1 with errno set.
+    virtual int openForWriting(const std::string& path);
     virtual ssize_t write(int fd, const char* bytes, std::size_t count);
+    virtual int truncate(int fd, off_t length);
     virtual int fsync(int fd);
     virtual int close(int fd);
     virtual int rename(const std::string& from, const std::string& to);
@@ -90,11 +93,31 @@ public:
     static FileSystemCalls& standard();
 };
 
-// Replaces the file at path with bytes so that at every moment the path holds either the old
-// contents whole or the new contents whole: the bytes go to a temporary file in the same folder,
-// which is flushed to the disk and then renamed over the old one. A symbolic link is followed
-// and its target replaced (the link stays a link); the new file keeps the old one's permission
-// bits. On failure the temporary file is removed and the old file is untouched.
+// Whether this process may write the existing file at path (its permission bits or ACL allow
+// it, for the effective user); a file that does not exist counts as writable.
+bool mayWriteFile(const std::string& path);
+
+// The temporary files a save of path makes next to the file: ".<name>.quillmere-XXXXXX".
+bool isSaveTemporaryOf(const std::string& fileName, const std::string& candidateName);
+
+// Removes what saves of the file at path left behind when they were killed half way: temporary
+// files of our own pattern for this file's name, owned by this user and last changed before
+// notAfterNanos (nanoseconds since the epoch). Returns how many were removed.
+int removeStaleSaveTemporaries(const std::string& path, std::int64_t notAfterNanos);
+
+// Replaces the file at path with bytes, keeping what other names, programs and people rely on:
+// - Normally the bytes go to a temporary file in the same folder, which takes the old file's
+//   permission bits, owner, group and extended attributes (and so its ACL), is flushed to the
+//   disk and is then renamed over the old one: at every moment the path holds either the old
+//   contents whole or the new contents whole.
+// - When that would break something, the file is written in place instead, as GIO's
+//   g_file_replace does: when it has more than one hard link, when its owner, group or extended
+//   attributes cannot be given to a new file, or when the folder does not let us make a file or
+//   rename over it. The old contents are kept in memory and written back when the new ones
+//   cannot be written whole.
+// A symbolic link is followed and its target replaced (the link stays a link). Temporary files
+// that earlier saves of the file left behind are removed first. On failure the old file is
+// untouched and no temporary file is left.
 std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view bytes,
                                              FileSystemCalls& calls = FileSystemCalls::standard());
 

@@ -327,6 +327,9 @@ struct Runner {
             return;
         launched = true;
         application->finishLaunching();
+        // What untitled documents a crash or a kill left open come back first.
+        if (auto controller = application->documentController())
+            controller->reopenDrafts();
         buildMainMenu(); // after the delegate had its say (an item it inserted)
     }
 };

@@ -23,6 +23,10 @@ public:
                           std::function<void(SaveChoice)> answer) override;
     void askAboutChangeOnDisk(const std::string& displayName, DiskChange change,
                               std::function<void(ChangedOnDiskChoice)> answer) override;
+    void askToOverwriteLockedFile(const std::string& displayName,
+                                  std::function<void(bool)> answer) override;
+    void askToChangeFormat(const std::string& displayName, const std::string& from,
+                           const std::string& to, std::function<void(bool)> answer) override;
     void showError(const std::string& title, const std::string& message) override;
     void chooseSaveLocation(const SavePanel& panel,
                             std::function<void(std::optional<std::string>)> answer) override;

@@ -63,22 +63,4 @@ public:
     std::shared_ptr<platform::DocumentController> controller;
 };
 
-// Runs as an ordinary user while it exists, so that permission bits apply even to a test run by
-// root (who may read and write anything). A test run by a user changes nothing.
-class AsOrdinaryUser {
-public:
-    static constexpr uid_t nobody = 65534;
-    AsOrdinaryUser() : wasRoot_(geteuid() == 0) {
-        if (wasRoot_ && seteuid(nobody) != 0)
-            wasRoot_ = false;
-    }
-    ~AsOrdinaryUser() {
-        if (wasRoot_) [[maybe_unused]]
-            int ignored = seteuid(0);
-    }
-
-private:
-    bool wasRoot_;
-};
-
 } // namespace apptest

@@ -7,6 +7,7 @@
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/views/TextView.hpp"
+#include "platform/views/Window.hpp"
 #include "support/Fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -219,4 +220,58 @@ TEST_F(MarkdownDocumentTest, PrintingRendersAtBodySize12WithTheFileAsBase) {
     ASSERT_TRUE(untitledView);
     EXPECT_NE(untitledView->textStorage()->string().find(u"a picture"), std::u16string::npos);
     EXPECT_EQ(untitledOperation->jobTitle(), "Untitled");
+}
+
+TEST_F(MarkdownDocumentTest, ASaveNeverChangesTheEncodingWithoutAsking) {
+    // UTF-8 with one stray byte is read in a single-byte encoding ("é" shows as two
+    // characters). Written as UTF-8, every accent would be encoded twice: c3 a9 -> c3 83 c2 a9.
+    const std::string bytes = "caf\xC3\xA9 \xFF na\xC3\xAFve\n";
+    auto document = world.open(bytes, "stray.md");
+    ASSERT_TRUE(document);
+    ASSERT_NE(document->fileFormat().encoding, StringEncoding::utf8());
+    auto typeAsTheEditorDoes = [&](std::u16string_view text) {
+        type(*document, text);
+        document->undoManager()->registerUndo([] {}, nullptr);
+        RunLoop::main().runPending();
+    };
+
+    // A character the encoding has saves quietly, byte for byte.
+    typeAsTheEditorDoes(u"e");
+    world.clock->advance(Document::autosaveMaximumDelay);
+    EXPECT_EQ(contentsOf(world.folder.file("stray.md")), bytes + "e");
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    // One it lacks: the autosave does not write, asks nothing and the document stays edited.
+    typeAsTheEditorDoes(u"\u2192");
+    world.clock->advance(Document::autosaveMaximumDelay);
+    EXPECT_EQ(contentsOf(world.folder.file("stray.md")), bytes + "e");
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(world.alerts->asked.empty());
+
+    // Saving asks; Cancel writes nothing.
+    std::optional<bool> saved;
+    world.alerts->changeFormat = false;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_EQ(saved, false);
+    ASSERT_EQ(world.alerts->asked.size(), 1u);
+    EXPECT_EQ(world.alerts->asked[0].rfind("change format? stray.md: ", 0), 0u);
+    EXPECT_NE(world.alerts->asked[0].find(" -> Unicode (UTF-8)"), std::string::npos);
+    EXPECT_EQ(contentsOf(world.folder.file("stray.md")), bytes + "e");
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Closing asks whether to save, and that save asks about the encoding again.
+    world.alerts->saveChoice = DocumentAlerts::SaveChoice::save;
+    document->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_EQ(world.alerts->asked.size(), 3u);
+    EXPECT_EQ(contentsOf(world.folder.file("stray.md")), bytes + "e");
+    EXPECT_EQ(world.controller->documents().size(), 1u);
+
+    // With consent it is written in UTF-8, and stays so.
+    world.alerts->changeFormat = true;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(document->fileFormat(), TextFileFormat::utf8());
+    EXPECT_EQ(quillmere::TextFileCodec::decode(contentsOf(world.folder.file("stray.md"))).text,
+              document->textStorage()->string());
+    EXPECT_FALSE(document->isDocumentEdited());
 }

@@ -70,7 +70,9 @@ TEST_F(Robustness, AnUnreadableFileIsReportedAndOpensNothing) {
     EXPECT_TRUE(world.controller->documents().empty());
 }
 
-TEST_F(Robustness, AFileInAReadOnlyFolderKeepsItsTextWhenSavingFails) {
+TEST_F(Robustness, AFileInAReadOnlyFolderIsSavedInPlace) {
+    // The folder does not let the ordinary user make the temporary file of an atomic save; the
+    // file is theirs and writable, so it is written in place.
     std::filesystem::path folder = world.folder.file("locked");
     std::filesystem::create_directory(folder);
     std::filesystem::path path = folder / "notes.md";
@@ -85,6 +87,35 @@ TEST_F(Robustness, AFileInAReadOnlyFolderKeepsItsTextWhenSavingFails) {
     document->undoManager()->registerUndo([] {}, nullptr); // as typing does
     RunLoop::main().runPending();
     ASSERT_TRUE(document->isDocumentEdited());
+    bool saved = false;
+    {
+        AsOrdinaryUser user;
+        document->saveDocument([&](bool ok) { saved = ok; });
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(world.alerts->errors.empty());
+    EXPECT_EQ(contentsOf(path), "# Notes\nprecious words\n");
+    EXPECT_FALSE(document->isDocumentEdited());
+    chmod(folder.c_str(), 0755);
+}
+
+TEST_F(Robustness, AFileNobodyMayWriteKeepsItsTextWhenSavingFails) {
+    // Neither the folder nor the file may be written: the save fails with an error, once per
+    // save the user asks for, and the text stays.
+    std::filesystem::path folder = world.folder.file("locked");
+    std::filesystem::create_directory(folder);
+    std::filesystem::path path = folder / "notes.md";
+    writeFile(path, "# Notes\n");
+    chmod(path.c_str(), 0644);
+    chmod(folder.c_str(), 0555);
+    chmod(world.folder.path().c_str(), 0755);
+    auto document = openPath(path);
+    ASSERT_TRUE(document);
+    world.alerts->overwriteLocked = true;
+    auto& storage = *document->textStorage();
+    storage.replaceCharacters(Range(storage.length(), 0), u"precious words\n");
+    document->undoManager()->registerUndo([] {}, nullptr);
+    RunLoop::main().runPending();
     bool saved = true;
     {
         AsOrdinaryUser user;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 namespace apptest {
 
 inline std::string contentsOf(const std::filesystem::path& path) {
@@ -27,6 +29,36 @@ inline std::string contentsOf(const std::filesystem::path& path) {
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
+
+// Runs as an ordinary user while it exists, so that permission bits apply even to a test run by
+// root (who may read and write anything). A test run by a user changes nothing.
+class AsOrdinaryUser {
+public:
+    static constexpr uid_t nobody = 65534;
+    AsOrdinaryUser() : wasRoot_(geteuid() == 0) {
+        if (wasRoot_ && seteuid(nobody) != 0)
+            wasRoot_ = false;
+    }
+    ~AsOrdinaryUser() {
+        if (wasRoot_) [[maybe_unused]]
+            int ignored = seteuid(0);
+    }
+    // The user the test runs as inside the scope: the owner to give the files it works on.
+    static uid_t user() { return geteuid() == 0 ? nobody : geteuid(); }
+    // Gives path (and, with a folder, what is in it) to that user, in the group the process
+    // runs in (as a user's own files are in one of their groups).
+    static void own(const std::filesystem::path& path) {
+        if (geteuid() != 0)
+            return;
+        [[maybe_unused]] int status = ::chown(path.c_str(), nobody, getegid());
+        if (std::filesystem::is_directory(path))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+                status = ::lchown(entry.path().c_str(), nobody, getegid());
+    }
+
+private:
+    bool wasRoot_;
+};
 
 // Answers the document's questions from a script and records what it was told.
 class ScriptedAlerts : public platform::DocumentAlerts {
@@ -55,6 +87,16 @@ public:
         answer(choice);
         return true;
     }
+    void askToOverwriteLockedFile(const std::string& name,
+                                  std::function<void(bool)> answer) override {
+        asked.push_back("overwrite locked? " + name);
+        answer(overwriteLocked);
+    }
+    void askToChangeFormat(const std::string& name, const std::string& from, const std::string& to,
+                           std::function<void(bool)> answer) override {
+        asked.push_back("change format? " + name + ": " + from + " -> " + to);
+        answer(changeFormat);
+    }
     void showError(const std::string& title, const std::string& message) override {
         errors.push_back(title + " " + message);
     }
@@ -65,6 +107,8 @@ public:
     }
 
     SaveChoice saveChoice = SaveChoice::save;
+    bool overwriteLocked = false;
+    bool changeFormat = false;
     ChangedOnDiskChoice diskChoice = ChangedOnDiskChoice::keepMine;
     // Questions about changes on disk wait for answerDisk, as a dialog waits for the user.
     bool deferDiskAnswers = false;

@@ -415,3 +415,216 @@ TEST_F(DocumentLifeCycle, TheAnswerAboutAChangeOnDiskFinishesTheSaveThatAsked) {
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_FALSE(alerts->answerDisk(Choice::keepMine)) << "one question, one answer";
 }
+
+TEST_F(DocumentLifeCycle, ALockedFileIsOverwrittenOnlyWhenTheUserSaysSo) {
+    chmod(folder.path().c_str(), 0777);
+    std::string path = folder.file("locked.md");
+    writeFile(path, "old");
+    AsOrdinaryUser::own(path);
+    chmod(path.c_str(), 0444);
+    AsOrdinaryUser user;
+    auto document = controller->openDocument(path);
+    ASSERT_TRUE(document);
+
+    // Autosaving, closing's autosave included, never writes it; the document stays edited.
+    text(document).edit("mine");
+    clockScope.clock->advance(Document::autosaveMaximumDelay);
+    EXPECT_EQ(contentsOf(path), "old");
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(alerts->asked.empty()) << "an autosave asks nothing";
+
+    // Saving asks; no leaves the file alone.
+    std::optional<bool> saved;
+    alerts->overwriteLocked = false;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_EQ(saved, false);
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_EQ(alerts->asked[0], "overwrite locked? locked.md");
+    EXPECT_EQ(contentsOf(path), "old");
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Yes writes it, and the file stays locked.
+    alerts->overwriteLocked = true;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_EQ(saved, true) << testing::PrintToString(alerts->errors)
+                           << testing::PrintToString(alerts->asked);
+    EXPECT_EQ(contentsOf(path), "mine");
+    EXPECT_FALSE(document->isDocumentEdited());
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(info.st_uid, AsOrdinaryUser::user());
+}
+
+TEST_F(DocumentLifeCycle, AFailingAutosaveIsShownOnceAndNeverBesideTheCloseQuestion) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "old");
+    auto document = controller->openDocument(path);
+    struct FullDisk : FileSystemCalls {
+        ssize_t write(int, const char*, std::size_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    } fullDisk;
+    document->setFileSystemCalls(&fullDisk);
+    for (const char* typed : {"a", "ab", "abc"}) {
+        text(document).edit(typed);
+        clockScope.clock->advance(Document::autosaveMaximumDelay);
+    }
+    EXPECT_EQ(alerts->errors.size(), 1u) << "one error, not one per pause in typing";
+
+    // A save the user asks for says why it failed, each time.
+    document->saveDocument();
+    EXPECT_EQ(alerts->errors.size(), 2u);
+
+    // Closing tries quietly, then asks alone; its Save is an attempt of the user's.
+    alerts->saveChoice = DocumentAlerts::SaveChoice::cancel;
+    document->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_EQ(alerts->errors.size(), 2u);
+    EXPECT_EQ(alerts->asked, std::vector<std::string>{"save? notes.md"});
+    alerts->saveChoice = DocumentAlerts::SaveChoice::save;
+    document->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_EQ(alerts->errors.size(), 3u);
+    EXPECT_EQ(controller->documents().size(), 1u);
+
+    // Once a save works, the next failing autosave is shown again.
+    document->setFileSystemCalls(nullptr);
+    document->saveDocument();
+    EXPECT_FALSE(document->isDocumentEdited());
+    document->setFileSystemCalls(&fullDisk);
+    text(document).edit("abcd");
+    clockScope.clock->advance(Document::autosaveMaximumDelay);
+    EXPECT_EQ(alerts->errors.size(), 4u);
+}
+
+TEST_F(DocumentLifeCycle, SteadyTypingIsSavedEveryFewSeconds) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "");
+    auto document = controller->openDocument(path);
+    // A key every half second for half a minute: there is never a pause of autosaveDelay.
+    std::string typed;
+    double lastSave = 0;
+    std::string lastSaved;
+    for (double t = 0.5; t <= 30; t += 0.5) {
+        typed += 'x';
+        text(document).edit(typed);
+        clockScope.clock->advance(0.5);
+        if (contentsOf(path) != lastSaved) {
+            lastSaved = contentsOf(path);
+            EXPECT_LE(t - lastSave, Document::autosaveMaximumDelay + 0.5) << t;
+            lastSave = t;
+        }
+    }
+    EXPECT_GE(lastSave, 30 - Document::autosaveMaximumDelay - 0.5);
+    EXPECT_GE(lastSaved.size(), typed.size() - 2 * (Document::autosaveMaximumDelay + 0.5));
+}
+
+TEST_F(DocumentLifeCycle, UntitledTextIsKeptInADraftUntilSavedOrClosed) {
+    std::string drafts = folder.file("drafts");
+    controller->setDraftFolder(drafts);
+    auto document = controller->newDocument();
+    text(document).edit("first thoughts");
+    clockScope.clock->advance(Document::autosaveDelay);
+    ASSERT_FALSE(document->draftPath().empty());
+    EXPECT_EQ(document->draftPath().rfind(drafts + "/", 0), 0u);
+    EXPECT_EQ(contentsOf(document->draftPath()), "first thoughts");
+    EXPECT_TRUE(document->isDocumentEdited()) << "a draft is no saved file";
+    text(document).edit("first thoughts, more");
+    clockScope.clock->advance(Document::autosaveDelay);
+    EXPECT_EQ(contentsOf(document->draftPath()), "first thoughts, more");
+
+    // The program is killed: the next start opens the draft as an edited untitled document.
+    auto next = std::make_shared<DocumentController>(
+        [] { return std::make_shared<WindowedDocument>(); }, alerts, recents);
+    next->setDraftFolder(drafts);
+    EXPECT_EQ(next->reopenDrafts(), 1);
+    ASSERT_EQ(next->documents().size(), 1u);
+    auto restored = next->documents()[0];
+    EXPECT_EQ(text(restored).text, "first thoughts, more");
+    EXPECT_TRUE(restored->isDocumentEdited());
+    EXPECT_FALSE(restored->fileURL());
+    EXPECT_EQ(restored->windowControllers().size(), 1u);
+    std::string draft = restored->draftPath();
+
+    // Closed with Don't Save: the draft goes.
+    alerts->saveChoice = DocumentAlerts::SaveChoice::dontSave;
+    restored->windowControllers()[0]->window()->performClose(nullptr);
+    EXPECT_TRUE(next->documents().empty());
+    EXPECT_NE(access(draft.c_str(), F_OK), 0);
+
+    // Saved to a file: the draft goes as well.
+    auto other = controller->newDocument();
+    text(other).edit("kept for good");
+    clockScope.clock->advance(Document::autosaveDelay);
+    draft = other->draftPath();
+    ASSERT_EQ(contentsOf(draft), "kept for good");
+    alerts->saveLocation = folder.file("kept.md");
+    bool saved = false;
+    other->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(contentsOf(folder.file("kept.md")), "kept for good");
+    EXPECT_NE(access(draft.c_str(), F_OK), 0);
+    EXPECT_TRUE(other->draftPath().empty());
+}
+
+TEST_F(DocumentLifeCycle, ARenamedFileIsFollowed) {
+    std::string path = folder.file("notes.md");
+    std::string renamed = folder.file("renamed.md");
+    writeFile(path, "one");
+    auto document = controller->openDocument(path);
+    ASSERT_EQ(rename(path.c_str(), renamed.c_str()), 0);
+    document->fileWasMoved(renamed);
+    EXPECT_EQ(document->displayName(), "renamed.md");
+    EXPECT_EQ(document->windowControllers()[0]->window()->title(), "renamed.md");
+    EXPECT_FALSE(document->isDocumentEdited());
+    text(document).edit("two");
+    document->saveDocument();
+    EXPECT_EQ(contentsOf(renamed), "two");
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "the old name is not made again";
+    EXPECT_TRUE(alerts->asked.empty());
+
+    // The file monitor reports the rename through the main loop.
+    std::string again = folder.file("again.md");
+    ASSERT_EQ(rename(renamed.c_str(), again.c_str()), 0);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return document->displayName() == "again.md"; }, 20));
+    EXPECT_FALSE(document->isFileDeleted());
+}
+
+TEST_F(DocumentLifeCycle, ADeletedFileIsShownAndOnlyTheCloseQuestionWritesItAgain) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "keep me");
+    auto document = controller->openDocument(path);
+    auto window = document->windowControllers()[0]->window();
+    unlink(path.c_str());
+    document->checkFileOnDisk();
+    EXPECT_TRUE(document->isFileDeleted());
+    EXPECT_EQ(window->title(), "notes.md (deleted)");
+    EXPECT_TRUE(window->isDocumentEdited());
+
+    // Typing on and pausing writes nothing back.
+    text(document).edit("keep me, edited");
+    clockScope.clock->advance(Document::autosaveMaximumDelay);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+
+    // Quitting asks; Don't Save leaves the file deleted.
+    alerts->saveChoice = DocumentAlerts::SaveChoice::dontSave;
+    bool closed = false;
+    controller->closeAllDocuments([&](bool ok) { closed = ok; });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(alerts->asked, std::vector<std::string>{"save? notes.md"});
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(DocumentLifeCycle, OpeningRemovesTheStaleTemporariesOfKilledSaves) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "text");
+    const std::string leftovers[] = {".notes.md.quillmere-Ab12Cd", ".notes.md.quillmere-xY34zW"};
+    for (const std::string& name : leftovers)
+        writeFile(folder.file(name), "half a save");
+    writeFile(folder.file(".other.md.quillmere-Ab12Cd"), "another file's");
+    auto document = controller->openDocument(path);
+    ASSERT_TRUE(document);
+    for (const std::string& name : leftovers)
+        EXPECT_NE(access(folder.file(name).c_str(), F_OK), 0) << name;
+    EXPECT_EQ(access(folder.file(".other.md.quillmere-Ab12Cd").c_str(), F_OK), 0);
+}

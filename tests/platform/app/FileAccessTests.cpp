@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -21,11 +23,17 @@ namespace {
 class FaultyCalls : public FileSystemCalls {
 public:
     enum class Fault { none, halfWrite, diskFull, readOnlyFolder, fsyncFails, renameFails };
-    explicit FaultyCalls(Fault fault) : fault_(fault) {}
+    // folderRefuses: the folder does not let us make a file in it (EACCES), on top of fault.
+    explicit FaultyCalls(Fault fault, bool folderRefuses = false)
+        : fault_(fault), folderRefuses_(folderRefuses) {}
 
     int makeTemporary(std::string& pathTemplate) override {
         if (fault_ == Fault::readOnlyFolder) {
             errno = EROFS;
+            return -1;
+        }
+        if (folderRefuses_) {
+            errno = EACCES;
             return -1;
         }
         return FileSystemCalls::makeTemporary(pathTemplate);
@@ -63,8 +71,19 @@ public:
 
 private:
     Fault fault_;
+    bool folderRefuses_;
     std::size_t writtenSoFar_ = 0;
 };
+
+// A folder the test's ordinary user may write in (the temporary folder is root's when root runs
+// the tests).
+void openToEveryone(const std::string& folder) { chmod(folder.c_str(), 0777); }
+
+ino_t inodeOf(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_ino;
+}
 
 int entriesIn(const std::string& folder) {
     int count = 0;
@@ -215,4 +234,131 @@ TEST(FileAccess, StampsTellAReplacedFileFromTheSameOne) {
     EXPECT_NE(FileStamp::of(path), before);
     unlink(path.c_str());
     EXPECT_FALSE(FileStamp::of(path).exists);
+}
+
+TEST(FileAccess, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
+    // The folder refuses to make the temporary file (as a folder without write permission
+    // does); the file itself may be written, and is, keeping its inode.
+    TempFolder folder;
+    std::string path = folder.file("notes.md");
+    writeFile(path, "the old contents, longer than the new ones");
+    ino_t inode = inodeOf(path);
+    FaultyCalls refusing(FaultyCalls::Fault::none, true);
+    ASSERT_FALSE(writeFileAtomically(path, "new", refusing));
+    EXPECT_EQ(contentsOf(path), "new");
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_EQ(entriesIn(folder.path()), 1);
+
+    // A write in place that fails half way puts the old contents back.
+    for (auto fault : {FaultyCalls::Fault::halfWrite, FaultyCalls::Fault::diskFull,
+                       FaultyCalls::Fault::fsyncFails}) {
+        writeFile(path, "the old contents, whole");
+        FaultyCalls failing(fault, true);
+        std::optional<FileError> error =
+            writeFileAtomically(path, std::string(10000, 'x'), failing);
+        ASSERT_TRUE(error) << int(fault);
+        EXPECT_EQ(contentsOf(path), "the old contents, whole") << int(fault);
+        EXPECT_EQ(entriesIn(folder.path()), 1) << int(fault);
+    }
+}
+
+TEST(FileAccess, AReadOnlyFolderAsAnOrdinaryUserStillSavesAWritableFile) {
+    TempFolder root;
+    openToEveryone(root.path());
+    std::string folder = root.file("locked");
+    mkdir(folder.c_str(), 0755);
+    std::string path = folder + "/notes.md";
+    writeFile(path, "old");
+    apptest::AsOrdinaryUser::own(folder);
+    chmod(path.c_str(), 0644);
+    chmod(folder.c_str(), 0555);
+    std::optional<FileError> error;
+    {
+        apptest::AsOrdinaryUser user;
+        error = writeFileAtomically(path, "new");
+    }
+    EXPECT_FALSE(error) << (error ? error->description() : "");
+    EXPECT_EQ(contentsOf(path), "new");
+    chmod(folder.c_str(), 0755);
+}
+
+TEST(FileAccess, SavingKeepsHardLinksAndExtendedAttributes) {
+    TempFolder folder;
+    std::string path = folder.file("notes.md");
+    std::string other = folder.file("other name.md");
+    writeFile(path, "old");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    ino_t inode = inodeOf(path);
+    ASSERT_FALSE(writeFileAtomically(path, "new text"));
+    EXPECT_EQ(contentsOf(other), "new text") << "the other name sees the new text";
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_EQ(entriesIn(folder.path()), 2);
+
+    // A file of one name is replaced, and the new file has the old one's attributes.
+    std::string tagged = folder.file("tagged.md");
+    writeFile(tagged, "old");
+    if (setxattr(tagged.c_str(), "user.quillmere.test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    ASSERT_FALSE(writeFileAtomically(tagged, "new"));
+    EXPECT_EQ(contentsOf(tagged), "new");
+    char value[16] = {};
+    EXPECT_EQ(getxattr(tagged.c_str(), "user.quillmere.test", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value), "kept");
+}
+
+TEST(FileAccess, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user's";
+    // root's file, which the ordinary user may write, in a folder they may write too: a new
+    // file would be theirs.
+    TempFolder folder;
+    openToEveryone(folder.path());
+    std::string path = folder.file("shared.md");
+    writeFile(path, "old");
+    chmod(path.c_str(), 0666);
+    std::optional<FileError> error;
+    {
+        apptest::AsOrdinaryUser user;
+        error = writeFileAtomically(path, "new");
+    }
+    ASSERT_FALSE(error);
+    EXPECT_EQ(contentsOf(path), "new");
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_uid, 0u) << "still root's file";
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(entriesIn(folder.path()), 1);
+}
+
+TEST(FileAccess, SavingRemovesOnlyThisFilesStaleTemporaries) {
+    TempFolder folder;
+    std::string path = folder.file("notes.md");
+    writeFile(path, "old");
+    struct Case {
+        const char* name;
+        bool stale;   // older than the save
+        bool removed; // what the save does with it
+    };
+    const Case cases[] = {
+        {".notes.md.quillmere-a1B2c3", true, true},
+        {".notes.md.quillmere-zzzzzz", false, false}, // a save running now
+        {".other.md.quillmere-a1B2c3", true, false},  // another file's
+        {".notes.md.quillmere-a1B2", true, false},    // not our pattern
+        {".notes.md.swp", true, false},
+        {"notes.md~", true, false},
+    };
+    for (const Case& c : cases) {
+        std::string file = folder.file(c.name);
+        writeFile(file, "leftover");
+        struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        if (c.stale)
+            times[1] = {time(nullptr) - 60, 0};
+        else
+            times[1] = {time(nullptr) + 60, 0};
+        utimensat(AT_FDCWD, file.c_str(), times, 0);
+    }
+    ASSERT_FALSE(writeFileAtomically(path, "new"));
+    for (const Case& c : cases)
+        EXPECT_EQ(access(folder.file(c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+    EXPECT_EQ(removeStaleSaveTemporaries(path, std::int64_t(time(nullptr)) * 1'000'000'000), 0);
 }
