@@ -50,7 +50,8 @@ void endElement(GMarkupParseContext*, const char* name, gpointer data, GError**)
     if (element == "item") {
         if (state->item->version.empty())
             state->item->version = state->item->title;
-        if (!state->item->version.empty())
+        const std::string& page = state->item->downloadPage;
+        if (!state->item->version.empty() && (page.empty() || isWebAddress(page)))
             state->items.push_back(*state->item);
         state->item.reset();
     } else if (element == "title") {
@@ -87,6 +88,21 @@ std::optional<AppcastItem> AppcastItem::newestIn(std::string_view feed) {
         if (compareVersions(item.version, newest->version) > 0)
             newest = &item;
     return *newest;
+}
+
+bool isWebAddress(std::string_view link) {
+    const std::string text(link);
+    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri)
+        return false;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool web =
+        scheme &&
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+        host && *host;
+    g_uri_unref(uri);
+    return web;
 }
 
 int compareVersions(std::string_view a, std::string_view b) {

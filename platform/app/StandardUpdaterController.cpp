@@ -6,6 +6,8 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 #ifndef QM_UPDATE_FEED_URL
 #define QM_UPDATE_FEED_URL ""
@@ -18,6 +20,46 @@ namespace platform {
 
 namespace {
 constexpr unsigned requestTimeout = 30; // seconds: a server that does not answer is an error
+} // namespace
+
+// One check: the answer's head, then its body read piece by piece so that it can be cut off at
+// maximumFeedSize, all of it under one deadline on the program's clock. Every asynchronous step
+// ends in a callback (a cancelled one too), and the last one, complete(), frees the request.
+struct StandardUpdaterController::Request {
+    Request(StandardUpdaterController* owner, Trigger trigger, SoupMessage* message)
+        : self(owner), alive(owner->alive_), trigger(trigger), message(message),
+          cancellable(g_cancellable_new()), timedOut(std::make_shared<bool>(false)) {}
+
+    StandardUpdaterController* self;
+    std::weak_ptr<bool> alive; // expired: the controller is gone and hears nothing
+    Trigger trigger;
+    SoupMessage* message;           // owned
+    GCancellable* cancellable;      // owned; cancelled by the deadline or the controller
+    GInputStream* stream = nullptr; // owned; the body, once the head has arrived
+    std::string body;               // bytes read so far; at most maximumFeedSize + one piece
+    std::shared_ptr<bool> timedOut; // set by the deadline timer, which shares it
+    Clock::TimerId deadline = 0;    // 0: none
+    std::weak_ptr<Clock> clock;     // the clock the deadline runs on
+
+    ~Request() {
+        if (auto owner = clock.lock(); owner && deadline)
+            owner->cancel(deadline);
+        g_cancellable_cancel(cancellable);
+        if (stream)
+            g_object_unref(stream);
+        g_object_unref(cancellable);
+        g_object_unref(message);
+    }
+
+    static void headArrived(GObject* source, GAsyncResult* result, gpointer data);
+    static void pieceArrived(GObject* source, GAsyncResult* result, gpointer data);
+    void readNextPiece();
+    // Ends the check: reports to the controller (when it is still there) and frees this.
+    void complete(std::string error);
+};
+
+namespace {
+constexpr gsize feedPieceSize = 64 * 1024; // bytes asked for per read
 } // namespace
 
 StandardUpdaterController::Settings
@@ -35,6 +77,9 @@ StandardUpdaterController::StandardUpdaterController(Settings settings)
 
 StandardUpdaterController::~StandardUpdaterController() {
     *alive_ = false;
+    // The request frees itself in its last callback, which the cancellation brings soon.
+    if (request_)
+        g_cancellable_cancel(request_->cancellable);
     if (auto clock = timerClock_.lock(); clock && timer_)
         clock->cancel(timer_);
     if (session_) {
@@ -98,6 +143,73 @@ void StandardUpdaterController::checkForUpdates() {
 
 bool StandardUpdaterController::validateMenuItem(ValidatedMenuItem&) { return !checking_; }
 
+void StandardUpdaterController::Request::headArrived(GObject* source, GAsyncResult* result,
+                                                     gpointer data) {
+    auto* request = static_cast<Request*>(data);
+    GError* error = nullptr;
+    request->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    if (!request->stream) {
+        std::string failure = error ? error->message : "The update server did not answer.";
+        g_clear_error(&error);
+        request->complete(std::move(failure));
+        return;
+    }
+    // The body is read whatever the status (finish() reports an error status): a connection
+    // whose answer was read to its end serves the next check again.
+    SoupMessageHeaders* headers = soup_message_get_response_headers(request->message);
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+        std::uint64_t(soup_message_headers_get_content_length(headers)) > maximumFeedSize) {
+        request->complete("The update information is too large.");
+        return;
+    }
+    request->readNextPiece();
+}
+
+void StandardUpdaterController::Request::readNextPiece() {
+    g_input_stream_read_bytes_async(stream, feedPieceSize, G_PRIORITY_DEFAULT, cancellable,
+                                    pieceArrived, this);
+}
+
+void StandardUpdaterController::Request::pieceArrived(GObject* source, GAsyncResult* result,
+                                                      gpointer data) {
+    auto* request = static_cast<Request*>(data);
+    GError* error = nullptr;
+    GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (!piece) {
+        std::string failure = error ? error->message : "The update server stopped answering.";
+        g_clear_error(&error);
+        request->complete(std::move(failure));
+        return;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
+    if (size > 0)
+        request->body.append(bytes, size);
+    g_bytes_unref(piece);
+    if (size == 0)
+        request->complete({}); // the end of the body
+    else if (request->body.size() > maximumFeedSize)
+        request->complete("The update information is too large.");
+    else
+        request->readNextPiece();
+}
+
+void StandardUpdaterController::Request::complete(std::string error) {
+    std::unique_ptr<Request> owned(this);
+    // A cancelled read says only "Operation was cancelled": say why.
+    if (*timedOut)
+        error = "The update server took too long to answer.";
+    if (alive.expired())
+        return;
+    self->request_ = nullptr;
+    const int status = int(soup_message_get_status(message));
+    std::string body = std::move(this->body);
+    const Trigger trigger = this->trigger;
+    StandardUpdaterController* controller = self;
+    owned.reset(); // cancels the deadline and lets the connection go before the report
+    controller->finish(trigger, status, std::move(body), std::move(error));
+}
+
 void StandardUpdaterController::check(Trigger trigger) {
     if (checking_)
         return;
@@ -108,6 +220,7 @@ void StandardUpdaterController::check(Trigger trigger) {
     }
     if (!session_) {
         session_ = soup_session_new();
+        // Seconds without a byte; the whole check is bounded by checkTimeLimit besides.
         soup_session_set_timeout(session_, requestTimeout);
         soup_session_set_user_agent(session_,
                                     (std::string(g_get_prgname() ? g_get_prgname() : "updater") +
@@ -116,37 +229,21 @@ void StandardUpdaterController::check(Trigger trigger) {
     }
     checking_ = true;
     defaults().setDouble(lastCheckKey, settings_.wallClock());
-    struct Request {
-        StandardUpdaterController* self;
-        std::weak_ptr<bool> alive;
-        Trigger trigger;
-        SoupMessage* message;
-    };
-    auto* request = new Request{this, alive_, trigger, message};
-    soup_session_send_and_read_async(
-        session_, message, G_PRIORITY_DEFAULT, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Request> request(static_cast<Request*>(data));
-            GError* error = nullptr;
-            GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-            int status = int(soup_message_get_status(request->message));
-            std::string body, failure;
-            if (bytes) {
-                gsize size = 0;
-                const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-                body.assign(data ? data : "", size);
-                g_bytes_unref(bytes);
-            }
-            if (error) {
-                failure = error->message;
-                g_error_free(error);
-            }
-            g_object_unref(request->message);
-            if (!request->alive.expired())
-                request->self->finish(request->trigger, status, std::move(body),
-                                      std::move(failure));
-        },
-        request);
+    auto* request = new Request(this, trigger, message);
+    request_ = request;
+    std::shared_ptr<Clock> clock = Clock::currentShared();
+    request->clock = clock;
+    // The timer holds its own reference to the cancellable: it may fire after a request that
+    // is being freed has not yet cancelled it.
+    std::shared_ptr<GCancellable> cancellable(G_CANCELLABLE(g_object_ref(request->cancellable)),
+                                              g_object_unref);
+    request->deadline =
+        clock->schedule(checkTimeLimit, [cancellable, timedOut = request->timedOut] {
+            *timedOut = true;
+            g_cancellable_cancel(cancellable.get());
+        });
+    soup_session_send_async(session_, message, G_PRIORITY_DEFAULT, request->cancellable,
+                            Request::headArrived, request);
 }
 
 void StandardUpdaterController::finish(Trigger trigger, int status, std::string body,

@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.hpp"
 #include "platform/views/Responder.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,12 @@ public:
         std::function<double()> wallClock;
     };
     static constexpr double checkInterval = 24 * 60 * 60; // seconds between background checks
+    // Seconds a whole check may take, from the request to the last byte of the feed, on the
+    // program's clock; a server that trickles its answer is cut off here.
+    static constexpr double checkTimeLimit = 30;
+    // Bytes of feed read at most: an appcast is a few kilobytes, and a server that sends more
+    // (or never ends) is answered with an error rather than filling memory.
+    static constexpr std::size_t maximumFeedSize = 1024 * 1024;
     static constexpr const char* automaticChecksKey = "UpdaterAutomaticChecks";
     static constexpr const char* lastCheckKey = "UpdaterLastCheckTime";
     static constexpr const char* launchCountKey = "UpdaterLaunchCount";
@@ -70,6 +77,7 @@ public:
 
 private:
     enum class Trigger { user, background };
+    struct Request; // one check under way: its message, answer stream and deadline
     void check(Trigger trigger);
     void finish(Trigger trigger, int status, std::string body, std::string error);
     void scheduleBackgroundCheck();
@@ -78,7 +86,8 @@ private:
     Settings settings_;
     SoupSession* session_ = nullptr; // owned; made on the first check
     bool checking_ = false;
-    Clock::TimerId timer_ = 0; // the next background check; 0: none
+    Request* request_ = nullptr; // the check under way; owned by its own callbacks; null: none
+    Clock::TimerId timer_ = 0;   // the next background check; 0: none
     std::weak_ptr<Clock> timerClock_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // for answers after destruction
 };

@@ -63,7 +63,8 @@ void HostUpdaterDriver::showUpdateFound(const AppcastItem& item,
     std::string page = item.downloadPage;
     present("A new version is available", body, {{"later", "Later"}, {"download", "Download…"}},
             "download", [page](const std::string& response) {
-                if (response == "download" && !page.empty())
+                // The feed's reader lets only web pages through; a page is opened only as one.
+                if (response == "download" && isWebAddress(page))
                     g_app_info_launch_default_for_uri(page.c_str(), nullptr, nullptr);
             });
 }

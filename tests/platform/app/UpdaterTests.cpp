@@ -54,8 +54,46 @@ public:
         return base_ + (base_.back() == '/' ? path.substr(1) : path);
     }
     int requests = 0;
+    std::size_t streamed = 0; // body bytes written by the streaming answers
+    bool stalled = false;     // "/stalled" has sent its first piece and holds the connection
+
+    // A body the server never ends (it gives up at endlessGiveUp bytes, so that a client
+    // without a limit fails the test instead of the machine).
+    static constexpr std::size_t endlessGiveUp = 64 * 1024 * 1024;
 
 private:
+    // Starts a chunked answer whose first piece is `first`; each written piece calls `next`.
+    static void stream(SoupServerMessage* message, FeedServer* self, const std::string& first,
+                       GCallback next) {
+        soup_server_message_set_status(message, 200, nullptr);
+        SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+        soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        soup_message_headers_set_content_type(headers, "application/rss+xml", nullptr);
+        soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
+        g_signal_connect(message, "wrote-chunk", next, self);
+        soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                                 first.data(), first.size());
+        self->streamed += first.size();
+    }
+    static void endlessPiece(SoupServerMessage* message, gpointer data) {
+        auto* self = static_cast<FeedServer*>(data);
+        SoupMessageBody* body = soup_server_message_get_response_body(message);
+        if (self->streamed >= endlessGiveUp) {
+            soup_message_body_complete(body);
+            return;
+        }
+        static const std::string piece(64 * 1024, ' ');
+        soup_message_body_append(body, SOUP_MEMORY_STATIC, piece.data(), piece.size());
+        self->streamed += piece.size();
+    }
+    static void stallAfterFirstPiece(SoupServerMessage* message, gpointer data) {
+        auto* self = static_cast<FeedServer*>(data);
+        if (self->stalled)
+            return;
+        self->stalled = true;
+        soup_server_message_pause(message);
+    }
+
     static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                        gpointer data) {
         auto* self = static_cast<FeedServer*>(data);
@@ -63,12 +101,26 @@ private:
         std::string p = path;
         std::string body;
         int status = 200;
+        if (p == "/endless") {
+            stream(message, self, feedWith("") + "<!--", G_CALLBACK(endlessPiece));
+            return;
+        }
+        if (p == "/stalled") {
+            stream(message, self, R"(<?xml version="1.0"?><rss version="2.0"><channel>)",
+                   G_CALLBACK(stallAfterFirstPiece));
+            return;
+        }
         if (p == "/newer")
             body = newerFeed;
         else if (p == "/same")
             body = feedWith("<item><title>1.10</title><version>1.10.0</version></item>");
         else if (p == "/malformed")
             body = "<rss><channel><item><title>1.2</title>";
+        else if (p == "/oversized") // a whole feed, padded past the limit
+            body = feedWith("<item><title>2.0</title><link>https://example.org/2.0</link></item>") +
+                   std::string(StandardUpdaterController::maximumFeedSize, ' ');
+        else if (p == "/file-link")
+            body = feedWith("<item><title>2.0</title><link>file:///etc/passwd</link></item>");
         else if (p == "/html")
             body = "<html><body>Not a feed</body></html>";
         else
@@ -142,6 +194,21 @@ TEST(Appcast, FindsTheNewestReleaseAndComparesVersions) {
         <enclosure url="u" sparkle:version="3.1"/></item>)"))
                   ->version,
               "3.1");
+    // Only web pages are offered for download: an item linking anywhere else is passed over.
+    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/x",
+                             "x-custom:open", "relative/setup.sh", "https://", "data:,hi"}) {
+        const std::string feed = feedWith("<item><title>2.0</title><link>" + std::string(link) +
+                                          "</link></item><item><title>1.5</title>"
+                                          "<link>HTTPS://example.org/1.5</link></item>");
+        std::optional<AppcastItem> offered = AppcastItem::newestIn(feed);
+        ASSERT_TRUE(offered) << link;
+        EXPECT_EQ(offered->version, "1.5") << link;
+        EXPECT_FALSE(isWebAddress(link)) << link;
+    }
+    EXPECT_FALSE(AppcastItem::newestIn(
+        feedWith("<item><title>2.0</title><link>file:///bin/sh</link></item>")));
+    EXPECT_TRUE(isWebAddress("http://example.org"));
+
     for (const char* bad :
          {"", "<html/>", "<rss><channel></channel></rss>", "<rss><item>", "\xff\xfe<rss/>"})
         EXPECT_FALSE(AppcastItem::newestIn(bad)) << bad;
@@ -169,6 +236,11 @@ TEST(StandardUpdaterController, CheckingForUpdatesReportsEachOutcome) {
         {server.url("/malformed"), "error Couldn't check for updates. The update information"},
         {server.url("/html"), "error Couldn't check for updates. The update information"},
         {server.url("/fail"), "error Couldn't check for updates. The update server answered 500"},
+        {server.url("/file-link"), "error Couldn't check for updates. The update information"},
+        {server.url("/oversized"),
+         "error Couldn't check for updates. The update information is too large."},
+        {server.url("/endless"),
+         "error Couldn't check for updates. The update information is too large."},
         {"http://127.0.0.1:" + std::to_string(closedPort()) + "/feed", "error Couldn't check"},
     };
     for (const Case& c : cases) {
@@ -185,6 +257,45 @@ TEST(StandardUpdaterController, CheckingForUpdatesReportsEachOutcome) {
         EXPECT_EQ(f.driver->log[0].substr(0, expected.size()), expected) << f.driver->log[0];
         EXPECT_FALSE(updater->isChecking());
     }
+    // The endless answer was cut off near the limit (what the sockets buffer besides is a few
+    // megabytes), not read to its end.
+    EXPECT_LT(server.streamed, 16 * StandardUpdaterController::maximumFeedSize);
+}
+
+TEST(StandardUpdaterController, AServerThatHoldsItsAnswerIsCutOffAfterTheTimeLimit) {
+    FeedServer server;
+    UpdaterFixture f;
+    auto updater = f.make(server.url("/stalled"));
+    updater->checkForUpdates();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.stalled; }, 20));
+    RunLoop::main().runPending();
+
+    f.clockScope.clock->advance(StandardUpdaterController::checkTimeLimit - 1);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(updater->isChecking());
+    EXPECT_TRUE(f.driver->log.empty());
+
+    f.clockScope.clock->advance(1);
+    f.waitForAnswer(1);
+    EXPECT_EQ(f.driver->log, std::vector<std::string>{
+                                 "error Couldn't check for updates. The update server took too "
+                                 "long to answer."});
+    EXPECT_FALSE(updater->isChecking());
+    EXPECT_EQ(f.clockScope.clock->pendingCount(), 0u) << "the deadline is gone with the check";
+}
+
+TEST(StandardUpdaterController, AnUpdaterGoneDuringACheckHearsNothing) {
+    FeedServer server;
+    UpdaterFixture f;
+    auto updater = f.make(server.url("/stalled"));
+    updater->checkForUpdates();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.stalled; }, 20));
+    updater.reset();
+    RunLoop::main().runPending();
+    f.clockScope.clock->advance(StandardUpdaterController::checkTimeLimit);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(f.driver->log.empty());
+    EXPECT_EQ(f.clockScope.clock->pendingCount(), 0u);
 }
 
 TEST(StandardUpdaterController, WithoutAFeedUpdatesComeFromThePackageManager) {
@@ -244,7 +355,9 @@ TEST(StandardUpdaterController, BackgroundChecksAreQuietUnlessThereIsANewerVersi
     f.defaults->setBool(StandardUpdaterController::automaticChecksKey, false);
     auto refused = f.make(server.url("/newer"));
     refused->startUpdater();
-    f.clockScope.clock->advance(2 * StandardUpdaterController::checkInterval);
-    RunLoop::main().runPending();
+    // A day on (not further in one step: a check started on the way would find its own time
+    // limit passed before it could send anything).
+    f.clockScope.clock->advance(StandardUpdaterController::checkInterval);
+    RunLoop::main().runUntil([&] { return !updater->isChecking(); }, 20);
     EXPECT_EQ(server.requests, 2) << "only the first updater's daily check";
 }
