@@ -155,9 +155,11 @@ void splitLongItems(PangoAttrList* list, const std::string& bytes) {
     bool marked = false;
     while (start < bytes.size()) {
         std::size_t cut = std::min(start + longItemBytes, bytes.size());
-        std::size_t space = bytes.find(' ', cut);
-        if (space != std::string::npos && space - cut < 512)
-            cut = space + 1;
+        // Only the next 512 bytes are looked at: a search to the end of the text for every cut
+        // would make a paragraph without spaces cost its length squared.
+        std::size_t space = std::string_view(bytes).substr(cut, 512).find(' ');
+        if (space != std::string_view::npos)
+            cut += space + 1;
         while (cut < bytes.size() && (bytes[cut] & 0xC0) == 0x80)
             ++cut; // never inside a UTF-8 sequence
         if (marked)
@@ -167,17 +169,25 @@ void splitLongItems(PangoAttrList* list, const std::string& bytes) {
     }
 }
 
+// The byte range [start, end) a run covers; the last run reaches over text inserted at the very
+// end.
+std::pair<std::size_t, std::size_t> runBytes(const Utf8Text& text, const ParagraphRun& run) {
+    std::size_t start = text.byteOffset(run.start);
+    std::size_t end = run.start + run.length >= text.utf16Length()
+                          ? text.bytes().size()
+                          : text.byteOffset(run.start + run.length);
+    return {start, end};
+}
+
+// The attributes that choose and shape glyphs. Colours and lines are drawn from the layout's
+// own decorations (see drawLine).
 PangoAttrListPtr makeAttributes(const Utf8Text& text, const std::vector<ParagraphRun>& runs,
                                 const PangoFontDescription* baseFont) {
     // Starts with the attribute that keeps Pango from inserting hyphens at breaks in words.
     PangoAttrListPtr attributes = newPangoAttributes();
     PangoAttrList* list = attributes.get();
     for (const ParagraphRun& run : runs) {
-        std::size_t start = text.byteOffset(run.start);
-        // The last run reaches over text inserted at the very end.
-        std::size_t end = run.start + run.length >= text.utf16Length()
-                              ? text.bytes().size()
-                              : text.byteOffset(run.start + run.length);
+        auto [start, end] = runBytes(text, run);
         if (start >= end)
             continue;
         // The layout's own font needs no attribute (fewer attributes itemize faster).
@@ -185,15 +195,6 @@ PangoAttrListPtr makeAttributes(const Utf8Text& text, const std::vector<Paragrap
             insertRanged(list, pango_attr_font_desc_new(run.font), start, end);
         if (run.features)
             insertRanged(list, pango_attr_font_features_new(run.features), start, end);
-        if (run.foreground) {
-            const auto& c = *run.foreground;
-            insertRanged(list, pango_attr_foreground_new(c[0], c[1], c[2]), start, end);
-            insertRanged(list, pango_attr_foreground_alpha_new(c[3]), start, end);
-        }
-        if (run.strikethrough)
-            insertRanged(list, pango_attr_strikethrough_new(TRUE), start, end);
-        if (run.underline)
-            insertRanged(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
         if (run.shape) {
             PangoRectangle box{0, -pangoFromPoints(run.shape->ascent),
                                pangoFromPoints(run.shape->width),
@@ -201,9 +202,6 @@ PangoAttrListPtr makeAttributes(const Utf8Text& text, const std::vector<Paragrap
             insertRanged(list, pango_attr_shape_new(&box, &box), start, end);
         }
     }
-    if (text.insertionBytes() > 0)
-        insertRanged(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), text.insertionStart(),
-                     text.insertionStart() + text.insertionBytes());
     splitLongItems(list, text.bytes());
     return attributes;
 }
@@ -280,6 +278,44 @@ ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text
     pango_layout_set_alignment(layout, pangoAlignment(settings.alignment));
     pango_layout_set_justify(layout, settings.alignment == ParagraphAlignment::justified);
     collectLines();
+    collectDecorations(runs);
+}
+
+void ParagraphLayout::collectDecorations(const std::vector<ParagraphRun>& runs) {
+    for (const ParagraphRun& run : runs) {
+        if (!run.foreground && !run.strikethrough && !run.underline)
+            continue;
+        auto [start, end] = runBytes(text_, run);
+        if (start < end)
+            decorations_.push_back({start, end, run.foreground, run.strikethrough, run.underline});
+    }
+    insertionStart_ = text_.insertionStart();
+    insertionEnd_ = insertionStart_ + text_.insertionBytes();
+}
+
+PangoAttrList* ParagraphLayout::decorationsBetween(std::size_t start, std::size_t end) const {
+    auto first = std::partition_point(decorations_.begin(), decorations_.end(),
+                                      [&](const Decoration& d) { return d.end <= start; });
+    bool insertion =
+        insertionStart_ < insertionEnd_ && insertionStart_ < end && insertionEnd_ > start;
+    if ((first == decorations_.end() || first->start >= end) && !insertion)
+        return nullptr;
+    PangoAttrList* list = pango_attr_list_new();
+    for (auto d = first; d != decorations_.end() && d->start < end; ++d) {
+        if (d->foreground) {
+            const auto& c = *d->foreground;
+            insertRanged(list, pango_attr_foreground_new(c[0], c[1], c[2]), d->start, d->end);
+            insertRanged(list, pango_attr_foreground_alpha_new(c[3]), d->start, d->end);
+        }
+        if (d->strikethrough)
+            insertRanged(list, pango_attr_strikethrough_new(TRUE), d->start, d->end);
+        if (d->underline)
+            insertRanged(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), d->start, d->end);
+    }
+    if (insertion)
+        insertRanged(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), insertionStart_,
+                     insertionEnd_);
+    return list;
 }
 
 void ParagraphLayout::collectLines() {
@@ -400,14 +436,41 @@ void ParagraphLayout::drawLine(cairo_t* cairo, std::size_t lineIndex, double x,
                                double baseline) const {
     const ParagraphLine& line = lines_.at(lineIndex);
     cairo_move_to(cairo, x + line.x, baseline);
-    pango_cairo_show_layout_line(cairo, pangoLine(lineIndex));
+    PangoLayoutLine* pl = pangoLine(lineIndex);
+    PangoAttrList* decorations =
+        decorationsBetween(std::size_t(pl->start_index), std::size_t(pl->start_index + pl->length));
+    if (!decorations) {
+        pango_cairo_show_layout_line(cairo, pl);
+        return;
+    }
+    // The line's runs split and marked by its decorations, as Pango marks the runs of a layout
+    // that holds such attributes itself: copies of the runs stand in the line while it is
+    // drawn, and the line gets its own runs back afterwards.
+    const char* text = pango_layout_get_text(layout_.get());
+    GSList* decorated = nullptr;
+    GSList** tail = &decorated;
+    for (GSList* run = pl->runs; run; run = run->next) {
+        PangoGlyphItem* copy = pango_glyph_item_copy(static_cast<PangoGlyphItem*>(run->data));
+        *tail = pango_glyph_item_apply_attrs(copy, text, decorations);
+        while (*tail)
+            tail = &(*tail)->next;
+    }
+    pango_attr_list_unref(decorations);
+    GSList* own = pl->runs;
+    pl->runs = decorated;
+    pango_cairo_show_layout_line(cairo, pl);
+    pl->runs = own;
+    g_slist_free_full(decorated, [](gpointer item) {
+        pango_glyph_item_free(static_cast<PangoGlyphItem*>(item));
+    });
 }
 
 std::size_t ParagraphLayout::memoryCost() const {
     // Pango keeps per glyph about 20 bytes of glyph info, 4 of cluster map and per character
     // its log attributes (about 12 bytes after the text itself).
     std::size_t characters = text_.utf16Length();
-    return 512 + text_.bytes().size() * 2 + characters * 40 + lines_.size() * 96;
+    return 512 + text_.bytes().size() * 2 + characters * 40 + lines_.size() * 96 +
+           decorations_.size() * sizeof(Decoration);
 }
 
 } // namespace platform

@@ -165,8 +165,25 @@ public:
     std::size_t memoryCost() const;
 
 private:
+    // The look of a run that does not change its glyphs (colour, underline, strikethrough),
+    // over bytes [start, end) of the UTF-8 text. Pango would apply such attributes to every
+    // run of every line by walking its attribute list from the start each time (runs times
+    // attributes); they are kept here instead, in text order, and given to Pango line by line
+    // as the line is drawn.
+    struct Decoration {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::optional<std::array<std::uint16_t, 4>> foreground;
+        bool strikethrough = false;
+        bool underline = false;
+    };
+
     void collectLines();
+    void collectDecorations(const std::vector<ParagraphRun>& runs);
     PangoLayoutLine* pangoLine(std::size_t lineIndex) const;
+    // The decorations meeting bytes [start, end) as Pango attributes, in the order the whole
+    // paragraph's list would hold them; null when none meets them.
+    PangoAttrList* decorationsBetween(std::size_t start, std::size_t end) const;
 
     Utf8Text text_;
     PangoLayoutHandle layout_;
@@ -174,6 +191,10 @@ private:
     // Pango's lines, parallel to lines_ (owned by layout_, which is never changed after
     // construction; Pango keeps them in a list, so finding one by number would walk it).
     std::vector<PangoLayoutLine*> pangoLines_;
+    std::vector<Decoration> decorations_; // disjoint, in text order
+    // The insertion's underline, over the inserted bytes (empty without an insertion).
+    std::size_t insertionStart_ = 0;
+    std::size_t insertionEnd_ = 0;
 };
 
 } // namespace platform

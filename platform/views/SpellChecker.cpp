@@ -8,6 +8,7 @@
 #include <enchant.h>
 #include <unicode/ubrk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -58,6 +59,11 @@ bool endsAddress(char16_t c) {
         return false;
     }
 }
+
+// Units read on each side of the range asked about, and how much further the read goes to find
+// the end of a word or an address.
+constexpr std::int64_t checkMargin = 256;
+constexpr std::int64_t boundaryReach = 1024;
 
 bool isAsciiAlnum(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -153,11 +159,25 @@ std::vector<Range> SpellChecker::misspellings(TextView& view, Range range) {
     const TextStorage* storage = view.textStorage();
     if (!storage)
         return found;
-    // Only the paragraphs drawn are read: the text as a whole stays as the last edit left it.
-    const Range paragraphs = storage->paragraphRangeFor(range);
-    if (paragraphs.empty())
+    // Only the words of the range and a margin around it are read: a paragraph may be the whole
+    // text, and a frame must cost what it shows. The stretch read reaches out to a character
+    // that ends addresses (a space, a bracket, a line break), so that its words and addresses
+    // are whole; where none is near, a word cut at its edge is left unchecked.
+    const std::int64_t length = storage->length();
+    std::int64_t from = std::clamp<std::int64_t>(range.location - checkMargin, 0, length);
+    std::int64_t to = std::clamp<std::int64_t>(range.max() + checkMargin, from, length);
+    const std::int64_t reachFrom = std::max<std::int64_t>(0, from - boundaryReach);
+    while (from > reachFrom && !endsAddress(storage->characterAt(from - 1)))
+        --from;
+    const std::int64_t reachTo = std::min(length, to + boundaryReach);
+    while (to < reachTo && !endsAddress(storage->characterAt(to)))
+        ++to;
+    const bool cutBefore = from > 0 && !endsAddress(storage->characterAt(from - 1));
+    const bool cutAfter = to < length && !endsAddress(storage->characterAt(to));
+    const Range stretch{from, to - from};
+    if (stretch.empty())
         return found;
-    const std::u16string text = storage->substring(paragraphs);
+    const std::u16string text = storage->substring(stretch);
     UErrorCode status = U_ZERO_ERROR;
     UBreakIterator* words = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(text.data()),
                                       static_cast<int32_t>(text.size()), &status);
@@ -175,7 +195,9 @@ std::vector<Range> SpellChecker::misspellings(TextView& view, Range range) {
             ++address;
         if (address != addresses.end() && address->first < std::size_t(end))
             continue;
-        const Range word{paragraphs.location + start, end - start};
+        if ((cutBefore && start == 0) || (cutAfter && end == int32_t(text.size())))
+            continue;
+        const Range word{stretch.location + start, end - start};
         if (!view.shouldCheckSpelling(word))
             continue;
         if (isMisspelled(

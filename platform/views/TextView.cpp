@@ -487,7 +487,18 @@ void TextView::drawSpelling(Range glyphRange) {
     cairo_save(cr);
     setSourceColor(cr, Color::systemRed(), effectiveAppearance());
     for (const Range& word : spellChecker_->misspellings(*this, glyphRange)) {
-        for (const Rect& rect : rectsForRange(word)) {
+        std::vector<Rect> rects = rectsForRange(word);
+        if (!rects.empty() && word.max() >= textLength()) {
+            // The last word of the text: a range at the text's end reaches to the column's
+            // edge, as a selected line break does; the word's line ends at its last glyph.
+            const Rect used = layoutManager()->lineFragmentUsedRect(word.max() - 1);
+            const double right =
+                textContainerOrigin().x + used.maxX() - container_->lineFragmentPadding();
+            Rect& last = rects.back();
+            last = Rect(last.minX(), last.minY(),
+                        std::clamp(right - last.minX(), 0.0, last.width()), last.height());
+        }
+        for (const Rect& rect : rects) {
             // A dotted red line under the word.
             const double y = rect.maxY() - 2;
             for (double x = rect.minX(); x < rect.maxX(); x += 3)

@@ -1,6 +1,9 @@
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
+#include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/text/ParagraphLayout.hpp"
+
+#include <pango/pangocairo.h>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,143 @@ TEST_F(ParagraphLayoutTest, ABreakInsideAWordDrawsNoHyphen) {
             }
         }
     }
+}
+
+// Colours, underlines and strikethrough are drawn from the layout's own runs, line by line, not
+// from attributes Pango holds for the whole paragraph. A styled paragraph over several lines is
+// drawn pixel for pixel as a Pango layout holding every attribute draws it, and its lines break
+// at the same places.
+TEST_F(ParagraphLayoutTest, DecoratedRunsDrawAsAPangoLayoutHoldingTheirAttributesDrawsThem) {
+    const Font bold =
+        *Font::make(FontDescriptor("DejaVu Sans", FontWeight::bold, FontSlant::upright), 12);
+    const std::u16string text = u"Plain *red* and underlined, struck through, bold across a "
+                                u"break, two blues side by side, translucent end.";
+    using Colour = std::array<std::uint16_t, 4>;
+    struct Look {
+        std::size_t start, length;
+        std::optional<Colour> foreground;
+        bool underline = false, strikethrough = false, bold = false;
+    };
+    const std::vector<Look> looks = {
+        {6, 5, Colour{65535, 0, 0, 65535}},
+        {16, 10, std::nullopt, true},
+        {28, 14, Colour{0, 30000, 0, 65535}, false, true},
+        {44, 17, std::nullopt, false, false, true},
+        {63, 9, Colour{0, 0, 65535, 65535}, true},
+        {72, 10, Colour{0, 0, 65535, 65535}, true},
+        {95, 16, Colour{0, 0, 0, 20000}, false, true},
+    };
+    std::vector<ParagraphRun> runs;
+    std::size_t at = 0;
+    for (const Look& look : looks) {
+        if (look.start > at)
+            runs.push_back({at, look.start - at});
+        ParagraphRun run{look.start, look.length};
+        run.foreground = look.foreground;
+        run.underline = look.underline;
+        run.strikethrough = look.strikethrough;
+        if (look.bold)
+            run.font = bold.pangoDescription();
+        runs.push_back(run);
+        at = look.start + look.length;
+    }
+    runs.push_back({at, text.size() - at});
+    ParagraphSettings s = settings();
+    s.width = 150;
+    s.insertion = u"typed";
+    s.insertionOffset = 20;
+    const ParagraphLayout layout(sharedTypesettingContext(), text, runs, s);
+    ASSERT_GT(layout.lines().size(), 4u);
+
+    // The same paragraph as one Pango layout holding all of its attributes.
+    const Utf8Text utf8(text, s.insertionOffset, s.insertion);
+    PangoLayout* whole = pango_layout_new(sharedTypesettingContext());
+    pango_layout_set_font_description(whole, font.pangoDescription());
+    pango_layout_set_text(whole, utf8.bytes().data(), int(utf8.bytes().size()));
+    PangoAttrListPtr attributes = newPangoAttributes();
+    auto add = [&](PangoAttribute* attribute, std::size_t start, std::size_t end) {
+        attribute->start_index = guint(start);
+        attribute->end_index = guint(end);
+        pango_attr_list_insert(attributes.get(), attribute);
+    };
+    for (const ParagraphRun& run : runs) {
+        const std::size_t start = utf8.byteOffset(run.start);
+        const std::size_t end = run.start + run.length >= text.size()
+                                    ? utf8.bytes().size()
+                                    : utf8.byteOffset(run.start + run.length);
+        if (run.font)
+            add(pango_attr_font_desc_new(run.font), start, end);
+        if (run.foreground) {
+            const Colour& c = *run.foreground;
+            add(pango_attr_foreground_new(c[0], c[1], c[2]), start, end);
+            add(pango_attr_foreground_alpha_new(c[3]), start, end);
+        }
+        if (run.strikethrough)
+            add(pango_attr_strikethrough_new(TRUE), start, end);
+        if (run.underline)
+            add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+    }
+    add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), utf8.insertionStart(),
+        utf8.insertionStart() + utf8.insertionBytes());
+    pango_layout_set_attributes(whole, attributes.get());
+    pango_layout_set_width(whole, pangoFromPoints(s.width));
+    pango_layout_set_wrap(whole, PANGO_WRAP_WORD_CHAR);
+    ASSERT_EQ(pango_layout_get_line_count(whole), int(layout.lines().size()));
+
+    const int width = 200;
+    const int height = 200;
+    auto draw = [&](auto&& drawLines) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        drawLines(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        std::vector<unsigned char> pixels(data,
+                                          data + cairo_image_surface_get_stride(surface) * height);
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    const auto drawn = draw([&](cairo_t* cr) {
+        for (std::size_t i = 0; i < layout.lines().size(); ++i) {
+            const ParagraphLine& line = layout.lines()[i];
+            layout.drawLine(cr, i, 10.3, 10 + line.top + line.ascent);
+        }
+    });
+    const auto expected = draw([&](cairo_t* cr) {
+        PangoLayoutIter* iter = pango_layout_get_iter(whole);
+        std::size_t i = 0;
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            const ParagraphLine& line = layout.lines()[i++];
+            EXPECT_EQ(pango_layout_iter_get_line_readonly(iter)->start_index,
+                      int(utf8.byteOffset(line.start)));
+            EXPECT_NEAR(pointsFromPango(logical.width), line.width, 1e-9);
+            cairo_move_to(cr, 10.3 + pointsFromPango(logical.x),
+                          10 + pointsFromPango(pango_layout_iter_get_baseline(iter)));
+            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+    });
+    g_object_unref(whole);
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < drawn.size(); ++k)
+        differing += drawn[k] != expected[k] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    // Something styled was drawn: red, green and blue pixels are all there.
+    auto hasPixel = [&](auto&& test) {
+        for (std::size_t k = 0; k + 3 < drawn.size(); k += 4)
+            if (test(drawn[k + 2], drawn[k + 1], drawn[k])) // ARGB32: B, G, R, A in memory
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hasPixel([](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }));
+    EXPECT_TRUE(hasPixel([](int r, int g, int b) { return g > 60 && r < 40 && b < 40; }));
+    EXPECT_TRUE(hasPixel([](int r, int g, int b) { return b > 200 && r < 60 && g < 60; }));
 }
 
 } // namespace

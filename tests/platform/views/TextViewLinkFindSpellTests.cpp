@@ -329,3 +329,54 @@ TEST_F(TextViewTest, SpellingLeavesWebAndMailAddressesAlone) {
         EXPECT_EQ(view->misspelledRanges(), c.misspelt) << text();
     }
 }
+
+// A long paragraph is checked where it is shown: the misspelt word on the first lines is found,
+// the one far below them is not read at all.
+TEST_F(TextViewTest, SpellingReadsTheShownPartOfALongParagraph) {
+    SpellChecker probe;
+    if (!probe.isAvailable() || probe.language().rfind("en", 0) != 0)
+        GTEST_SKIP() << "no English Enchant dictionary installed (hunspell-en-us)";
+    std::u16string text = u"A sentense starts it";
+    while (text.size() < 40000)
+        text += u" and more words follow";
+    const std::int64_t far = std::int64_t(text.size()) + 1;
+    text += u" mistaek";
+    view->setString(text);
+    view->setContinuousSpellCheckingEnabled(true);
+    EXPECT_EQ(view->misspelledRanges(), (std::vector<Range>{{2, 8}}));
+    // Where the view shows the far word, that one is found.
+    view->scrollRangeToVisible(Range{far, 7});
+    const std::vector<Range> shown = view->misspelledRanges();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (Range{far, 7}));
+}
+
+// The dotted line under a misspelt last word of the text spans the word only, not the rest of
+// its line up to the column's edge.
+TEST_F(TextViewTest, TheLastMisspeltWordIsUnderlinedUnderItsGlyphsOnly) {
+    SpellChecker probe;
+    if (!probe.isAvailable() || probe.language().rfind("en", 0) != 0)
+        GTEST_SKIP() << "no English Enchant dictionary installed (hunspell-en-us)";
+    for (const char16_t* text : {u"The end sentense", u"The end sentense\nnext"}) {
+        SCOPED_TRACE(utf8FromUTF16(text));
+        view->setString(text);
+        view->setContinuousSpellCheckingEnabled(true);
+        ASSERT_EQ(view->misspelledRanges(), (std::vector<Range>{{8, 8}}));
+        const Rect word = view->rectsForRange(Range{8, 7}).front(); // up to the last letter
+        const Point right = view->convertPointToWindow(Point(word.maxX(), word.maxY()));
+        Canvas canvas(400, 300);
+        window->display(canvas.cr.get(), Rect(0, 0, 400, 300));
+        // Red ink below the word, none well past its last letter.
+        int redNear = 0, redFar = 0;
+        for (int y = int(right.y) - 4; y <= int(right.y) + 2; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const bool red =
+                    canvas.red(x, y) > 150 && canvas.green(x, y) < 120 && canvas.blue(x, y) < 120;
+                if (!red)
+                    continue;
+                (x > int(right.x) + 12 ? redFar : redNear) += 1;
+            }
+        EXPECT_GT(redNear, 0);
+        EXPECT_EQ(redFar, 0);
+    }
+}

@@ -1,0 +1,257 @@
+// One long paragraph beside a text of ordinary paragraphs of the same size and the same words,
+// side by side ("ratio": the long paragraph's median time over the ordinary text's). Target:
+// within 3, and within 200 MB more memory ("extra_rss_mb", measured once, after the cases ran).
+//   preview/<case>: the reading view's picture of the file's first screen (820 x 900), as the
+//     preview program writes it (parse, render, lay out, draw, encode).
+//   editorFirstScreen/<case>: the editor opened on the text (spelling on, as it opens) to its
+//     first frame.
+//   editorLayoutDone/<case>: the same, then the whole text laid out and the first screen drawn
+//     again, as after the background layout finished.
+// The cases, each of 300 KB unless named otherwise:
+//   0 emphasis: "word *em* more " over and over;  1 links: emphasis, strong text and links;
+//   2 words: ordinary words only (spelling);  3 markers: "*a _b " (unclosed markers);
+//   4 emphasis1MB: case 0 at 1 MB.
+#include "core/editor/EditorTextView.hpp"
+#include "core/render/Theme.hpp"
+#include "platform/foundation/Clock.hpp"
+#include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/URL.hpp"
+#include "platform/foundation/Unicode.hpp"
+#include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/text/LayoutManager.hpp"
+#include "platform/text/TextStorage.hpp"
+#include "platform/views/ScrollView.hpp"
+#include "platform/views/Window.hpp"
+#include "quicklook/PreviewPicture.hpp"
+#include "quicklook/PreviewViewController.hpp"
+#include "support/SideBySide.hpp"
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillmere;
+
+constexpr double windowWidth = 820;
+constexpr double windowHeight = 900;
+
+struct Case {
+    const char* name;
+    const char* unit; // repeated to the size
+    std::size_t bytes;
+};
+const Case cases[] = {
+    {"emphasis", "word *em* more ", 300 * 1024},
+    {"links", "some *emphasis* and a [link](https://example.org/x) then **strong** ", 300 * 1024},
+    {"words", "ordinary words make a paragraph of plain text without markup here ", 300 * 1024},
+    {"markers", "*a _b ", 300 * 1024},
+    {"emphasis1MB", "word *em* more ", 1024 * 1024},
+};
+
+// The unit over and over to the size, as one paragraph.
+std::string longParagraph(const Case& c) {
+    std::string text;
+    const std::string unit = c.unit;
+    while (text.size() < c.bytes)
+        text += unit;
+    text.resize(c.bytes);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text + "\n";
+}
+
+// The same words in paragraphs of about 600 bytes, to the same size.
+std::string ordinaryParagraphs(const Case& c) {
+    std::string text;
+    const std::string unit = c.unit;
+    while (text.size() < c.bytes) {
+        std::string paragraph;
+        while (paragraph.size() < 600)
+            paragraph += unit;
+        paragraph.resize(600);
+        while (!paragraph.empty() && paragraph.back() == ' ')
+            paragraph.pop_back();
+        text += paragraph + "\n\n";
+    }
+    return text;
+}
+
+struct BenchDirectory {
+    BenchDirectory() {
+        std::string pattern = std::string(g_get_tmp_dir()) + "/quillmere-longpara-bench-XXXXXX";
+        if (g_mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~BenchDirectory() {
+        for (const std::string& file : files)
+            std::remove(file.c_str());
+        std::remove(path.c_str());
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        files.push_back(path + "/" + name);
+        std::FILE* file = std::fopen(files.back().c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        return files.back();
+    }
+    std::string path;
+    std::vector<std::string> files;
+};
+BenchDirectory& directory() {
+    static BenchDirectory instance;
+    return instance;
+}
+
+struct CaseFiles {
+    std::string longText, ordinaryText;
+    std::string longPath, ordinaryPath, pngPath;
+};
+const CaseFiles& files(std::size_t index) {
+    static std::map<std::size_t, CaseFiles> made;
+    CaseFiles& f = made[index];
+    if (f.longPath.empty()) {
+        const Case& c = cases[index];
+        f.longText = longParagraph(c);
+        f.ordinaryText = ordinaryParagraphs(c);
+        f.longPath = directory().write(std::string(c.name) + "-long.md", f.longText);
+        f.ordinaryPath = directory().write(std::string(c.name) + "-ordinary.md", f.ordinaryText);
+        f.pngPath = directory().write(std::string(c.name) + ".png", "");
+    }
+    return f;
+}
+
+double previewSeconds(const std::string& path, const std::string& png) {
+    return bench::timedByThreadClock([&] {
+        auto controller = PreviewViewController::make();
+        bool answered = false;
+        controller->preparePreviewOfFile(
+            platform::URL::fileURL(path),
+            [&](std::optional<platform::FileError>) { answered = true; });
+        platform::RunLoop::main().runUntil([&] { return answered; }, 3600);
+        const PreviewPicture picture(int(windowWidth), int(windowHeight),
+                                     platform::Appearance::light());
+        benchmark::DoNotOptimize(picture.write(controller, png));
+    });
+}
+
+void preview(benchmark::State& state) {
+    const CaseFiles& f = files(std::size_t(state.range(0)));
+    state.SetLabel(cases[state.range(0)].name);
+    bench::runSideBySide(
+        state, [&] { return previewSeconds(f.longPath, f.pngPath); },
+        [&] { return previewSeconds(f.ordinaryPath, f.pngPath); }, "long_us", "ordinary_us");
+}
+
+// The editor's clock never moves here: the styling that follows the opening waits for it.
+void holdClock() {
+    static const std::shared_ptr<platform::ManualClock> clock = [] {
+        auto made = std::make_shared<platform::ManualClock>(0);
+        platform::Clock::setCurrent(made);
+        return made;
+    }();
+}
+
+double editorSeconds(const std::string& text, bool layoutAll) {
+    holdClock();
+    auto window =
+        std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
+    auto storage = std::make_shared<platform::TextStorage>();
+    platform::CairoSurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight)));
+    platform::CairoPtr cr(cairo_create(surface.get()));
+    window->makeKeyAndOrderFront();
+    const std::u16string decoded = platform::utf16FromUTF8(text);
+    return bench::timedByThreadClock([&] {
+        storage->beginEditing();
+        storage->replaceCharacters(platform::Range{0, 0}, decoded);
+        storage->endEditing();
+        auto stack = EditorTextView::make(storage, Theme::standard());
+        window->setContentView(stack.scrollView);
+        window->makeFirstResponder(stack.textView);
+        window->layoutIfNeeded();
+        window->display(cr.get(), window->contentView()->frame());
+        if (layoutAll) {
+            platform::LayoutManager* manager = stack.textView->layoutManager();
+            manager->ensureLayoutForCharacterRange(platform::Range{0, storage->length()});
+            window->layoutIfNeeded();
+            window->display(cr.get(), window->contentView()->frame());
+        }
+    });
+}
+
+void editorFirstScreen(benchmark::State& state) {
+    const CaseFiles& f = files(std::size_t(state.range(0)));
+    state.SetLabel(cases[state.range(0)].name);
+    bench::runSideBySide(
+        state, [&] { return editorSeconds(f.longText, false); },
+        [&] { return editorSeconds(f.ordinaryText, false); }, "long_us", "ordinary_us");
+}
+
+void editorLayoutDone(benchmark::State& state) {
+    const CaseFiles& f = files(std::size_t(state.range(0)));
+    state.SetLabel(cases[state.range(0)].name);
+    bench::runSideBySide(
+        state, [&] { return editorSeconds(f.longText, true); },
+        [&] { return editorSeconds(f.ordinaryText, true); }, "long_us", "ordinary_us");
+}
+
+// Resident memory of the process in MB (Linux).
+double residentMB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Peak memory of one editor with the whole text laid out, the long paragraph's over the
+// ordinary text's, each in a fresh measure of the resident size.
+void editorMemory(benchmark::State& state) {
+    const CaseFiles& f = files(std::size_t(state.range(0)));
+    state.SetLabel(cases[state.range(0)].name);
+    double extra = 0;
+    for (auto _ : state) {
+        auto measure = [&](const std::string& text) {
+            const double before = residentMB();
+            holdClock();
+            auto window =
+                std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
+            auto storage = std::make_shared<platform::TextStorage>();
+            storage->replaceCharacters(platform::Range{0, 0}, platform::utf16FromUTF8(text));
+            auto stack = EditorTextView::make(storage, Theme::standard());
+            window->setContentView(stack.scrollView);
+            window->layoutIfNeeded();
+            stack.textView->layoutManager()->ensureLayoutForCharacterRange(
+                platform::Range{0, storage->length()});
+            return residentMB() - before;
+        };
+        const double ordinary = measure(f.ordinaryText);
+        const double longOne = measure(f.longText);
+        extra = longOne - ordinary;
+    }
+    state.counters["extra_rss_mb"] = extra;
+}
+
+void allCases(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        b->Arg(i);
+    b->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(preview)->Apply(allCases);
+BENCHMARK(editorFirstScreen)->Apply(allCases);
+BENCHMARK(editorLayoutDone)->Apply(allCases);
+BENCHMARK(editorMemory)->DenseRange(0, int(std::size(cases)) - 1)->Iterations(1);
+
+} // namespace
