@@ -93,6 +93,7 @@ void MarkdownPreviewView::applyTheme() {
 void MarkdownPreviewView::display(const RenderedMarkdown& rendered) {
     headings_ = rendered.headings;
     content_->tables = rendered.tables;
+    content_->resetGesture();
     content_->setNeedsLayout(true);
 
     // The container needs room beside the visible area for the widest table at its

@@ -102,6 +102,22 @@ std::optional<RenderedTable> PreviewTextView::scrollableTable(Point point) {
     return std::nullopt;
 }
 
+std::optional<RenderedTable> PreviewTextView::tableForScrolling(Point point) {
+    if (auto found = scrollableTable(point))
+        return found;
+    // A scroller lies just under its table's rows, outside the table's bounds.
+    for (const auto& scroller : scrollers)
+        if (scroller->table && scroller->table->table->maxScrollOffset > 0 &&
+            scroller->frame().contains(point))
+            return scroller->table;
+    return std::nullopt;
+}
+
+void PreviewTextView::resetGesture() {
+    gesture = Gesture::document();
+    heldEvents.clear();
+}
+
 void PreviewTextView::scrollTable(const RenderedTable& target, double offset) {
     FlexibleTextTable& table = *target.table;
     const double old = table.scrollOffset;
@@ -193,7 +209,7 @@ void PreviewTextView::scrollWheel(const Event& event) {
         // A classic wheel: sideways over a wide table moves the table, even against its end.
         gesture = Gesture::document();
         if (std::abs(dx) > std::abs(dy)) {
-            if (const auto found = scrollableTable(point)) {
+            if (const auto found = tableForScrolling(point)) {
                 scrollTable(*found, found->table->scrollOffset - dx);
                 heldEvents.clear();
                 return;
@@ -204,7 +220,7 @@ void PreviewTextView::scrollWheel(const Event& event) {
     }
 
     if (platform::containsAny(phase, EventPhase::began | EventPhase::mayBegin)) {
-        const auto found = scrollableTable(point);
+        const auto found = tableForScrolling(point);
         gesture = found ? Gesture::undecided(*found, 0, 0) : Gesture::document();
     }
 

@@ -79,6 +79,12 @@ public:
     // The table that can scroll under a point of the view, or nothing: its nearest glyph must
     // lie in the table and the point within the bounds of that glyph's innermost text block.
     std::optional<RenderedTable> scrollableTable(platform::Point point);
+    // The table a scroll event at a point moves: the scrollable table under it, or the table
+    // of the table scroller the point is on.
+    std::optional<RenderedTable> tableForScrolling(platform::Point point);
+    // Forgets the gesture in progress and drops its held events: they and the table it
+    // targets belong to the text shown before, so a new rendering starts with no gesture.
+    void resetGesture();
     // Moves a table to an offset clamped to 0 ... maxScrollOffset and shows it there.
     void scrollTable(const RenderedTable& table, double offset);
     // Moves the laid-out part of a character range sideways by dx points (no layout).

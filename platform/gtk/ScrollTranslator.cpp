@@ -1,6 +1,7 @@
 #include "platform/gtk/ScrollTranslator.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -23,6 +24,11 @@ void ScrollTranslator::begin() {
 }
 
 void ScrollTranslator::scroll(double dx, double dy, Unit unit) {
+    if (!inGesture_ && contains(modifiers_, ModifierFlags::shift)) {
+        // Shift turns a wheel sideways, as in GTK's scrolled windows. A touchpad gesture has
+        // both axes of its own and is left alone.
+        std::swap(dx, dy);
+    }
     if (unit == Unit::wheel) {
         stopMomentum();
         send(-dx * Event::wheelLinesPerNotch, -dy * Event::wheelLinesPerNotch, false,

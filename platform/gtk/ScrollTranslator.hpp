@@ -12,7 +12,8 @@ namespace platform {
 // scroll controller (scroll-begin, scroll, scroll-end, decelerate), so it is tested headless.
 //
 // - A classic wheel (deltas in wheel notches) gives line deltas without phases: each notch is
-//   Event::wheelLinesPerNotch lines.
+//   Event::wheelLinesPerNotch lines. With Shift held a wheel scrolls sideways: its vertical
+//   delta becomes a horizontal one and the other way round (so does a smooth wheel's).
 // - A touchpad (deltas in surface points) gives precise deltas: between begin() and end() the
 //   events carry the gesture's phases (began on the first, changed after, ended with no delta).
 // - decelerate() continues a gesture that ended moving as momentum: events with momentum

@@ -253,6 +253,14 @@ void TextView::sizeToFit() {
     fitHeight(textBottom()); // exact (and cheap once the layout is complete)
 }
 
+void TextView::layOutToEnd() {
+    LayoutManager* manager = layoutManager();
+    if (!manager || !container_ || !heightIsEstimate_)
+        return;
+    manager->ensureLayout(container_.get());
+    sizeToFit();
+}
+
 void TextView::setLazyLayoutEnabled(bool enabled) {
     if (lazyLayout_ == enabled)
         return;

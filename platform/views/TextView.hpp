@@ -349,6 +349,11 @@ private:
     void moveAction(std::string_view action, bool extend);
     std::int64_t lineMove(std::int64_t from, int lines);
     std::int64_t lineBoundary(std::int64_t from, bool toEnd);
+    // Scrolls so that the caret at index stands `offset` points below the top of the visible
+    // area, as far as the document allows (paging moves caret and view together).
+    void placeCaretOnScreen(std::int64_t index, double offset);
+    // A lazily laid-out text is laid out to its end and takes its real height.
+    void layOutToEnd();
     Range rangeForGranularity(std::int64_t index, SelectionGranularity granularity);
     void selectFromAnchor(std::int64_t index, bool stillSelecting);
     std::int64_t anchor() const;

@@ -101,6 +101,40 @@ constexpr std::array keyBindings = {
     KeyBinding{Key::character, u'g', control | shift, "findPrevious:"},
 };
 
+// A view without a caret (not editable) has nothing for these keys to move: they scroll the
+// enclosing scroll view instead, as GTK's text view does with its cursor hidden, and Space pages
+// as in the desktop's readers.
+constexpr std::array scrollBindings = {
+    KeyBinding{Key::pageDown, 0, none, "scrollPageDown:"},
+    KeyBinding{Key::pageUp, 0, none, "scrollPageUp:"},
+    KeyBinding{Key::character, u' ', none, "scrollPageDown:"},
+    KeyBinding{Key::character, u' ', shift, "scrollPageUp:"},
+    KeyBinding{Key::down, 0, none, "scrollLineDown:"},
+    KeyBinding{Key::up, 0, none, "scrollLineUp:"},
+    KeyBinding{Key::home, 0, none, "scrollToBeginningOfDocument:"},
+    KeyBinding{Key::home, 0, control, "scrollToBeginningOfDocument:"},
+    KeyBinding{Key::end, 0, none, "scrollToEndOfDocument:"},
+    KeyBinding{Key::end, 0, control, "scrollToEndOfDocument:"},
+};
+
+template <std::size_t count>
+std::string_view bindingFor(const std::array<KeyBinding, count>& bindings, const Event& event) {
+    const ModifierFlags modifiers =
+        event.modifierFlags() &
+        (ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option);
+    char16_t character = 0;
+    if (event.key() == Key::character && !event.charactersIgnoringModifiers().empty())
+        character = char16_t(u_tolower(event.charactersIgnoringModifiers().front()));
+    for (const KeyBinding& binding : bindings) {
+        if (binding.key != event.key() || binding.modifiers != modifiers)
+            continue;
+        if (binding.key == Key::character && binding.character != character)
+            continue;
+        return binding.action;
+    }
+    return {};
+}
+
 // The movement commands, each also in a form that extends the selection.
 constexpr std::array movements = {
     "moveLeft",
@@ -134,20 +168,7 @@ struct TextView::EditStep {
 };
 
 std::string_view TextView::actionForKey(const Event& event) {
-    const ModifierFlags modifiers =
-        event.modifierFlags() &
-        (ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option);
-    char16_t character = 0;
-    if (event.key() == Key::character && !event.charactersIgnoringModifiers().empty())
-        character = char16_t(u_tolower(event.charactersIgnoringModifiers().front()));
-    for (const KeyBinding& binding : keyBindings) {
-        if (binding.key != event.key() || binding.modifiers != modifiers)
-            continue;
-        if (binding.key == Key::character && binding.character != character)
-            continue;
-        return binding.action;
-    }
-    return {};
+    return bindingFor(keyBindings, event);
 }
 
 void TextView::registerActions() {
@@ -207,6 +228,16 @@ std::shared_ptr<UndoManager> TextView::undoManager() const {
 void TextView::keyDown(const Event& event) {
     if (finder_ && finder_->isVisible() && finder_->handleKey(event))
         return;
+    if (!editable_) {
+        const std::string_view scroll = bindingFor(scrollBindings, event);
+        if (!scroll.empty()) {
+            // The end of a lazily laid-out text is where its last line really is.
+            if (scroll == "scrollToEndOfDocument:")
+                layOutToEnd();
+            doCommand(scroll);
+            return;
+        }
+    }
     const std::string_view action = actionForKey(event);
     if (!action.empty()) {
         doCommand(action);

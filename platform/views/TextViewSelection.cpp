@@ -7,10 +7,12 @@
 #include "platform/text/TextBoundaries.hpp"
 #include "platform/text/TextContainer.hpp"
 #include "platform/text/TextStorage.hpp"
+#include "platform/views/ClipView.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -348,6 +350,7 @@ void TextView::moveAction(std::string_view action, bool extend) {
     const SelectionAffinity oldAffinity = affinity_;
     affinity_ = SelectionAffinity::downstream;
     std::int64_t target = head;
+    std::optional<double> pageOffset; // points from the visible top to the caret, when paging
     if (action == "moveLeft") {
         target = !extend && !selection.empty() ? selection.location
                                                : boundaries::previousCluster(text, head);
@@ -364,6 +367,9 @@ void TextView::moveAction(std::string_view action, bool extend) {
                                       : head;
         target = lineMove(from, action == "moveUp" ? -1 : 1);
     } else if (action == "pageUp" || action == "pageDown") {
+        // The view pages with the caret: the caret keeps its place on the screen.
+        if (const Rect visible = visibleRect(); !visible.isEmpty())
+            pageOffset = caretRect(head).minY() - visible.minY();
         target = lineMove(head, action == "pageUp" ? -2 : 2);
     } else if (action == "moveToBeginningOfLine" || action == "moveToEndOfLine") {
         affinity_ = oldAffinity;
@@ -390,8 +396,21 @@ void TextView::moveAction(std::string_view action, bool extend) {
     const bool keepGoal = vertical;
     const double goal = goalX_;
     moveCaret(target, extend);
+    if (pageOffset)
+        placeCaretOnScreen(target, *pageOffset);
     if (keepGoal)
         goalX_ = goal;
+}
+
+void TextView::placeCaretOnScreen(std::int64_t index, double offset) {
+    const std::shared_ptr<ClipView> clip = enclosingClipView();
+    if (!clip)
+        return;
+    const Rect caret = caretRect(index);
+    const Point top = clip->convertPointFromView(Point(0, caret.minY() - offset), this);
+    clip->scrollTo(Point(clip->bounds().minX(), top.y));
+    // Whatever the document's ends allowed, the caret shows.
+    scrollRangeToVisible(Range{index, 0});
 }
 
 void TextView::selectAll(ActionSender*) {

@@ -26,7 +26,7 @@ protected:
 } // namespace
 
 TEST_F(ScrollTranslatorTest, WheelNotchesBecomeLinesTowardsTheTopWhenTurnedUp) {
-    translator.setPointer({30, 40}, platform::ModifierFlags::shift);
+    translator.setPointer({30, 40}, platform::ModifierFlags::control);
     translator.scroll(0, 1, ScrollTranslator::Unit::wheel);  // one notch down
     translator.scroll(-1, 0, ScrollTranslator::Unit::wheel); // one notch left
     ASSERT_EQ(events.size(), 2u);
@@ -39,7 +39,40 @@ TEST_F(ScrollTranslatorTest, WheelNotchesBecomeLinesTowardsTheTopWhenTurnedUp) {
         EXPECT_EQ(e.momentumPhase(), EventPhase::none);
         EXPECT_EQ(e.locationInWindow().x, 30);
         EXPECT_EQ(e.locationInWindow().y, 40);
-        EXPECT_EQ(e.modifierFlags(), platform::ModifierFlags::shift);
+        EXPECT_EQ(e.modifierFlags(), platform::ModifierFlags::control);
+    }
+}
+
+// Shift turns a wheel sideways (a notch down scrolls right), as GTK's scrolled windows do; a
+// touchpad gesture keeps its axes.
+TEST_F(ScrollTranslatorTest, ShiftTurnsAWheelSideways) {
+    using Unit = ScrollTranslator::Unit;
+    struct Case {
+        const char* name;
+        double dx, dy;
+        Unit unit;
+        bool inGesture;
+        double expectedX, expectedY; // the event's deltas
+    };
+    const double notch = Event::wheelLinesPerNotch;
+    const Case cases[] = {
+        {"a notch down", 0, 1, Unit::wheel, false, -notch, 0},
+        {"a notch up", 0, -1, Unit::wheel, false, notch, 0},
+        {"a tilt right", 1, 0, Unit::wheel, false, 0, -notch},
+        {"a smooth wheel", 0, 2.5, Unit::surface, false, -2.5, 0},
+        {"a touchpad gesture", 0, 4, Unit::surface, true, 0, -4},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        translator.setPointer({30, 40}, platform::ModifierFlags::shift);
+        if (c.inGesture)
+            translator.begin();
+        translator.scroll(c.dx, c.dy, c.unit);
+        if (c.inGesture)
+            translator.end();
+        ASSERT_FALSE(events.empty()) << c.name;
+        EXPECT_DOUBLE_EQ(events[0].scrollingDeltaX(), c.expectedX) << c.name;
+        EXPECT_DOUBLE_EQ(events[0].scrollingDeltaY(), c.expectedY) << c.name;
     }
 }
 

@@ -168,3 +168,39 @@ TEST_F(EditorTextViewLayoutTest, TypingAtTheTopKeepsTheCaretsLineInPlace) {
 }
 
 } // namespace
+
+// The caret keys in a long text, laid out lazily or whole: after every move the caret shows,
+// and Page Up and Page Down move the caret and the view together, by the same distance.
+TEST_F(EditorTextViewLayoutTest, TheViewFollowsTheCaretAndPagesWithIt) {
+    for (bool lazy : {true, false}) {
+        SCOPED_TRACE(lazy ? "lazy" : "whole");
+        EditorWindow editor(longMarkdown(60), lazy);
+        editor.view->setSelectedRange(Range{0, 0});
+        auto press = [&](Key key) {
+            editor.window->sendEvent(Event::key(EventType::keyDown, u"", key));
+            editor.draw();
+        };
+        auto caret = [&] { return editor.view->caretRect(editor.view->selectedRange().location); };
+        auto shows = [&] { return editor.view->visibleRect().contains(caret()); };
+        for (int i = 0; i < 40; ++i) {
+            press(Key::down);
+            ASSERT_TRUE(shows()) << "after Down " << i;
+        }
+        ASSERT_GT(editor.clipTop(), 0);
+        for (Key key : {Key::pageDown, Key::pageDown, Key::pageUp, Key::pageDown}) {
+            const double top = editor.clipTop();
+            const double onScreen = caret().minY() - top;
+            const std::int64_t before = editor.view->selectedRange().location;
+            press(key);
+            const double moved = editor.clipTop() - top;
+            EXPECT_TRUE(shows());
+            EXPECT_NE(editor.view->selectedRange().location, before);
+            // A page less a line, and the caret where it was on the screen (within a line).
+            EXPECT_NEAR(std::abs(moved), 600 - 30, 30)
+                << "Page " << (key == Key::pageUp ? "Up" : "Down");
+            EXPECT_NEAR(caret().minY() - editor.clipTop(), onScreen, 25);
+        }
+        press(Key::end); // the line's end: still in view
+        EXPECT_TRUE(shows());
+    }
+}

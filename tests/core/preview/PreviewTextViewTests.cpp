@@ -168,6 +168,78 @@ Rect fragmentOf(Reading& r, std::int64_t index) {
     return r.layoutManager()->lineFragmentRect(index);
 }
 
+// A wheel or a gesture on a table's own scroller, under the table's rows, moves that table; a
+// vertical wheel there still scrolls the document.
+TEST_F(PreviewGestureTest, EventsOnATablesScrollerMoveItsTable) {
+    for (ScrollerStyle style : {ScrollerStyle::overlay, ScrollerStyle::legacy}) {
+        SCOPED_TRACE(style == ScrollerStyle::overlay ? "overlay" : "legacy");
+        Scroller::setPreferredScrollerStyle(style);
+        Reading r = makeWideTableReading();
+        r.window->layoutIfNeeded();
+        const RenderedTable& table = r.table(0);
+        ASSERT_FALSE(r.view->scrollers.empty());
+        const auto scroller = r.view->scrollers[0];
+        ASSERT_EQ(scroller->table->table, table.table);
+        // The scroller's lowest row of points: below the table's rows, on the scroller.
+        const Point on = scroller->convertPointToWindow(
+            Point(scroller->bounds().midX(), scroller->bounds().maxY() - 1));
+        ASSERT_FALSE(r.view->scrollableTable(r.view->convertPointFromWindow(on)));
+        ASSERT_EQ(r.host->hitTest(on).get(), scroller.get());
+
+        r.window->sendEvent(Event::scrollWheel(on, -1, 0, false)); // a wheel tilted right
+        EXPECT_EQ(table.table->scrollOffset, PreviewTextView::wheelLine);
+        r.window->sendEvent(Event::scrollWheel(on, -3, 1, true, Phase::began));
+        r.window->sendEvent(Event::scrollWheel(on, -4, 0, true, Phase::changed));
+        EXPECT_EQ(table.table->scrollOffset, PreviewTextView::wheelLine + 7);
+        EXPECT_TRUE(r.host->wheels.empty());
+        r.window->sendEvent(Event::scrollWheel(on, 0, -1, false));
+        EXPECT_EQ(table.table->scrollOffset, PreviewTextView::wheelLine + 7);
+        EXPECT_EQ(r.host->wheels.size(), 1u);
+    }
+}
+
+// A new rendering starts without the gesture of the one before: neither its decision, nor its
+// held events, nor the table it moved reach the new text.
+TEST_F(PreviewGestureTest, ANewRenderingStartsWithNoGesture) {
+    struct Case {
+        const char* name;
+        std::vector<Step> before; // sent to the old rendering
+    };
+    const Case cases[] = {
+        {"decided for a table", {{true, -3, 0, Phase::began}, {true, -3, 0, Phase::changed}}},
+        {"undecided over a table", {{true, -2, 1, Phase::began}}},
+    };
+    const RenderedMarkdown plain = MarkdownRenderer(Theme::standard(), std::nullopt)
+                                       .render(testsupport::readFixtureText("render/nesting.md"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reading r = makeWideTableReading();
+        const Point over = r.overTable(0);
+        for (const Step& s : c.before)
+            r.view->scrollWheel(Event::scrollWheel(over, s.dx, s.dy, true, s.phase, s.momentum));
+        ASSERT_TRUE(r.host->wheels.empty());
+
+        r.preview->display(plain);
+        r.layOut();
+        EXPECT_EQ(r.view->gesture.kind, PreviewTextView::Gesture::Kind::document);
+        EXPECT_TRUE(r.view->heldEvents.empty());
+        std::vector<Rect> fragments;
+        const std::int64_t length = r.view->textStorage()->length();
+        for (std::int64_t i = 0; i < length; i += 7)
+            fragments.push_back(fragmentOf(r, i));
+
+        // The gesture goes on (momentum after the fingers left) over the new text.
+        r.view->scrollWheel(Event::scrollWheel(over, -8, 0, true, Phase::none, Phase::began));
+        r.view->scrollWheel(Event::scrollWheel(over, -6, 0, true, Phase::none, Phase::changed));
+        std::size_t k = 0;
+        for (std::int64_t i = 0; i < length; i += 7, ++k)
+            ASSERT_EQ(fragmentOf(r, i), fragments[k]) << "character " << i;
+        // The document had them, and nothing from before.
+        ASSERT_EQ(r.host->wheels.size(), 2u);
+        EXPECT_EQ(r.host->wheels[0].scrollingDeltaX(), -8);
+    }
+}
+
 TEST_F(PreviewScrollTableTest, MovesOnlyTheTableAndLaysNothingOut) {
     Reading r = makeWideTableReading();
     const RenderedTable& table = r.table(0);
