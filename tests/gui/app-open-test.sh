@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Starts Quillmere on files it cannot open, in a virtual X server (run-under-xvfb.sh):
-#   app-open-test.sh <quillmere binary>
-# For a missing file, a folder, a FIFO and a file above the size limit (sparse), the program shows
-# why in a message that stays on the screen until it is dismissed (it is still there seconds
-# later), and once dismissed the program ends by itself with a failure status, no window being
-# left. A FIFO must not be waited on: the message comes while no writer ever opens it.
+#   app-open-test.sh <quillmere binary> [<quillmere-preview binary>]
+# For a missing file, a folder, a FIFO, a device (a link to /dev/zero) and a file above the size
+# limit (sparse), the program shows why in a message that stays on the screen until it is
+# dismissed (it is still there seconds later), and once dismissed the program ends by itself with
+# a failure status, no window being left. A FIFO must not be waited on: the message comes while
+# no writer ever opens it. The preview, in a window and as a PNG, ends at once on each of them
+# with status 1 and the reason on standard error.
 # Screenshots go to $QM_GUI_SCREENSHOT_DIR when set.
 set -euo pipefail
 app=$(realpath "$1")
+preview=${2:+$(realpath "$2")}
 source "$(dirname "$0")/lib.sh"
 on_failure() { shot failure && keep_screenshot failure; }
 
 export XDG_DATA_HOME="$work/data" LANG=C.UTF-8
 mkdir -p "$XDG_DATA_HOME" "$work/folder.md"
 mkfifo "$work/pipe.md"
+ln -s /dev/zero "$work/zero.md"
 truncate -s 300M "$work/huge.md"
 
 # The message's window: the program's only visible window (the message has no title).
@@ -54,6 +58,22 @@ check_case() {
     echo "ok: $file (status $status)"
 }
 
-for file in missing.md folder.md pipe.md huge.md; do
+for file in missing.md folder.md pipe.md zero.md huge.md; do
     check_case "$file"
 done
+
+if [ -n "$preview" ]; then
+    for file in folder.md pipe.md zero.md huge.md; do
+        for mode in window png; do
+            status=0
+            args=("$work/$file")
+            [ "$mode" = png ] && args=(--png "$work/out.png" "$work/$file")
+            timeout 20 "$preview" "${args[@]}" >"$program_log" 2>&1 || status=$?
+            [ "$status" = 1 ] || fail "preview ($mode) of $file: status $status, not 1"
+            grep -q "quillmere-preview: “$file” is" "$program_log" ||
+                fail "preview ($mode) of $file: no reason given"
+            [ ! -e "$work/out.png" ] || fail "preview ($mode) of $file: a picture was written"
+        done
+        echo "ok: preview of $file"
+    done
+fi
