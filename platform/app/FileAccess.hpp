@@ -31,10 +31,11 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// The largest file the program reads: 256 MiB, far beyond any real Markdown document or picture
-// (a book is a few megabytes), yet small enough that the text, its layout and a rendering stay
-// within memory. A larger file is refused before anything is read.
-constexpr std::int64_t maxReadableFileSize = std::int64_t(256) << 20;
+// The largest file the program reads: 64 MiB, far beyond any real Markdown document or picture
+// (a long book is a few megabytes), yet small enough that its text, layout and rendering stay
+// near a gigabyte of memory (the preview of 64 MiB of prose peaks at about 0.9 GB). A larger
+// file is refused before anything is read.
+constexpr std::int64_t maxReadableFileSize = std::int64_t(64) << 20;
 
 // A file opened for reading, checked before any byte is read: it is a regular file no larger
 // than the limit. A FIFO, a socket or a device (also behind a symbolic link) is refused with

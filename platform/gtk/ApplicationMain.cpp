@@ -51,6 +51,9 @@ struct Runner {
     GMenu* mainModel = nullptr;
     std::vector<std::unique_ptr<MenuBridge>> toolbarBridges; // live as long as the program
     bool launched = false;
+    // The last request to open files showed no window: every file failed (each with a message
+    // the person dismisses). When the program then ends, it ends with a failure status.
+    bool openShowedNothing = false;
 
     explicit Runner(const std::string& id)
         : host(id, HostApplication::Uniqueness::unique), application(Application::shared()) {}
@@ -320,6 +323,7 @@ struct Runner {
             }
         if (application->documentController())
             application->documentController()->openFiles(paths);
+        openShowedNothing = host.windows().empty();
     }
 
     void finishLaunching() {
@@ -367,6 +371,10 @@ int applicationMain(int argc, char** argv, ApplicationSetup setup) {
         else
             controller->documents().front()->showWindows();
     });
+    // A start that opened nothing it was given (a missing file, a folder) is a failed one, for a
+    // shell or a file manager that looks at the status.
+    if (status == 0 && runner.openShowedNothing)
+        status = 1;
     if (runner.mainModel)
         g_object_unref(runner.mainModel);
     runner.application->setWindowPresenter(nullptr);

@@ -111,7 +111,21 @@ void HostDocumentAlerts::askToChangeFormat(const std::string& displayName, const
 }
 
 void HostDocumentAlerts::showError(const std::string& title, const std::string& message) {
-    ask(parentWindow_(), title, message, {{"ok", "OK"}}, "ok", "ok", [](const std::string&) {});
+    // The program stays while the message is up, until the person dismisses it. A program
+    // started only to open a file that could not be opened has no window besides; without the
+    // hold it would end at once and take the message with it.
+    GApplication* application = g_application_get_default();
+    if (application) {
+        g_object_ref(application);
+        g_application_hold(application);
+    }
+    ask(parentWindow_(), title, message, {{"ok", "OK"}}, "ok", "ok",
+        [application](const std::string&) {
+            if (!application)
+                return;
+            g_application_release(application);
+            g_object_unref(application);
+        });
 }
 
 void HostDocumentAlerts::chooseSaveLocation(

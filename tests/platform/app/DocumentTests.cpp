@@ -6,6 +6,7 @@
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
 #include "platform/views/WindowController.hpp"
+#include "support/FifoWriter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -192,12 +193,24 @@ TEST_F(DocumentLifeCycle, AWriteErrorIsShownAndTheTextStaysEdited) {
 
 TEST_F(DocumentLifeCycle, ReadErrorsAreShownAndOpenNothing) {
     mkdir(folder.file("folder.md").c_str(), 0755);
-    const std::string paths[] = {folder.file("missing.md"), folder.file("folder.md")};
-    for (const std::string& path : paths) {
+    // Nothing is waited on: a FIFO (whose writer would answer a read, so that the test cannot
+    // hang), a device that never ends, a file beyond the size limit (sparse).
+    const testsupport::FifoWriter fifo(folder.file("pipe.md"), "# From a pipe\n");
+    symlink("/dev/zero", folder.file("zero.md").c_str());
+    writeFile(folder.file("huge.md"), "");
+    ASSERT_EQ(truncate(folder.file("huge.md").c_str(), maxReadableFileSize + 1), 0);
+    const std::pair<std::string, const char*> cases[] = {{"missing.md", "doesn't exist"},
+                                                         {"folder.md", "is a folder"},
+                                                         {"pipe.md", "not a regular file"},
+                                                         {"zero.md", "not a regular file"},
+                                                         {"huge.md", "too large to open"}};
+    for (const auto& [name, reason] : cases) {
+        const std::string path = folder.file(name);
         alerts->errors.clear();
         EXPECT_FALSE(controller->openDocument(path));
         ASSERT_EQ(alerts->errors.size(), 1u) << path;
         EXPECT_NE(alerts->errors[0].find("could not be opened"), std::string::npos);
+        EXPECT_NE(alerts->errors[0].find(reason), std::string::npos) << alerts->errors[0];
     }
     EXPECT_TRUE(controller->documents().empty());
 }

@@ -203,7 +203,7 @@ TEST(FileAccess, ReadingRefusesFilesAboveTheSizeLimit) {
     EXPECT_EQ(contents.error->size, maxReadableFileSize + 1);
     EXPECT_TRUE(contents.bytes.empty());
     EXPECT_EQ(contents.error->description(),
-              "“huge.md” is too large to open (257 MB; the limit is 256 MB).");
+              "“huge.md” is too large to open (65 MB; the limit is 64 MB).");
 
     writeFile(folder.file("small.md"), "12345");
     EXPECT_EQ(readWholeFile(folder.file("small.md"), 5).bytes, "12345");

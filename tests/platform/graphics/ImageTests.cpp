@@ -270,6 +270,38 @@ TEST(Image, AnSVGOpensNoFileItNames) {
     EXPECT_FALSE(fifo.wasOpened());
 }
 
+// Nor through the other ways SVG has of naming a file: an external entity, an inclusion, a
+// style sheet import, a use of another document's element, a filter's picture.
+TEST(Image, AnSVGReadsNoFileThroughEntitiesIncludesOrStyles) {
+    const testsupport::TemporaryDirectory directory;
+    const std::string open = "<svg xmlns='http://www.w3.org/2000/svg' "
+                             "xmlns:xi='http://www.w3.org/2001/XInclude' width='48' height='32'>";
+    const std::string texts[] = {
+        "<!DOCTYPE svg [<!ENTITY e SYSTEM 'pipe'>]>" + open + "<text y='20'>&e;</text></svg>",
+        open + "<text y='20'><xi:include href='pipe' parse='text'/></text></svg>",
+        open + "<style>@import url(pipe);</style></svg>",
+        open + "<use href='pipe#a'/></svg>",
+        open + "<filter id='f'><feImage href='pipe'/></filter>"
+               "<rect width='48' height='32' filter='url(#f)'/></svg>",
+    };
+    int index = 0;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        // A folder and a FIFO of its own for each, so that one read does not leave the next
+        // reader waiting.
+        const std::string folder = directory.file(std::to_string(++index)).string();
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        testsupport::FifoWriter fifo(folder + "/pipe", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+        const std::string path = folder + "/picture.svg";
+        ASSERT_TRUE(g_file_set_contents(path.c_str(), text.c_str(), -1, nullptr));
+        if (auto image = Image::fromFile(path)) {
+            Canvas canvas(48, 32);
+            image->draw(canvas.cr(), Rect(0, 0, 48, 32));
+        }
+        EXPECT_FALSE(fifo.wasOpened());
+    }
+}
+
 TEST(Image, DecodedPixelsFollowTheLimit) {
     struct Case {
         const char* file;
