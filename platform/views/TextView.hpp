@@ -24,6 +24,7 @@
 #include "platform/graphics/Color.hpp"
 #include "platform/text/AttributeDictionary.hpp"
 #include "platform/text/AttributeValue.hpp"
+#include "platform/views/LinkSafety.hpp"
 #include "platform/views/View.hpp"
 
 #include <cstdint>
@@ -258,9 +259,14 @@ public:
     void discardMarkedText();
 
     // --- Links ---
-    // Opens links nobody handled (a web or file link); the host installs the desktop's.
+    // Opens links nobody handled (a web or file link); the host installs the desktop's. What
+    // reaches it is judged first (judgeLink): web, mail and document links go at once, other
+    // kinds only after the link alerts' question, programs and scripts never.
     using LinkOpener = std::function<void(const std::string& url)>;
     static void setLinkOpener(LinkOpener opener);
+    // Asks about links of other kinds and tells why a link stays shut; the host installs its
+    // dialogs. Without any, such links are not opened.
+    static void setLinkAlerts(std::shared_ptr<LinkAlerts> alerts);
     // The scheme of the system's own in-document anchors, which never go to the desktop.
     static constexpr std::string_view internalAnchorScheme = "x-quillmere-anchor";
     // The link at a character, or an empty value.
