@@ -223,6 +223,10 @@ public:
     virtual void didChangeText();
     // Types text over the selection (or the marked text), as a key or an input method does.
     virtual void insertText(std::u16string_view text);
+    // What typing, a paste or the newline and tab commands put into the storage for `text`,
+    // before anybody is asked about the change. The base inserts the text as it is; a view of
+    // a file's text gives new line breaks the form the file's own have.
+    virtual std::u16string textToInsert(std::u16string_view text) const;
     // Ends the typing step: the next character typed starts an undo step of its own. A document
     // calls it when it saves or reads its file, so that typing on afterwards counts as a change.
     void breakUndoCoalescing() { breakTypingCoalescing(); }
