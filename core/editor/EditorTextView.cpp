@@ -38,6 +38,22 @@ bool isLineStart(const TextStorage& storage, std::int64_t position) {
     return platform::isLineTerminator(before);
 }
 
+// The text with each of its line breaks (CR LF, CR, LF) written as lineBreak.
+std::u16string withLineBreaks(std::u16string_view text, std::u16string_view lineBreak) {
+    std::u16string result;
+    result.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(text[i])) {
+            result += text[i];
+            continue;
+        }
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        result += lineBreak;
+    }
+    return result;
+}
+
 // A copy of the whole text, read without making the storage's text contiguous (which would
 // move the characters after the last edit, and back again at the next keystroke).
 std::u16string wholeText(const TextStorage& storage) {
@@ -271,7 +287,30 @@ bool EditorTextView::isInCodeBlock(std::int64_t location) const {
     return static_cast<bool>(storage->attribute(quillmereBlockBackground, index));
 }
 
+std::u16string_view EditorTextView::lineBreak() const {
+    TextStorage* storage = textStorage();
+    if (!storage)
+        return u"\n";
+    // The first line break stands near the start of any text with more than one line, so this
+    // reads a line, not the text.
+    const std::int64_t length = storage->length();
+    for (std::int64_t i = 0; i < length; ++i) {
+        const char16_t unit = storage->characterAt(i);
+        if (unit == u'\n')
+            return u"\n";
+        if (unit == u'\r')
+            return i + 1 < length && storage->characterAt(i + 1) == u'\n' ? u"\r\n" : u"\r";
+    }
+    return u"\n";
+}
+
 // --- Platform operations ---
+
+std::u16string EditorTextView::textToInsert(std::u16string_view text) const {
+    if (std::none_of(text.begin(), text.end(), isLineBreak))
+        return std::u16string(text);
+    return withLineBreaks(text, lineBreak());
+}
 
 bool EditorTextView::shouldCheckSpelling(Range wordRange) const {
     TextStorage* storage = textStorage();
@@ -342,7 +381,7 @@ void EditorTextView::insertNewline(ActionSender* sender) {
     const auto block = isInCodeBlock(selectedRange().location) ? MarkdownEditing::Block::code
                                                                : MarkdownEditing::Block::text;
     const CommandText text = commandText();
-    if (auto edit = MarkdownEditing::newline(text.text, text.selection, block)) {
+    if (auto edit = MarkdownEditing::newline(text.text, text.selection, block, lineBreak())) {
         replaceWithEdit(text.inText(*edit)); // the platform's own step name stays
         return;
     }

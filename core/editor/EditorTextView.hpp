@@ -78,6 +78,9 @@ public:
     void setSelectedRanges(std::vector<platform::Range> ranges,
                            platform::SelectionAffinity affinity, bool stillSelecting) override;
     void didChangeText() override;
+    // New line breaks take the form of the text's own: every LF, CR or CR LF of typed or pasted
+    // text becomes lineBreak(), so that a file keeps one kind of line ending.
+    std::u16string textToInsert(std::u16string_view text) const override;
     void insertNewline(platform::ActionSender* sender) override;
     void insertTab(platform::ActionSender* sender) override;
     void insertBacktab(platform::ActionSender* sender) override;
@@ -108,6 +111,9 @@ public:
     std::uint64_t analysesReturned() const { return analysesReturned_; }
     // Whether the text at `location` lies in a code block, as the styling shows it.
     bool isInCodeBlock(std::int64_t location) const;
+    // The line break that new lines get: the text's first line break (CR LF, CR or LF); LF for
+    // a text without one.
+    std::u16string_view lineBreak() const;
 
 private:
     // The union of the character edits since the last styling, kept as distances from both ends

@@ -118,8 +118,9 @@ std::u16string decimal(std::int64_t value) {
 }
 
 // The text that starts the next line after a line with prefix p.
-std::u16string continuation(const MarkdownEditing::ListPrefix& p) {
-    std::u16string result = u"\n" + p.lead;
+std::u16string continuation(const MarkdownEditing::ListPrefix& p, std::u16string_view lineBreak) {
+    std::u16string result(lineBreak);
+    result += p.lead;
     if (p.bullet) {
         result += *p.bullet + u" ";
     } else if (p.number) {
@@ -134,13 +135,14 @@ std::u16string continuation(const MarkdownEditing::ListPrefix& p) {
     return result;
 }
 
-std::optional<Edit> newlineInCode(const Line& line, std::int64_t column, Range selection) {
+std::optional<Edit> newlineInCode(const Line& line, std::int64_t column, Range selection,
+                                  std::u16string_view lineBreak) {
     std::size_t indentLength = 0;
     while (indentLength < line.content.size() && isBlank(line.content[indentLength]))
         ++indentLength;
     if (indentLength == 0 || column < static_cast<std::int64_t>(indentLength))
         return std::nullopt;
-    std::u16string replacement = u"\n";
+    std::u16string replacement(lineBreak);
     replacement += line.content.substr(0, indentLength);
     return Edit{selection, replacement, Range{selection.location + length(replacement), 0}};
 }
@@ -221,13 +223,13 @@ namespace {
 // whole characters.
 
 std::optional<Edit> newlineEdit(std::u16string_view text, Range selection,
-                                MarkdownEditing::Block block) {
+                                MarkdownEditing::Block block, std::u16string_view lineBreak) {
     using ListPrefix = MarkdownEditing::ListPrefix;
     selection = clampedSelection(text, selection);
     const Line line = lineAt(text, selection.location);
     const std::int64_t column = selection.location - line.start;
     if (block == MarkdownEditing::Block::code)
-        return newlineInCode(line, column, selection);
+        return newlineInCode(line, column, selection, lineBreak);
 
     const ListPrefix prefix = MarkdownEditing::parseListPrefix(line.content);
     if (column < prefix.length)
@@ -244,7 +246,7 @@ std::optional<Edit> newlineEdit(std::u16string_view text, Range selection,
     } else if (holdsOnlyPrefix) {
         return eraseContent(line);
     }
-    std::u16string replacement = continuation(prefix);
+    std::u16string replacement = continuation(prefix, lineBreak);
     const std::int64_t caret = selection.location + length(replacement);
     return Edit{selection, std::move(replacement), Range{caret, 0}};
 }
@@ -385,8 +387,9 @@ Edit setHeadingEdit(int level, std::u16string_view text, Range selection) {
 } // namespace
 
 std::optional<MarkdownEditing::Edit> MarkdownEditing::newline(std::u16string_view text,
-                                                              Range selection, Block block) {
-    return onWholeCharacters(text, newlineEdit(text, selection, block));
+                                                              Range selection, Block block,
+                                                              std::u16string_view lineBreak) {
+    return onWholeCharacters(text, newlineEdit(text, selection, block, lineBreak));
 }
 
 std::optional<MarkdownEditing::Edit>

@@ -51,8 +51,10 @@ public:
     enum class IndentDirection { indent, outdent };
 
     // Return: continues list items and block quotes, ends an empty item or quote line, keeps the
-    // indentation of code. No edit means an ordinary line break.
-    static std::optional<Edit> newline(std::u16string_view text, Range selection, Block block);
+    // indentation of code. No edit means an ordinary line break. The line break it inserts is
+    // `lineBreak` (LF, CR LF or CR: the form the text's own line breaks have).
+    static std::optional<Edit> newline(std::u16string_view text, Range selection, Block block,
+                                       std::u16string_view lineBreak = u"\n");
 
     // Tab and Shift-Tab over the selected lines. A Tab with a caret indents only list items; no
     // edit means a literal tab (Tab) or nothing (Shift-Tab).

@@ -188,6 +188,19 @@ void HostDocumentAlerts::chooseFilesToOpen(const OpenPanel& panel,
         });
 }
 
+void HostLinkAlerts::askToOpenLink(const std::string& url, std::function<void(bool)> answer) {
+    ask(HostDocumentAlerts::keyDesktopWindow(), "Open this link?",
+        url + "\n\nThis link is not a web, mail or file address. Open it only if you trust the "
+              "document it comes from.",
+        {{"cancel", "Cancel"}, {"open", "Open"}}, "cancel", "cancel",
+        [answer](const std::string& response) { answer(response == "open"); });
+}
+
+void HostLinkAlerts::showLinkRefused(const std::string&, const std::string& message) {
+    ask(HostDocumentAlerts::keyDesktopWindow(), "This link was not opened", message, {{"ok", "OK"}},
+        "ok", "ok", [](const std::string&) {});
+}
+
 void HostRecentDocuments::noteRecentDocument(const std::string& path) {
     char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app/DocumentAlerts.hpp"
+#include "platform/views/LinkSafety.hpp"
 
 #include <gtk/gtk.h>
 
@@ -35,6 +36,13 @@ public:
 
 private:
     std::function<GtkWindow*()> parentWindow_;
+};
+
+// The questions about links as desktop dialogs, modal to the key window.
+class HostLinkAlerts final : public LinkAlerts {
+public:
+    void askToOpenLink(const std::string& url, std::function<void(bool)> answer) override;
+    void showLinkRefused(const std::string& url, const std::string& message) override;
 };
 
 // The desktop's recently used files (GtkRecentManager).

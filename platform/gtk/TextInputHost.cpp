@@ -2,6 +2,7 @@
 
 #include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/Unicode.hpp"
+#include "platform/gtk/HostDocumentAlerts.hpp"
 #include "platform/views/Pasteboard.hpp"
 #include "platform/views/TextView.hpp"
 
@@ -65,6 +66,7 @@ void TextInputHost::install(GtkWidget* widget, GtkEventController* keyController
         processWide = true;
         Pasteboard::setGeneral(std::make_shared<DesktopPasteboard>());
         TextView::setLinkOpener(openWithDesktop);
+        TextView::setLinkAlerts(std::make_shared<HostLinkAlerts>());
     }
     auto* host = new TextInputHost(widget, keyController, std::move(window));
     g_object_set_data_full(G_OBJECT(widget), "quillmere-text-input", host,

@@ -46,6 +46,10 @@ TextView::LinkOpener& linkOpener() {
     static TextView::LinkOpener opener;
     return opener;
 }
+std::shared_ptr<LinkAlerts>& linkAlerts() {
+    static std::shared_ptr<LinkAlerts> alerts;
+    return alerts;
+}
 } // namespace
 
 TextView::TextView(Rect frame, std::shared_ptr<TextContainer> container)
@@ -673,6 +677,10 @@ void TextView::storageDidEdit(Range editedRange, std::int64_t changeInLength) {
 
 void TextView::setLinkOpener(LinkOpener opener) { linkOpener() = std::move(opener); }
 
+void TextView::setLinkAlerts(std::shared_ptr<LinkAlerts> alerts) {
+    linkAlerts() = std::move(alerts);
+}
+
 AttributeValue TextView::linkAt(std::int64_t index) const {
     TextStorage* storage = textStorage();
     if (!storage || index < 0 || index >= storage->length())
@@ -691,8 +699,25 @@ void TextView::openLink(const AttributeValue& link, std::int64_t index) {
     const std::string internal = std::string(internalAnchorScheme) + ":";
     if (url.empty() || url.rfind(internal, 0) == 0 || url.front() == '#')
         return;
-    if (linkOpener())
-        linkOpener()(url);
+    const LinkVerdict verdict = judgeLink(url);
+    const std::shared_ptr<LinkAlerts> alerts = linkAlerts();
+    switch (verdict.treatment) {
+    case LinkTreatment::open:
+        if (linkOpener())
+            linkOpener()(url);
+        break;
+    case LinkTreatment::ask:
+        if (alerts)
+            alerts->askToOpenLink(url, [url](bool open) {
+                if (open && linkOpener())
+                    linkOpener()(url);
+            });
+        break;
+    case LinkTreatment::refuse:
+        if (alerts)
+            alerts->showLinkRefused(url, verdict.reason);
+        break;
+    }
 }
 
 void TextView::resetCursorRects() {

@@ -24,6 +24,7 @@
 #include "platform/graphics/Color.hpp"
 #include "platform/text/AttributeDictionary.hpp"
 #include "platform/text/AttributeValue.hpp"
+#include "platform/views/LinkSafety.hpp"
 #include "platform/views/View.hpp"
 
 #include <cstdint>
@@ -222,6 +223,10 @@ public:
     virtual void didChangeText();
     // Types text over the selection (or the marked text), as a key or an input method does.
     virtual void insertText(std::u16string_view text);
+    // What typing, a paste or the newline and tab commands put into the storage for `text`,
+    // before anybody is asked about the change. The base inserts the text as it is; a view of
+    // a file's text gives new line breaks the form the file's own have.
+    virtual std::u16string textToInsert(std::u16string_view text) const;
     // Ends the typing step: the next character typed starts an undo step of its own. A document
     // calls it when it saves or reads its file, so that typing on afterwards counts as a change.
     void breakUndoCoalescing() { breakTypingCoalescing(); }
@@ -258,9 +263,14 @@ public:
     void discardMarkedText();
 
     // --- Links ---
-    // Opens links nobody handled (a web or file link); the host installs the desktop's.
+    // Opens links nobody handled (a web or file link); the host installs the desktop's. What
+    // reaches it is judged first (judgeLink): web, mail and document links go at once, other
+    // kinds only after the link alerts' question, programs and scripts never.
     using LinkOpener = std::function<void(const std::string& url)>;
     static void setLinkOpener(LinkOpener opener);
+    // Asks about links of other kinds and tells why a link stays shut; the host installs its
+    // dialogs. Without any, such links are not opened.
+    static void setLinkAlerts(std::shared_ptr<LinkAlerts> alerts);
     // The scheme of the system's own in-document anchors, which never go to the desktop.
     static constexpr std::string_view internalAnchorScheme = "x-quillmere-anchor";
     // The link at a character, or an empty value.

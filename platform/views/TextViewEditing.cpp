@@ -382,9 +382,14 @@ void TextView::undoStep(const EditStep& step) {
     didChangeText();
 }
 
-void TextView::insertText(std::u16string_view text) {
+std::u16string TextView::textToInsert(std::u16string_view text) const {
+    return std::u16string(text);
+}
+
+void TextView::insertText(std::u16string_view typed) {
     if (!editable_)
         return;
+    const std::u16string text = textToInsert(typed);
     // Committed input method text replaces the marked text, which stands at the caret.
     if (hasMarkedText()) {
         markedText_.clear();
@@ -401,9 +406,12 @@ void TextView::insertText(std::u16string_view text) {
     }
 }
 
-void TextView::insertCommandText(std::u16string_view text, std::string_view actionName) {
+void TextView::insertCommandText(std::u16string_view given, std::string_view actionName) {
     const Range range = selectedRange();
-    if (!editable_ || !shouldChangeTextInRange(range, text))
+    if (!editable_)
+        return;
+    const std::u16string text = textToInsert(given);
+    if (!shouldChangeTextInRange(range, text))
         return;
     breakTypingCoalescing();
     replaceSelection(range, text, actionName, false);
@@ -494,7 +502,7 @@ void TextView::paste(ActionSender*) {
         auto self = std::static_pointer_cast<TextView>(weak.lock());
         if (!self || !text || text->empty())
             return;
-        // The text goes in as it is: line ends and all.
+        // The text goes in as it is, line ends and all, unless the view gives them its form.
         self->insertCommandText(*text, "Paste");
     });
 }

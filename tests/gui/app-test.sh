@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives Quillmere as a person would, in a virtual X server (run-under-xvfb.sh):
 #   app-test.sh <quillmere binary>
-#  1. opens a UTF-16 LE file with a byte-order mark and CR LF line ends, types at its end, saves
-#     with Ctrl+S and compares the bytes on disk (still UTF-16 LE, mark and CR LF kept);
+#  1. opens a UTF-16 LE file with a byte-order mark and CR LF line ends, types two lines at its
+#     end, saves with Ctrl+S and compares the bytes on disk (still UTF-16 LE, mark and CR LF
+#     kept, the typed line break a CR LF too);
 #  2. sees the word count in the subtitle change with the typing;
 #  3. switches to reading mode and back with Ctrl+R;
 #  4. opens the Outline menu and jumps to the second heading;
@@ -51,11 +52,13 @@ xdotool windowfocus --sync "$wid" || true
 xdotool mousemove --window "$wid" 400 600 click 1
 sleep 0.3
 xdotool key --delay 60 ctrl+End
-xdotool type --delay 40 "Added at the end."
+xdotool type --delay 40 "Added at the"
+xdotool key --delay 60 Return
+xdotool type --delay 40 "end."
 await_state $'^notes\\.md\t12 words\t'
 xdotool key --delay 60 ctrl+s
 expected="$work/expected.md"
-utf16 "$original""Added at the end." >"$expected"
+utf16 "$original"$'Added at the\r\nend.' >"$expected"
 for _ in $(seq 50); do
     cmp -s "$expected" "$work/notes.md" && break
     sleep 0.1

@@ -15,6 +15,7 @@
 #include "platform/graphics/Font.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/Event.hpp"
+#include "platform/views/Pasteboard.hpp"
 #include "platform/views/Window.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,8 @@ Marked unmark(std::u16string_view marked) {
     }
     return result;
 }
+
+std::u16string marked16(const std::string& text) { return platform::utf16FromUTF8(text); }
 
 std::string mark(std::u16string text, Range selection) {
     if (selection.length == 0) {
@@ -335,6 +338,68 @@ TEST_F(EditorTextViewTest, ReturnInAndOutOfCodeBlocks) {
     }
 }
 
+TEST_F(EditorTextViewTest, NewLineBreaksTakeTheFormOfTheTextsOwn) {
+    enum class Action { returnKey, shiftReturn, paste, inputMethod };
+    struct Case {
+        std::u16string before;
+        Action action;
+        std::string after;
+    };
+    const Case cases[] = {
+        {u"a\r\nb‸", Action::returnKey, "a\r\nb\r\n‸"},
+        {u"- one\r\n- two‸\r\n", Action::returnKey, "- one\r\n- two\r\n- ‸\r\n"},
+        {u"```\r\n    code‸\r\n```\r\n", Action::returnKey, "```\r\n    code\r\n    ‸\r\n```\r\n"},
+        {u"# Title‸\r\nbody\r\n", Action::shiftReturn, "# Title\r\n‸\r\nbody\r\n"},
+        {u"a\r\nb‸", Action::inputMethod, "a\r\nb\r\n‸"},
+        {u"a\r\n‸b\r\n", Action::paste, "a\r\nx\r\ny\r\nz\r\n‸b\r\n"},
+        {u"a\rb‸", Action::returnKey, "a\rb\r‸"},
+        {u"- a\r- b‸", Action::returnKey, "- a\r- b\r- ‸"},
+        {u"a\r‸b", Action::paste, "a\rx\ry\rz\r‸b"},
+        // Only LF, or no line break at all: LF.
+        {u"a\nb‸", Action::returnKey, "a\nb\n‸"},
+        {u"a\n‸b\n", Action::paste, "a\nx\ny\nz\n‸b\n"},
+        {u"ab‸", Action::returnKey, "ab\n‸"},
+        {u"‸", Action::paste, "x\ny\nz\n‸"},
+    };
+    platform::Pasteboard::general().setString(u"x\ny\rz\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(mark(unmark(c.before).text, unmark(c.before).selection));
+        openMarked(c.before);
+        switch (c.action) {
+        case Action::returnKey:
+            key(Key::enter);
+            break;
+        case Action::shiftReturn:
+            key(Key::enter, ModifierFlags::shift);
+            break;
+        case Action::paste:
+            view->doCommand("paste:");
+            break;
+        case Action::inputMethod:
+            view->insertText(u"\n");
+            break;
+        }
+        endEvent();
+        EXPECT_EQ(marked(), c.after);
+        EXPECT_TRUE(styledThroughout());
+        undo();
+        EXPECT_EQ(marked(), mark(unmark(c.before).text, unmark(c.before).selection));
+        view->doCommand("redo:");
+        endEvent();
+        EXPECT_EQ(text(), utf8(unmark(marked16(c.after)).text));
+    }
+}
+
+TEST_F(EditorTextViewTest, TextTypedAfterACRLFReturnIsStyledOnItsOwnLine) {
+    openMarked(u"Intro‸\r\n\r\nmore\r\n");
+    key(Key::enter);
+    type(u"# Big");
+    EXPECT_EQ(marked(), "Intro\r\n# Big‸\r\n\r\nmore\r\n");
+    EXPECT_TRUE(styledThroughout());
+    EXPECT_DOUBLE_EQ(fontSizeAt(9), titleSize);
+    EXPECT_DOUBLE_EQ(fontSizeAt(0), bodySize);
+}
+
 TEST_F(EditorTextViewTest, TabAndShiftTab) {
     struct Case {
         std::u16string before;
@@ -563,10 +628,14 @@ TEST_F(EditorTextViewTest, CommandsActAsOnTheWholeText) {
         std::u16string fallback; // what the platform types when there is no edit
         if (action == "insertNewline:") {
             const bool code = view->isInCodeBlock(selection.location);
-            edit = MarkdownEditing::newline(source, selection,
-                                            code ? MarkdownEditing::Block::code
-                                                 : MarkdownEditing::Block::text);
-            fallback = u"\n";
+            // A new line break takes the form of the text's first one.
+            const std::size_t first = source.find_first_of(u"\r\n");
+            fallback = first == std::u16string::npos || source[first] == u'\n' ? u"\n"
+                       : source.compare(first, 2, u"\r\n") == 0                ? u"\r\n"
+                                                                               : u"\r";
+            edit = MarkdownEditing::newline(
+                source, selection,
+                code ? MarkdownEditing::Block::code : MarkdownEditing::Block::text, fallback);
         } else if (action == "insertTab:") {
             edit = MarkdownEditing::indent(source, selection,
                                            MarkdownEditing::IndentDirection::indent);

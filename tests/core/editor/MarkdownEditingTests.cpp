@@ -173,6 +173,32 @@ TEST(MarkdownEditing, Newline) {
     }
 }
 
+TEST(MarkdownEditing, NewlineWritesTheGivenLineBreak) {
+    struct Case {
+        std::u16string before;
+        Block block;
+        std::u16string lineBreak;
+        std::string after;
+    };
+    const Case cases[] = {
+        {u"- a‸\r\nb", Block::text, u"\r\n", "- a\r\n- ‸\r\nb"},
+        {u"x\r\n> quote‸\r\n", Block::text, u"\r\n", "x\r\n> quote\r\n> ‸\r\n"},
+        {u"- [ ] a\r\n- [x] b‸\r\n", Block::text, u"\r\n", "- [ ] a\r\n- [x] b\r\n- [ ] ‸\r\n"},
+        // A caret between the CR and the LF stands before the pair.
+        {u"- a\r‸\nb", Block::text, u"\r\n", "- a\r\n- ‸\r\nb"},
+        {u"1. one‸\r", Block::text, u"\r", "1. one\r2. ‸\r"},
+        {u"    let x‸\r\n", Block::code, u"\r\n", "    let x\r\n    ‸\r\n"},
+        {u"x\r\n- ‸\r\ny", Block::text, u"\r\n", "x\r\n‸\r\ny"},
+    };
+    for (const auto& c : cases) {
+        const Marked m = unmark(c.before);
+        EXPECT_EQ(
+            outcome(m.text, MarkdownEditing::newline(m.text, m.selection, c.block, c.lineBreak)),
+            c.after)
+            << utf8(c.before);
+    }
+}
+
 TEST(MarkdownEditing, Indent) {
     struct Case {
         std::u16string before;

@@ -13,7 +13,13 @@
 #include "platform/views/ClipView.hpp"
 #include "platform/views/Cursor.hpp"
 
+#include "platform/views/Event.hpp"
+#include "platform/views/Window.hpp"
+#include "support/TemporaryDirectory.hpp"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <memory>
 #include <string>
@@ -228,6 +234,71 @@ TEST_F(MarkdownPreviewViewTest, FollowsInternalLinksAndLeavesOthersToTheDesktop)
             EXPECT_EQ(scrollY(*preview), 0) << c.name;
         }
     }
+}
+
+namespace {
+
+// The host's questions about links: every question is answered with `answer`.
+struct AnsweringLinkAlerts : LinkAlerts {
+    bool answer = false;
+    std::vector<std::string> asked, refused;
+    void askToOpenLink(const std::string& url, std::function<void(bool)> reply) override {
+        asked.push_back(url);
+        reply(answer);
+    }
+    void showLinkRefused(const std::string& url, const std::string&) override {
+        refused.push_back(url);
+    }
+};
+
+} // namespace
+
+TEST_F(MarkdownPreviewViewTest, ClickedLinksOpenOnlyWhatIsSafeToOpen) {
+    testsupport::TemporaryDirectory folder;
+    std::ofstream(folder.file("run.sh")) << "rm -rf ~\n";
+    std::ofstream(folder.file("other.md")) << "# Other\n";
+    const URL base = URL::fileURL(folder.file("notes.md").string());
+    const std::u16string markdown = u"# Top\n\n[web](https://example.org/) [doc](other.md) "
+                                    u"[js](javascript:alert(1)) [sh](run.sh) [top](#top)\n";
+    const RenderedMarkdown rendered = MarkdownRenderer(Theme::standard(), base).render(markdown);
+    auto preview = makePreview();
+    auto window = std::make_shared<Window>(Rect(0, 0, 1000, 600));
+    window->setContentView(preview);
+    window->makeKeyAndOrderFront();
+    preview->display(rendered);
+    const auto textView = preview->textView();
+    textView->layoutManager()->ensureLayout(textView->textContainer());
+
+    std::vector<std::string> opened;
+    TextView::setLinkOpener([&opened](const std::string& url) { opened.push_back(url); });
+    auto alerts = std::make_shared<AnsweringLinkAlerts>();
+    TextView::setLinkAlerts(alerts);
+    const auto clickOn = [&](std::u16string_view label) {
+        const std::u16string text(textView->string());
+        const auto at = std::int64_t(text.find(label));
+        ASSERT_GE(at, 0);
+        const Rect r = textView->rectsForRange(Range{at, 1}).front();
+        const Point p = textView->convertPointToWindow(Point(r.midX(), r.midY()));
+        window->sendEvent(Event::mouse(EventType::leftMouseDown, p));
+        window->sendEvent(Event::mouse(EventType::leftMouseUp, p));
+    };
+    clickOn(u"web");
+    clickOn(u"doc");
+    clickOn(u"js"); // Cancel
+    clickOn(u"sh");
+    clickOn(u"top");
+    alerts->answer = true;
+    clickOn(u"js"); // Open
+    TextView::setLinkOpener(nullptr);
+    TextView::setLinkAlerts(nullptr);
+
+    const std::string other = URL::fileURL(folder.file("other.md").string()).string();
+    const std::string script = URL::fileURL(folder.file("run.sh").string()).string();
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.org/", other, "javascript:alert(1)"}));
+    EXPECT_EQ(alerts->asked,
+              (std::vector<std::string>{"javascript:alert(1)", "javascript:alert(1)"}));
+    EXPECT_EQ(alerts->refused, std::vector<std::string>{script});
 }
 
 TEST_F(MarkdownPreviewViewTest, PrintViewIsLightStandAloneAndAsTallAsItsText) {

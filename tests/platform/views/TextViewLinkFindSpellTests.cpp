@@ -6,6 +6,7 @@
 #include "TextViewTestSupport.hpp"
 #include "support/TemporaryDirectory.hpp"
 
+#include <fstream>
 #include <vector>
 
 using namespace viewtest;
@@ -19,6 +20,19 @@ struct LinkDelegate : TextViewDelegate {
         const URL* url = link.get<URL>();
         clicked.push_back((url ? url->string() : std::string("?")) + "@" + std::to_string(index));
         return handles;
+    }
+};
+
+// The host's questions about links, answered by the test.
+struct ScriptedLinkAlerts : LinkAlerts {
+    bool answer = false;
+    std::vector<std::string> log;
+    void askToOpenLink(const std::string& url, std::function<void(bool)> reply) override {
+        log.push_back("ask " + url);
+        reply(answer);
+    }
+    void showLinkRefused(const std::string& url, const std::string& message) override {
+        log.push_back("refused " + url + ": " + message);
     }
 };
 
@@ -39,6 +53,7 @@ protected:
     }
     void TearDown() override {
         TextView::setLinkOpener(nullptr);
+        TextView::setLinkAlerts(nullptr);
         TextViewTest::TearDown();
     }
     Point middleOf(Range range) {
@@ -62,6 +77,36 @@ TEST_F(TextViewLinkTest, UnhandledWebLinkOpensOnTheDesktopButAnchorsNever) {
     click(middleOf(Range{14, 1}));
     EXPECT_EQ(delegate->clicked.size(), 2u);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/"}));
+}
+
+TEST_F(TextViewLinkTest, OtherKindsOfLinkAreAskedAboutAndProgramsNeverOpen) {
+    testsupport::TemporaryDirectory folder;
+    std::ofstream(folder.file("run.sh")) << "echo hi\n";
+    const std::string script = URL::fileURL(folder.file("run.sh").string()).string();
+    view->setString(u"js script");
+    view->textStorage()->addAttribute(AttributeName::link, *URL::make("javascript:alert(1)"),
+                                      Range{0, 2});
+    view->textStorage()->addAttribute(AttributeName::link, *URL::make(script), Range{3, 6});
+
+    // Without the host's questions nothing of either kind opens.
+    click(middleOf(Range{0, 1}));
+    click(middleOf(Range{4, 1}));
+    EXPECT_TRUE(opened.empty());
+
+    auto alerts = std::make_shared<ScriptedLinkAlerts>();
+    TextView::setLinkAlerts(alerts);
+    click(middleOf(Range{0, 1})); // Cancel
+    EXPECT_TRUE(opened.empty());
+    alerts->answer = true;
+    click(middleOf(Range{0, 1})); // Open
+    EXPECT_EQ(opened, std::vector<std::string>{"javascript:alert(1)"});
+    click(middleOf(Range{4, 1})); // refused whatever the answer would be
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(alerts->log.size(), 3u);
+    EXPECT_EQ(alerts->log[0], "ask javascript:alert(1)");
+    EXPECT_EQ(alerts->log[1], "ask javascript:alert(1)");
+    EXPECT_EQ(alerts->log[2].rfind("refused " + script + ": ", 0), 0u) << alerts->log[2];
+    EXPECT_NE(alerts->log[2].find("is a program or script"), std::string::npos);
 }
 
 TEST_F(TextViewLinkTest, ClickOutsideLinksOrDragFollowsNothing) {
