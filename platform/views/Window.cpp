@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <locale>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -31,12 +32,14 @@ constexpr std::string_view frameSaveKey = "saveFrameUsingAutosaveName";
 // window is, so the origin is always 0 0 and only the size is taken back.
 std::string frameString(Size size) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << "0 0 " << size.width << ' ' << size.height;
     return out.str();
 }
 
 std::optional<Size> sizeFromFrameString(const std::string& text) {
     std::istringstream in(text);
+    in.imbue(std::locale::classic());
     double x = 0, y = 0, width = 0, height = 0;
     if (!(in >> x >> y >> width >> height))
         return std::nullopt;

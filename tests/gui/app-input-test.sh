@@ -36,9 +36,10 @@ await_file() {
     done
     fail "$1 ends with '$(tail -c 60 "$1")', expected '$(printf %s "$2" | tail -c 60)'"
 }
-# Waits until screenshot NAME differs from BASE in the text area by more than a blinking caret.
+# Waits until screenshot NAME differs from BASE in the text area by more than a blinking caret,
+# at most 15 s (the first showing of the reading view of a large document takes a while).
 await_text_change() {
-    for _ in $(seq 50); do
+    for _ in $(seq 150); do
         shot "$2"
         [ "$(differing_pixels "$1" "$2" "$text_area")" -gt 100 ] && return 0
         sleep 0.1
