@@ -39,6 +39,18 @@ void onMenuClosed(GtkPopover* popover, gpointer) {
         gtk_widget_grab_focus(content);
 }
 
+// Header bar controls act on the content without taking the keyboard from it: a click leaves
+// GTK's focus where it was, so typing goes on into the text (Tab still reaches the controls).
+void keepFocusOnClick(GtkWidget* control) {
+    gtk_widget_set_focus_on_click(control, FALSE);
+    // A menu button is clicked through the toggle button inside it.
+    if (GTK_IS_MENU_BUTTON(control))
+        for (GtkWidget* child = gtk_widget_get_first_child(control); child;
+             child = gtk_widget_get_next_sibling(child))
+            if (GTK_IS_BUTTON(child))
+                gtk_widget_set_focus_on_click(child, FALSE);
+}
+
 void returnFocusWhenClosed(GtkPopover* popover) {
     if (popover)
         g_signal_connect(popover, "closed", G_CALLBACK(onMenuClosed), nullptr);
@@ -103,6 +115,7 @@ struct Runner {
             gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
             gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(mainModel));
             gtk_menu_button_set_primary(GTK_MENU_BUTTON(button), TRUE);
+            keepFocusOnClick(button);
             returnFocusWhenClosed(gtk_menu_button_get_popover(GTK_MENU_BUTTON(button)));
             gtk_menu_button_set_create_popup_func(
                 GTK_MENU_BUTTON(button),
@@ -161,6 +174,7 @@ struct Runner {
         if (item->isSpace())
             return gtk_separator_new(GTK_ORIENTATION_VERTICAL);
         GtkWidget* button = gtk_button_new_with_label(item->label().c_str());
+        keepFocusOnClick(button);
         gtk_widget_set_tooltip_text(button, item->toolTip().c_str());
         std::weak_ptr<ToolbarItem> weak = item;
         g_signal_connect_data(
@@ -218,6 +232,7 @@ struct Runner {
         for (std::size_t i = 0; i < group->subitems().size(); ++i) {
             const ToolbarItem& segment = *group->subitems()[i];
             GtkWidget* button = segmentButton(segment, group->toolTip());
+            keepFocusOnClick(button);
             if (group->selectionMode() == ToolbarItemGroup::SelectionMode::selectOne) {
                 if (first)
                     gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(button), first);
@@ -288,6 +303,7 @@ struct Runner {
         else
             gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
         gtk_menu_button_set_always_show_arrow(GTK_MENU_BUTTON(button), item->showsIndicator());
+        keepFocusOnClick(button);
         gtk_widget_set_tooltip_text(button, item->toolTip().c_str());
         GSimpleActionGroup* actions = g_simple_action_group_new();
         gtk_widget_insert_action_group(button, "tb", G_ACTION_GROUP(actions));

@@ -80,6 +80,14 @@ void HostWindow::windowClose() {
         gtk_window_destroy(gtkWindow_);
 }
 
+void HostWindow::windowFirstResponderDidChange() {
+    // The first responder lives among the views, and every view is in the view widget: GTK's
+    // focus goes there, or keys would keep going to whatever widget had it (a toolbar button
+    // just clicked) and never reach the new first responder.
+    if (!destroyed_ && !gtk_widget_has_focus(viewWidget_->widget()))
+        gtk_widget_grab_focus(viewWidget_->widget());
+}
+
 gboolean HostWindow::onCloseRequest(GtkWindow*, gpointer self) {
     // The close button asks the window, which asks its controller (a document with unsaved
     // changes may refuse); when it agrees, Window::close destroys the GTK window through

@@ -32,6 +32,7 @@ public:
     void windowContentSizeDidChange() override;
     void windowOrderFront() override;
     void windowClose() override;
+    void windowFirstResponderDidChange() override;
 
 private:
     static gboolean onCloseRequest(GtkWindow*, gpointer self);

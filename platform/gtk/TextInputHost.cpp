@@ -16,8 +16,21 @@ namespace {
 class DesktopPasteboard final : public Pasteboard {
 public:
     void setString(std::u16string text) override {
-        if (GdkDisplay* display = gdk_display_get_default())
-            gdk_clipboard_set_text(gdk_display_get_clipboard(display), utf8FromUTF16(text).c_str());
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display)
+            return;
+        // The text is offered as UTF-8 bytes, never as a string value: GTK serializes a string
+        // value through a converter stream that it closes synchronously when done, and on X11
+        // that close waits for the main loop to send the last part of a large transfer, which
+        // it then can never do (the program froze and the other program got nothing). Bytes are
+        // written to the requesting program asynchronously, whatever their size.
+        const std::string utf8 = utf8FromUTF16(text);
+        GBytes* bytes = g_bytes_new(utf8.data(), utf8.size());
+        GdkContentProvider* provider =
+            gdk_content_provider_new_for_bytes("text/plain;charset=utf-8", bytes);
+        g_bytes_unref(bytes);
+        gdk_clipboard_set_content(gdk_display_get_clipboard(display), provider);
+        g_object_unref(provider);
     }
     void readString(std::function<void(std::optional<std::u16string>)> done) override {
         GdkDisplay* display = gdk_display_get_default();

@@ -1,5 +1,7 @@
 #include "platform/views/Window.hpp"
 
+#include "platform/foundation/DelayedPerform.hpp"
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/graphics/Drawing.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/views/View.hpp"
@@ -9,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <locale>
+#include <optional>
+#include <sstream>
 #include <utility>
 
 namespace platform {
@@ -17,6 +22,31 @@ namespace {
 // More damage rectangles than this are merged into one: past a handful, clipping to each
 // costs more than drawing their union.
 constexpr std::size_t maxDamageRects = 8;
+
+// A resize by the user sends a new size every frame; the frame is written once it has rested
+// this long (seconds), so that a drag does not rewrite the settings file sixty times a second.
+constexpr double frameSaveDelay = 0.5;
+constexpr std::string_view frameSaveKey = "saveFrameUsingAutosaveName";
+
+// A saved frame is "x y width height" in points. The desktop does not tell this program where a
+// window is, so the origin is always 0 0 and only the size is taken back.
+std::string frameString(Size size) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << "0 0 " << size.width << ' ' << size.height;
+    return out.str();
+}
+
+std::optional<Size> sizeFromFrameString(const std::string& text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double x = 0, y = 0, width = 0, height = 0;
+    if (!(in >> x >> y >> width >> height))
+        return std::nullopt;
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
+        return std::nullopt;
+    return Size{width, height};
+}
 
 constexpr unsigned primaryButton = 1u << 0;
 constexpr unsigned secondaryButton = 1u << 1;
@@ -90,8 +120,54 @@ void Window::setContentSize(Size size) {
     if (contentView_)
         contentView_->setFrame(contentRect());
     addDirtyRect(contentRect());
+    scheduleFrameSave();
     if (host_)
         host_->windowContentSizeDidChange();
+}
+
+void Window::setFrameAutosaveName(std::string name) {
+    if (name == frameAutosaveName_)
+        return;
+    cancelFrameSave();
+    frameAutosaveName_ = std::move(name);
+    if (frameAutosaveName_.empty())
+        return;
+    const std::optional<std::string> saved =
+        UserDefaults::standard().stringForKey(frameDefaultsKey(frameAutosaveName_));
+    if (std::optional<Size> size = saved ? sizeFromFrameString(*saved) : std::nullopt)
+        setContentSize(*size);
+    // What was just read needs no saving.
+    cancelFrameSave();
+}
+
+std::string Window::frameDefaultsKey(std::string_view name) {
+    return "Window Frame " + std::string(name);
+}
+
+void Window::saveFrameUsingAutosaveName() {
+    cancelFrameSave();
+    if (frameAutosaveName_.empty())
+        return;
+    UserDefaults& defaults = UserDefaults::standard();
+    const std::string key = frameDefaultsKey(frameAutosaveName_);
+    const std::string frame = frameString(contentSize_);
+    if (defaults.stringForKey(key) != frame)
+        defaults.setString(key, frame);
+}
+
+void Window::cancelFrameSave() {
+    if (std::weak_ptr<Responder> weak = weak_from_this(); !weak.expired())
+        cancelPerform(weak, frameSaveKey);
+}
+
+void Window::scheduleFrameSave() {
+    // No name, or a window still being built (not yet shared): nothing to keep.
+    if (frameAutosaveName_.empty() || weak_from_this().expired())
+        return;
+    std::weak_ptr<Window> weak = std::static_pointer_cast<Window>(shared_from_this());
+    cancelFrameSave();
+    performAfter(frameSaveDelay, weak, frameSaveKey,
+                 [](Window& window) { window.saveFrameUsingAutosaveName(); });
 }
 
 void Window::setContentMinSize(Size size) {
@@ -170,17 +246,23 @@ std::shared_ptr<Responder> Window::firstResponder() const {
 
 bool Window::makeFirstResponder(std::shared_ptr<Responder> responder) {
     std::shared_ptr<Responder> current = firstResponder();
-    if (responder == current)
+    // Null stands for the window itself.
+    if (responder == current || (!responder && current.get() == this))
         return true;
     if (current.get() != this && !current->resignFirstResponder())
         return false;
     firstResponder_.reset();
-    if (!responder || responder.get() == this)
+    if (!responder || responder.get() == this) {
+        if (host_)
+            host_->windowFirstResponderDidChange();
         return true;
-    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder())
-        return false; // the window itself stays first responder
-    firstResponder_ = responder;
-    return true;
+    }
+    const bool accepted = responder->acceptsFirstResponder() && responder->becomeFirstResponder();
+    if (accepted)
+        firstResponder_ = responder; // else the window itself is first responder now
+    if (host_)
+        host_->windowFirstResponderDidChange();
+    return accepted;
 }
 
 std::shared_ptr<Responder> Window::targetForActionFromFirstResponder(std::string_view action) {
@@ -317,6 +399,7 @@ void Window::close() {
     std::shared_ptr<Window> self = std::static_pointer_cast<Window>(shared_from_this());
     if (std::shared_ptr<WindowController> controller = windowController())
         controller->windowWillClose();
+    saveFrameUsingAutosaveName();
     orderOut();
     if (host_)
         host_->windowClose();

@@ -34,6 +34,9 @@ public:
     virtual void windowOrderFront() {}
     virtual void windowClose() {}
     virtual void windowToolbarDidChange() {}
+    // Another responder (or the window itself) became first responder: the keyboard focus of
+    // the desktop must go to what shows the content, wherever a click had left it.
+    virtual void windowFirstResponderDidChange() {}
 };
 
 // A top-level window: its content view tree, title, first responder, and the host-facing
@@ -81,7 +84,6 @@ public:
     // has (the document sets it as its change state goes).
     bool isDocumentEdited() const { return documentEdited_; }
     void setDocumentEdited(bool edited);
-    // Stored; the application layer reads and writes the frame under this name.
     // The toolbar the host shows in the window's title bar.
     const std::shared_ptr<Toolbar>& toolbar() const { return toolbar_; }
     void setToolbar(std::shared_ptr<Toolbar> toolbar) {
@@ -90,8 +92,15 @@ public:
             host_->windowToolbarDidChange();
     }
 
+    // The window keeps its frame in the standard user defaults under this name (empty: not
+    // kept): setting the name takes the frame saved under it, if any, and from then on every
+    // change of size is saved (shortly after it, and at once when the window closes).
     const std::string& frameAutosaveName() const { return frameAutosaveName_; }
-    void setFrameAutosaveName(std::string name) { frameAutosaveName_ = std::move(name); }
+    void setFrameAutosaveName(std::string name);
+    // The user defaults key of the frame saved under an autosave name.
+    static std::string frameDefaultsKey(std::string_view name);
+    // Writes the frame under the autosave name now, if there is one.
+    void saveFrameUsingAutosaveName();
 
     // The controller that owns this window (non-owning: it owns the window and clears the
     // link when it goes).
@@ -181,6 +190,8 @@ private:
     void rebuildCursorRects();
     void refreshTrackingAreas();
     void requestDisplay();
+    void scheduleFrameSave();
+    void cancelFrameSave();
     Rect contentRect() const { return Rect(Point(), contentSize_); }
     std::shared_ptr<View> hitView(Point pointInWindow) const;
 
@@ -189,7 +200,7 @@ private:
     std::string title_;
     std::string subtitle_;
     bool documentEdited_ = false;
-    std::string frameAutosaveName_;
+    std::string frameAutosaveName_; // user defaults name of the saved frame; empty: not saved
     std::shared_ptr<View> contentView_;
     std::shared_ptr<ViewController> contentViewController_;
     WindowController* windowController_ = nullptr; // non-owning, see windowController()

@@ -1,7 +1,9 @@
+#include "platform/foundation/UserDefaults.hpp"
 #include "platform/views/ViewController.hpp"
 #include "platform/views/WindowController.hpp"
 
 #include "ViewTestSupport.hpp"
+#include "support/TemporaryDirectory.hpp"
 
 using namespace viewtest;
 
@@ -211,6 +213,15 @@ TEST(WindowController, OwnsTheWindowAndShowsItsContent) {
         void loadView() override { setView(std::make_shared<View>(Rect(0, 0, 860, 900))); }
         void viewDidAppear() override { ++appeared; }
     };
+    // The autosave name reads and writes the window's frame: in settings of the test's own.
+    struct OwnSettings {
+        testsupport::TemporaryDirectory folder;
+        OwnSettings() {
+            UserDefaults::setStandard(
+                std::make_shared<UserDefaults>(folder.file("settings.ini").string()));
+        }
+        ~OwnSettings() { UserDefaults::setStandard(nullptr); }
+    } settings;
     auto window = std::make_shared<Window>(Rect(0, 0, 100, 100));
     auto controller = std::make_shared<WindowController>(window);
     auto content = std::make_shared<Appearing>();
