@@ -61,7 +61,7 @@ std::string encodingDisplayName(const platform::StringEncoding& encoding) {
     if (encoding == StringEncoding::isoLatin1())
         return "Western (ISO Latin-1)";
     UErrorCode status = U_ZERO_ERROR;
-    for (const char* standard : {"WINDOWS", "MIME", "IANA"})
+    for (const char* standard : {"MIME", "IANA", "WINDOWS"})
         if (const char* name = ucnv_getStandardName(encoding.name().c_str(), standard, &status);
             name && U_SUCCESS(status))
             return name;
