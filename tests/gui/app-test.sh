@@ -12,7 +12,8 @@
 #  7. opens a UTF-8 file with one stray byte (read in a single-byte encoding), types a character
 #     that encoding lacks, waits past the autosave, saves and gets the question about the
 #     encoding; Cancel leaves every byte on disk as it was (no accent encoded twice);
-#  8. makes an untitled document, types, quits with Ctrl+Q and gets the unsaved-changes question.
+#  8. makes an untitled document, types, quits with Ctrl+Q and gets the unsaved-changes question;
+#  9. kills the program and starts it again: the untitled document's text comes back.
 # The window state a screenshot cannot give exactly (subtitle, mode, caret) comes from the
 # program's test state file (QM_TEST_STATE_FILE). Screenshots go to $QM_GUI_SCREENSHOT_DIR when set.
 set -euo pipefail
@@ -212,6 +213,18 @@ esac
 xdotool key Escape
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "cancelling the question quit anyway"
+# --- 9. After a kill the untitled text comes back ---
+# The draft is written within seconds of the typing; a kill (no question, no save) keeps it.
+sleep "$autosave_wait"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+ls "$XDG_DATA_HOME/quillmere/Unsaved Documents/"untitled-*.md >/dev/null 2>&1 ||
+    fail "no draft of the untitled document was kept"
+rm -f "$work/state"
+start_program "$app"
+await_state $'^Untitled\t1 word\t'
+grep -q '^draft$' "$XDG_DATA_HOME/quillmere/Unsaved Documents/"untitled-*.md ||
+    fail "the draft does not hold the typing"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
