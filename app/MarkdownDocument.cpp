@@ -72,6 +72,10 @@ std::string encodingDisplayName(const platform::StringEncoding& encoding) {
 
 std::optional<platform::Document::FormatChange> MarkdownDocument::formatChangeForSaving() {
     platform::checkMainThread("MarkdownDocument::formatChangeForSaving");
+    // UTF-8 holds every text (an unpaired surrogate is written as U+FFFD, still UTF-8): no need
+    // to encode the whole text to know.
+    if (fileFormat_.encoding == platform::StringEncoding::utf8())
+        return std::nullopt;
     TextFileFormat written = TextFileCodec::encode(textStorage_->string(), fileFormat_).format;
     if (written == fileFormat_)
         return std::nullopt;
