@@ -327,3 +327,29 @@ TEST(FileAccess, SavingRemovesOnlyThisFilesStaleTemporaries) {
         EXPECT_EQ(access(folder.file(c.name).c_str(), F_OK) != 0, c.removed) << c.name;
     EXPECT_EQ(removeStaleSaveTemporaries(path, std::int64_t(time(nullptr)) * 1'000'000'000), 0);
 }
+
+TEST(FileAccess, SavesKilledHalfWayLeaveAtMostOneTemporaryFile) {
+    // A kill after the temporary file was written and before the rename: the exception stops
+    // the save where the kill would, leaving the file behind as a killed program does.
+    struct Killed {};
+    struct KilledBeforeRename : FileSystemCalls {
+        int fsync(int fd) override {
+            lastFd = fd;
+            throw Killed{};
+        }
+        int lastFd = -1;
+    };
+    TempFolder folder;
+    std::string path = folder.file("notes.md");
+    writeFile(path, "old");
+    for (int kill = 0; kill < 20; ++kill) {
+        KilledBeforeRename calls;
+        EXPECT_THROW(writeFileAtomically(path, std::string(1000, 'x'), calls), Killed);
+        close(calls.lastFd);
+        EXPECT_LE(entriesIn(folder.path()), 2) << "after " << kill + 1 << " kills";
+    }
+    EXPECT_EQ(contentsOf(path), "old");
+    ASSERT_FALSE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(entriesIn(folder.path()), 1);
+    EXPECT_EQ(contentsOf(path), "new");
+}
