@@ -61,7 +61,7 @@ std::string encodingDisplayName(const platform::StringEncoding& encoding) {
     if (encoding == StringEncoding::isoLatin1())
         return "Western (ISO Latin-1)";
     UErrorCode status = U_ZERO_ERROR;
-    for (const char* standard : {"WINDOWS", "MIME", "IANA"})
+    for (const char* standard : {"MIME", "IANA", "WINDOWS"})
         if (const char* name = ucnv_getStandardName(encoding.name().c_str(), standard, &status);
             name && U_SUCCESS(status))
             return name;
@@ -72,6 +72,10 @@ std::string encodingDisplayName(const platform::StringEncoding& encoding) {
 
 std::optional<platform::Document::FormatChange> MarkdownDocument::formatChangeForSaving() {
     platform::checkMainThread("MarkdownDocument::formatChangeForSaving");
+    // UTF-8 holds every text (an unpaired surrogate is written as U+FFFD, still UTF-8): no need
+    // to encode the whole text to know.
+    if (fileFormat_.encoding == platform::StringEncoding::utf8())
+        return std::nullopt;
     TextFileFormat written = TextFileCodec::encode(textStorage_->string(), fileFormat_).format;
     if (written == fileFormat_)
         return std::nullopt;

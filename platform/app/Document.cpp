@@ -36,7 +36,6 @@ Document::Document() : undoManager_(std::make_shared<UndoManager>()) {
 
 Document::~Document() {
     stopMonitoring();
-    cancelPerform(weak_from_this(), autosaveKey);
     undoManager_->removeChangeListener(undoListener_);
 }
 

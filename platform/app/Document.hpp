@@ -192,16 +192,18 @@ private:
     int untitledNumber_ = 1; // 1: "Untitled", n > 1: "Untitled n"
     std::shared_ptr<UndoManager> undoManager_;
     std::uint64_t undoListener_ = 0;
-    int changeCount_ = 0;                // steps done minus steps undone since the document began
-    int savedChangeCount_ = 0;           // changeCount_ when the file matched; INT_MIN: never again
-    FileStamp diskStamp_;                // the file as last read or written
-    bool askingAboutDisk_ = false;       // a reload question is open
+    int changeCount_ = 0;          // steps done minus steps undone since the document began
+    int savedChangeCount_ = 0;     // changeCount_ when the file matched; INT_MIN: never again
+    FileStamp diskStamp_;          // the file as last read or written
+    bool askingAboutDisk_ = false; // a reload question is open
+
     bool fileDeleted_ = false;           // another program deleted the file; the text is only here
     bool autosaveErrorShown_ = false;    // since the last save that worked
     double firstUnsavedChange_ = -1;     // Clock time of the first change not saved; -1: none
     std::string draftFolder_;            // empty: untitled documents keep no draft
     std::string draftPath_;              // the untitled document's draft, once written
     int draftChangeCount_ = INT_MIN + 1; // changeCount_ when the draft was written
+
     bool madeWindowControllers_ = false;
     bool closing_ = false;
     std::vector<std::shared_ptr<WindowController>> windowControllers_;

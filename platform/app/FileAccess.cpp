@@ -186,6 +186,12 @@ FileSystemCalls& FileSystemCalls::standard() {
 }
 
 bool mayWriteFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return true; // not there: a new file
+    // Marked read-only for everyone: locked, even for root, whom the permissions do not stop.
+    if (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
+        return false;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
         return true;
     return errno != EACCES && errno != EPERM && errno != EROFS;

@@ -94,8 +94,9 @@ public:
     static FileSystemCalls& standard();
 };
 
-// Whether this process may write the existing file at path (its permission bits or ACL allow
-// it, for the effective user); a file that does not exist counts as writable.
+// Whether the person may write the existing file at path: its permission bits or ACL allow it
+// for the effective user, and it is not marked read-only for everyone (which root could still
+// write). A file that does not exist counts as writable.
 bool mayWriteFile(const std::string& path);
 
 // The temporary files a save of path makes next to the file: ".<name>.quillmere-XXXXXX".

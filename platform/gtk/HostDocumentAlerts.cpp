@@ -14,7 +14,8 @@ namespace {
 void ask(GtkWindow* parent, const std::string& heading, const std::string& body,
          const std::vector<std::pair<std::string, std::string>>& responses,
          const char* defaultResponse, const char* closeResponse,
-         std::function<void(const std::string&)> answer) {
+         std::function<void(const std::string&)> answer,
+         const char* destructiveResponse = nullptr) {
     GtkWidget* dialog = adw_message_dialog_new(parent, heading.c_str(), body.c_str());
     for (const auto& [id, label] : responses)
         adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(dialog), id.c_str(), label.c_str());
@@ -22,6 +23,9 @@ void ask(GtkWindow* parent, const std::string& heading, const std::string& body,
         adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), defaultResponse);
     if (closeResponse)
         adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), closeResponse);
+    if (destructiveResponse)
+        adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), destructiveResponse,
+                                                   ADW_RESPONSE_DESTRUCTIVE);
     presentMessageDialog(dialog, std::move(answer));
 }
 
@@ -91,23 +95,25 @@ void HostDocumentAlerts::askAboutChangeOnDisk(const std::string& displayName, Di
 
 void HostDocumentAlerts::askToOverwriteLockedFile(const std::string& displayName,
                                                   std::function<void(bool)> answer) {
-    ask(parentWindow_(), "The file “" + displayName + "” is locked.",
+    ask(
+        parentWindow_(), "The file “" + displayName + "” is locked.",
         "You don't have permission to change this file. Do you want to overwrite it with your "
         "changes anyway? Until you do, your changes are not saved.",
         {{"cancel", "Cancel"}, {"overwrite", "Overwrite"}}, "cancel", "cancel",
-        [answer](const std::string& response) { answer(response == "overwrite"); });
+        [answer](const std::string& response) { answer(response == "overwrite"); }, "overwrite");
 }
 
 void HostDocumentAlerts::askToChangeFormat(const std::string& displayName, const std::string& from,
                                            const std::string& to,
                                            std::function<void(bool)> answer) {
-    ask(parentWindow_(),
+    ask(
+        parentWindow_(),
         "The document “" + displayName + "” can't be saved in its encoding, " + from + ".",
         "The text now holds characters that " + from + " cannot store. Saving it in " + to +
             " changes how every character outside plain ASCII is stored in the file, which "
             "other programs may then read differently.",
         {{"cancel", "Cancel"}, {"convert", "Save in " + to}}, "cancel", "cancel",
-        [answer](const std::string& response) { answer(response == "convert"); });
+        [answer](const std::string& response) { answer(response == "convert"); }, "convert");
 }
 
 void HostDocumentAlerts::showError(const std::string& title, const std::string& message) {

@@ -106,7 +106,7 @@ TEST_F(Robustness, AFileNobodyMayWriteKeepsItsTextWhenSavingFails) {
     std::filesystem::create_directory(folder);
     std::filesystem::path path = folder / "notes.md";
     writeFile(path, "# Notes\n");
-    chmod(path.c_str(), 0644);
+    chmod(path.c_str(), 0444);
     chmod(folder.c_str(), 0555);
     chmod(world.folder.path().c_str(), 0755);
     auto document = openPath(path);

@@ -8,7 +8,13 @@
 #  3. switches to reading mode and back with Ctrl+R;
 #  4. opens the Outline menu and jumps to the second heading;
 #  5. prints to a PDF file through the print dialog and checks its page count with pdfinfo;
-#  6. makes an untitled document, types, quits with Ctrl+Q and gets the unsaved-changes question.
+#  6. opens a read-only file, types, waits past the autosave, saves with Ctrl+S and gets the
+#     question whether to overwrite the locked file; Cancel leaves the file as it was;
+#  7. opens a UTF-8 file with one stray byte (read in a single-byte encoding), types a character
+#     that encoding lacks, waits past the autosave, saves and gets the question about the
+#     encoding; Cancel leaves every byte on disk as it was (no accent encoded twice);
+#  8. makes an untitled document, types, quits with Ctrl+Q and gets the unsaved-changes question;
+#  9. kills the program and starts it again: the untitled document's text comes back.
 # The window state a screenshot cannot give exactly (subtitle, mode, caret) comes from the
 # program's test state file (QM_TEST_STATE_FILE). Screenshots go to $QM_GUI_SCREENSHOT_DIR when set.
 set -euo pipefail
@@ -47,6 +53,7 @@ start_program "$app" "$work/notes.md"
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^notes\.md$' | head -1) ||
     fail "the window did not appear"
 [ -n "$wid" ] || fail "the window did not appear"
+notes_wid=$wid
 await_state $'^notes\\.md\t8 words\tedit\t'
 xdotool windowfocus --sync "$wid" || true
 xdotool mousemove --window "$wid" 400 600 click 1
@@ -110,7 +117,85 @@ pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" = "1" ] || fail "the PDF has $pages pages, expected 1"
 pdftoppm -r 50 -png -f 1 -l 1 "$pdf" "$work/5-printed" && keep_screenshot 5-printed-1 || true
 
-# --- 6. Quitting with an untitled, changed document asks ---
+# Questions are windows of their own, named by their heading.
+question_windows() {
+    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null |
+        grep -v -e '^notes\.md$' -e '^Untitled$' -e '^locked\.md$' -e '^stray\.md$' || true
+}
+# await_question PATTERN: waits until a question whose heading matches appears, at most 10 s.
+await_question() {
+    for _ in $(seq 100); do
+        question_windows | grep -Eq "$1" && return 0
+        sleep 0.1
+    done
+    fail "no question matching '$1'; windows: $(question_windows)"
+}
+# The seconds after which an edit is autosaved at the latest, with a margin.
+autosave_wait=7
+# open_and_type FILE TITLE-REGEX KEYS...: opens the file in the running program (a second start
+# hands it over), clicks into its text and types at its end.
+open_and_type() {
+    "$app" "$1" >>"$work/second-start.log" 2>&1 || true
+    wait_for_window "$2"
+    xdotool windowfocus --sync "$wid" || true
+    xdotool mousemove --window "$wid" 400 600 click 1
+    sleep 0.3
+    xdotool key --delay 60 ctrl+End
+}
+# Undoes the typing and closes the window, which then asks nothing.
+undo_and_close() {
+    xdotool windowfocus --sync "$wid" || true
+    for _ in 1 2 3 4 5 6; do xdotool key --delay 60 ctrl+z; done
+    xdotool key --delay 60 ctrl+w
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the window '$1' did not close; windows: $(question_windows)"
+}
+
+# --- 6. A locked (read-only) file is not overwritten without asking ---
+printf '# Locked\n\nDo not change.\n' >"$work/locked.md"
+chmod 0444 "$work/locked.md"
+cp "$work/locked.md" "$work/locked-before.md"
+open_and_type "$work/locked.md" '^locked\.md$'
+xdotool type --delay 40 "Changed."
+sleep "$autosave_wait"
+app_shot 6-locked-typed
+cmp -s "$work/locked-before.md" "$work/locked.md" || fail "the autosave overwrote the locked file"
+[ -z "$(question_windows)" ] || fail "an autosave asked: $(question_windows)"
+xdotool key --delay 60 ctrl+s
+await_question 'is locked'
+app_shot 6-locked-question
+xdotool key Escape
+sleep 0.5
+cmp -s "$work/locked-before.md" "$work/locked.md" || fail "Cancel overwrote the locked file"
+[ "$(stat -c %a "$work/locked.md")" = 444 ] || fail "the locked file's permissions changed"
+undo_and_close '^locked\.md$'
+
+# --- 7. A UTF-8 file with a stray byte keeps its bytes ---
+printf 'Caf\xc3\xa9 na\xc3\xafve \xff\n' >"$work/stray.md"
+cp "$work/stray.md" "$work/stray-before.md"
+open_and_type "$work/stray.md" '^stray\.md$'
+# An arrow, which no single-byte Western encoding has, through GTK's Unicode entry.
+xdotool key ctrl+shift+u
+xdotool type --delay 40 2192
+xdotool key space
+sleep "$autosave_wait"
+cmp -s "$work/stray-before.md" "$work/stray.md" ||
+    fail "the autosave changed the encoding: $(xxd "$work/stray.md")"
+xdotool key --delay 60 ctrl+s
+await_question 'encoding'
+app_shot 7-encoding-question
+xdotool key Escape
+sleep 0.5
+cmp -s "$work/stray-before.md" "$work/stray.md" ||
+    fail "the file was written in another encoding: $(xxd "$work/stray.md")"
+grep -q $'\xc3\x83' "$work/stray.md" && fail "an accent was encoded twice"
+undo_and_close '^stray\.md$'
+
+# --- 8. Quitting with an untitled, changed document asks ---
+xdotool windowfocus --sync "$notes_wid" || true
 xdotool key --delay 60 ctrl+n
 uwid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Untitled$' | head -1) ||
     fail "no untitled window"
@@ -131,6 +216,18 @@ esac
 xdotool key Escape
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "cancelling the question quit anyway"
+# --- 9. After a kill the untitled text comes back ---
+# The draft is written within seconds of the typing; a kill (no question, no save) keeps it.
+sleep "$autosave_wait"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+ls "$XDG_DATA_HOME/quillmere/Unsaved Documents/"untitled-*.md >/dev/null 2>&1 ||
+    fail "no draft of the untitled document was kept"
+rm -f "$work/state"
+start_program "$app"
+await_state $'^Untitled\t1 word\t'
+grep -q '^draft$' "$XDG_DATA_HOME/quillmere/Unsaved Documents/"untitled-*.md ||
+    fail "the draft does not hold the typing"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""

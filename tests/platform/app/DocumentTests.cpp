@@ -599,7 +599,8 @@ TEST_F(DocumentLifeCycle, ARenamedFileIsFollowed) {
     // The file monitor reports the rename through the main loop.
     std::string again = folder.file("again.md");
     ASSERT_EQ(rename(renamed.c_str(), again.c_str()), 0);
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return document->displayName() == "again.md"; }, 20));
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return document->displayName() == "again.md"; }, 20));
     EXPECT_FALSE(document->isFileDeleted());
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -304,6 +306,28 @@ TEST(FileAccess, SavingKeepsHardLinksAndExtendedAttributes) {
     char value[16] = {};
     EXPECT_EQ(getxattr(tagged.c_str(), "user.quillmere.test", value, sizeof value), 4);
     EXPECT_EQ(std::string(value), "kept");
+
+    // An ACL is an attribute too: one that lets user 12345 read and write the file.
+    auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        char bytes[8];
+        std::memcpy(bytes, &tag, 2);
+        std::memcpy(bytes + 2, &permissions, 2);
+        std::memcpy(bytes + 4, &id, 4);
+        return std::string(bytes, 8);
+    };
+    const std::uint32_t none = 0xFFFFFFFF;
+    std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 6, none) + entry(0x02, 6, 12345) +
+                      entry(0x04, 4, none) + entry(0x10, 6, none) + entry(0x20, 4, none);
+    std::string shared = folder.file("shared.md");
+    writeFile(shared, "old");
+    if (setxattr(shared.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system";
+    ASSERT_FALSE(writeFileAtomically(shared, "new"));
+    std::string kept(64, '\0');
+    ssize_t length = getxattr(shared.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    ASSERT_GT(length, 0);
+    kept.resize(std::size_t(length));
+    EXPECT_EQ(kept, acl);
 }
 
 TEST(FileAccess, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace) {
@@ -361,4 +385,30 @@ TEST(FileAccess, SavingRemovesOnlyThisFilesStaleTemporaries) {
     for (const Case& c : cases)
         EXPECT_EQ(access(folder.file(c.name).c_str(), F_OK) != 0, c.removed) << c.name;
     EXPECT_EQ(removeStaleSaveTemporaries(path, std::int64_t(time(nullptr)) * 1'000'000'000), 0);
+}
+
+TEST(FileAccess, SavesKilledHalfWayLeaveAtMostOneTemporaryFile) {
+    // A kill after the temporary file was written and before the rename: the exception stops
+    // the save where the kill would, leaving the file behind as a killed program does.
+    struct Killed {};
+    struct KilledBeforeRename : FileSystemCalls {
+        int fsync(int fd) override {
+            lastFd = fd;
+            throw Killed{};
+        }
+        int lastFd = -1;
+    };
+    TempFolder folder;
+    std::string path = folder.file("notes.md");
+    writeFile(path, "old");
+    for (int kill = 0; kill < 20; ++kill) {
+        KilledBeforeRename calls;
+        EXPECT_THROW(writeFileAtomically(path, std::string(1000, 'x'), calls), Killed);
+        close(calls.lastFd);
+        EXPECT_LE(entriesIn(folder.path()), 2) << "after " << kill + 1 << " kills";
+    }
+    EXPECT_EQ(contentsOf(path), "old");
+    ASSERT_FALSE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(entriesIn(folder.path()), 1);
+    EXPECT_EQ(contentsOf(path), "new");
 }
