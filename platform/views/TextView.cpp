@@ -351,7 +351,9 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     manager->setDrawingTarget(DrawingTarget{cr, appearance});
     manager->setLinkDisplayAttributes(linkTextAttributes_);
     const Point origin = textContainerOrigin();
-    const Range glyphs = manager->glyphRange(containerRect(dirtyRect), container_.get());
+    // The lines crossing the dirty rectangle and the text blocks whose backgrounds and borders
+    // reach into it: drawing a part of the view gives the pixels of drawing all of it.
+    const Range glyphs = manager->glyphRangeForDrawing(containerRect(dirtyRect), container_.get());
     manager->drawBackground(glyphs, origin);
     drawSelection(glyphs);
     if (finder_)
