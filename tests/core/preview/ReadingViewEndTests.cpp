@@ -1,7 +1,6 @@
 // The end of a document in the reading view: whatever its last block (a list, a table, a
 // paragraph, a code block, a picture) and whatever the window's height, its last line is drawn
-// where the layout puts it, the view is tall enough for it and the bottom margin, and scrolling
-// to either end shows the text's margin there.
+// where the layout puts it, and the view is tall enough for it and the bottom margin.
 
 #include "core/preview/MarkdownPreviewView.hpp"
 #include "core/preview/PreviewTestSupport.hpp"
