@@ -9,15 +9,20 @@
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/RunLoop.hpp"
+#include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/ParagraphStyle.hpp"
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/Window.hpp"
+#include "support/TemporaryDirectory.hpp"
+
+#include <cairo.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -127,6 +132,57 @@ TEST_F(ScrollToEndsTest, TheInsetsShowAtBothEnds) {
                 s.scrollView->reflectScrolledClipView(*clip);
                 perform("scrollToBeginningOfDocument:", "moveToBeginningOfDocument:");
                 EXPECT_EQ(clip->bounds().minY(), 0);
+            }
+        }
+    }
+}
+
+// Pictures of both ends, light and dark (QM_KEEP_PICTURES keeps them): the rows of the margin
+// above the first line and below the last one hold nothing but the background.
+TEST_F(ScrollToEndsTest, PicturesOfBothEndsShowTheMargins) {
+    const testsupport::TemporaryDirectory directory;
+    for (const bool isEditor : {false, true}) {
+        for (const int paragraphs : {60, 2}) {
+            for (const bool dark : {false, true}) {
+                const std::string name = std::string(isEditor ? "editor" : "reading") + "-" +
+                                         (paragraphs > 2 ? "long" : "short") + "-" +
+                                         (dark ? "dark" : "light");
+                SCOPED_TRACE(name);
+                const std::u16string text = document(paragraphs);
+                Stack s = isEditor ? editor(text) : reading(text);
+                s.window->setAppearance(dark ? Appearance::dark() : Appearance::light());
+                s.window->makeKeyAndOrderFront();
+                s.window->layoutIfNeeded();
+                for (const bool atEnd : {true, false}) {
+                    s.textView->tryToPerform(
+                        atEnd ? "moveToEndOfDocument:" : "moveToBeginningOfDocument:", nullptr);
+                    s.window->layoutIfNeeded();
+                    CairoSurfacePtr surface(
+                        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 820, 600));
+                    {
+                        CairoPtr cr(cairo_create(surface.get()));
+                        s.window->display(cr.get(), Rect(0, 0, 820, 600));
+                    }
+                    cairo_surface_flush(surface.get());
+                    const std::string file =
+                        directory.file(name + (atEnd ? "-end.png" : "-top.png")).string();
+                    EXPECT_EQ(cairo_surface_write_to_png(surface.get(), file.c_str()),
+                              CAIRO_STATUS_SUCCESS);
+                    // The margin's rows, a little less than the inset (the caret's line may
+                    // reach into it by its descent), away from the scroller at the right.
+                    const int stride = cairo_image_surface_get_stride(surface.get());
+                    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+                    const auto pixel = [&](int x, int y) {
+                        return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+                    };
+                    const int firstRow = atEnd ? 600 - 20 : 0;
+                    const std::uint32_t background = pixel(2, firstRow);
+                    int ink = 0;
+                    for (int y = firstRow; y < firstRow + 20; ++y)
+                        for (int x = 0; x < 780; ++x)
+                            ink += pixel(x, y) != background;
+                    EXPECT_EQ(ink, 0) << (atEnd ? "at the end" : "at the top");
+                }
             }
         }
     }
