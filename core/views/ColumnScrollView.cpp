@@ -106,7 +106,25 @@ void ColumnScrollView::scrollToTopAfterPinning() {
 
 void ColumnScrollView::scrollClipView(ClipView& clip, Point point) {
     platform::checkMainThread("ColumnScrollView::scrollClipView");
+    if (!pinsTop_)
+        point.y = settleEstimatedEnd(clip, point.y);
     ScrollView::scrollClipView(clip, Point(point.x, pinsTop_ ? 0 : point.y));
+}
+
+double ColumnScrollView::settleEstimatedEnd(const ClipView& clip, double y) {
+    const auto textView = std::dynamic_pointer_cast<TextView>(documentView());
+    if (!textView || !textView->isHeightEstimated() || &clip != contentView().get())
+        return y;
+    // Only a scroll to (or past) the end of the estimated height needs the real end.
+    const auto end = [&] { return textView->frame().maxY() - clip.bounds().height(); };
+    const double estimatedEnd = end();
+    if (y < estimatedEnd - 0.5)
+        return y;
+    if (platform::LayoutManager* layoutManager = textView->layoutManager())
+        layoutManager->ensureLayout(textView->textContainer());
+    textView->sizeToFit();
+    // The same distance from the end: a scroll to the end reaches the text's real end.
+    return y + (end() - estimatedEnd);
 }
 
 void ColumnScrollView::setFrameSize(Size size) {

@@ -51,6 +51,9 @@ public:
 private:
     template <class Change> void changePinned(Change&& change);
     void scrollToTopAfterPinning();
+    // A scroll to y that reaches the end of a text view whose height is still estimated lays
+    // the text out to its end first; returns the y for the text's real end.
+    double settleEstimatedEnd(const platform::ClipView& clip, double y);
 
     double maxContentWidth_ = 720; // points
     bool pinsTop_ = false;         // true only while a pinned change runs

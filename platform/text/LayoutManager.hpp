@@ -102,6 +102,10 @@ public:
     Rect boundingRect(Range glyphRange, TextContainer* container);
     // The glyphs whose line fragments meet `rect` (container coordinates).
     Range glyphRange(Rect rect, TextContainer* container);
+    // The glyphs to draw for `rect` (container coordinates): those of glyphRange(rect), and
+    // of the paragraphs nearest to it whose text blocks reach into it, so that a background,
+    // a border or padding of a block is drawn even where no line of the block crosses `rect`.
+    Range glyphRangeForDrawing(Rect rect, TextContainer* container);
     using LineFragmentVisitor = std::function<void(
         Rect rect, Rect usedRect, TextContainer* container, Range glyphRange, bool& stop)>;
     void enumerateLineFragments(Range glyphRange, const LineFragmentVisitor& visit);

@@ -215,6 +215,63 @@ Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
     return {start, end - start};
 }
 
+Range LayoutManager::glyphRangeForDrawing(Rect rect, TextContainer* container) {
+    const Range lines = glyphRange(rect, container); // lays the text out down to rect
+    auto& d = *d_;
+    if (d.records.empty())
+        return lines;
+    std::int64_t start = lines.empty() ? -1 : lines.location;
+    std::int64_t end = lines.empty() ? 0 : lines.max();
+    // For each block instance reaching into the rectangle, the paragraph of it nearest to the
+    // rectangle: drawing it draws the instance, and the range stays about as small as the
+    // rectangle.
+    struct Nearest {
+        std::size_t owner, slot, record;
+        double distance;
+    };
+    std::vector<Nearest> nearest;
+    std::size_t first = d.partitionPoint(
+        [&](std::size_t i) { return d.topOf(i) + d.records[i].advance <= rect.minY(); });
+    while (first > 0 && d.records[first - 1].hasBlocks())
+        --first;
+    for (std::size_t r = first; r < d.records.size(); ++r) {
+        const double top = d.topOf(r);
+        if (top >= rect.maxY() && !d.records[r].hasBlocks())
+            break;
+        if (d.records[r].dirty)
+            continue;
+        const double bottom = top + d.records[r].advance;
+        const double distance = top >= rect.maxY()      ? top - rect.maxY()
+                                : bottom <= rect.minY() ? rect.minY() - bottom
+                                                        : 0;
+        for (const BlockRef& ref : d.records[r].blockRefs) {
+            if (ref.back > r)
+                continue;
+            const std::size_t owner = r - ref.back;
+            if (ref.slot >= d.records[owner].blocks.size())
+                continue;
+            const Rect bounds =
+                d.records[owner].blocks[ref.slot].boundsRect.offsetBy(0, d.topOf(owner));
+            if (bounds.maxY() <= rect.minY() || bounds.minY() >= rect.maxY())
+                continue;
+            auto known = std::find_if(nearest.begin(), nearest.end(), [&](const Nearest& n) {
+                return n.owner == owner && n.slot == ref.slot;
+            });
+            if (known == nearest.end())
+                nearest.push_back({owner, ref.slot, r, distance});
+            else if (distance < known->distance)
+                *known = {owner, ref.slot, r, distance};
+        }
+    }
+    for (const Nearest& n : nearest) {
+        start = start < 0 ? d.startOf(n.record) : std::min(start, d.startOf(n.record));
+        end = std::max(end, d.endOf(n.record));
+    }
+    if (start < 0)
+        return {0, 0};
+    return {start, end - start};
+}
+
 std::int64_t LayoutManager::glyphIndex(Point point, TextContainer* container, double* fraction) {
     if (fraction)
         *fraction = 0;

@@ -7,6 +7,8 @@
 #include "platform/graphics/Font.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/ParagraphLayout.hpp"
+#include "platform/text/ParagraphStyle.hpp"
+#include "platform/text/TextBlock.hpp"
 #include "platform/text/TextBoundaries.hpp"
 #include "platform/text/TextContainer.hpp"
 #include "platform/text/TextStorage.hpp"
@@ -191,6 +193,16 @@ double TextView::textBottom() {
     // the used rectangle of the whole container would visit every paragraph at each keystroke.
     const std::int64_t length = textLength();
     double bottom = length > 0 ? manager->lineFragmentRect(length - 1).maxY() : 0;
+    // Text that ends inside text blocks (a table, a code block's panel) ends below their
+    // bottom padding, border and margin, which no line fragment holds.
+    if (length > 0) {
+        const auto style =
+            textStorage()->attribute(AttributeName::paragraphStyle, length - 1).paragraphStyle();
+        if (style)
+            for (const auto& block : style->textBlocks())
+                if (block)
+                    bottom = std::max(bottom, manager->boundsRect(*block, length - 1).maxY());
+    }
     const Rect extra = manager->extraLineFragmentRect();
     if (!extra.isEmpty())
         bottom = std::max(bottom, extra.maxY());
@@ -291,10 +303,26 @@ void TextView::layout() {
     if (!heightNeedsUpdate_ && !heightIsEstimate_)
         return;
     LayoutManager* manager = layoutManager();
-    // An estimate stays until the layout reaches the end; a new width sizes the view again
-    // at once.
-    if (heightNeedsUpdate_ || (manager && manager->firstUnlaidCharacterIndex() >= textLength()))
+    // An estimate stays until the layout reaches the end, or until the area shown reaches
+    // below the laid-out text (a taller window, a scroll to the estimated end): that part is
+    // laid out then, and an estimate that fell short of it grows. A new width sizes the view
+    // again at once.
+    if (heightNeedsUpdate_ ||
+        (manager && (manager->firstUnlaidCharacterIndex() >= textLength() || showsUnlaidText())))
         sizeToFit();
+}
+
+bool TextView::showsUnlaidText() {
+    LayoutManager* manager = layoutManager();
+    if (!manager)
+        return false;
+    const std::int64_t laid = manager->firstUnlaidCharacterIndex();
+    if (laid >= textLength())
+        return false;
+    const auto clip = enclosingClipView();
+    const double shownBottom = clip ? clip->bounds().maxY() : bounds().maxY();
+    const double laidBottom = laid > 0 ? manager->lineFragmentRect(laid - 1).maxY() : 0;
+    return shownBottom - inset_.height > laidBottom;
 }
 
 // --- Look ---
@@ -335,7 +363,9 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     manager->setDrawingTarget(DrawingTarget{cr, appearance});
     manager->setLinkDisplayAttributes(linkTextAttributes_);
     const Point origin = textContainerOrigin();
-    const Range glyphs = manager->glyphRange(containerRect(dirtyRect), container_.get());
+    // The lines crossing the dirty rectangle and the text blocks whose backgrounds and borders
+    // reach into it: drawing a part of the view gives the pixels of drawing all of it.
+    const Range glyphs = manager->glyphRangeForDrawing(containerRect(dirtyRect), container_.get());
     manager->drawBackground(glyphs, origin);
     drawSelection(glyphs);
     if (finder_)

@@ -342,6 +342,9 @@ private:
     // Sets the frame's height for a text `height` points tall (insets, limits and the clip
     // view's height applied).
     void fitHeight(double height);
+    // Whether the enclosing clip view shows the view below its laid-out text while text
+    // remains to be laid out.
+    bool showsUnlaidText();
 
     void drawSelection(Range glyphRange);
     void drawHighlights(const std::vector<Range>& ranges, const Color& color, Range visible);

@@ -121,7 +121,20 @@ void TextView::scrollRangeToVisible(Range range) {
     if (heightIsEstimate_)
         sizeToFit();
     // A few points of room, so the caret is not flush with the edge.
-    scrollRectToVisible(target.insetBy(-2, -2).standardized());
+    target = target.insetBy(-2, -2).standardized();
+    // At either end of the text the inset there shows too: the first line does not touch the
+    // top edge, nor the last line (or the blocks around it) the bottom edge.
+    if (LayoutManager* manager = layoutManager()) {
+        const double firstLineBottom =
+            textLength() > 0 ? manager->lineFragmentRect(0).maxY() + textContainerOrigin().y : 0;
+        if (target.minY() < firstLineBottom)
+            target = Rect(target.minX(), bounds().minY(), target.width(),
+                          std::max(0.0, target.maxY() - bounds().minY()));
+        if (range.max() >= textLength())
+            target = Rect(target.minX(), target.minY(), target.width(),
+                          std::max(0.0, bounds().maxY() - target.minY()));
+    }
+    scrollRectToVisible(target);
 }
 
 std::int64_t TextView::characterIndexForInsertion(Point pointInView) {

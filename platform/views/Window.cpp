@@ -606,9 +606,28 @@ std::vector<Rect> Window::takeDamage() {
     return std::exchange(damage_, {});
 }
 
+namespace {
+
+// The rectangle grown to whole pixels of the target. A clip with a fractional edge (a
+// scroller's frame, a line at a fractional y) covers the pixels along it only in part, and the
+// drawing there would be blended into what the pixels held before instead of replacing it.
+Rect alignedToPixels(cairo_t* cr, const Rect& rect) {
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    double left = std::floor(std::min(x0, x1)), top = std::floor(std::min(y0, y1));
+    double right = std::ceil(std::max(x0, x1)), bottom = std::ceil(std::max(y0, y1));
+    cairo_device_to_user(cr, &left, &top);
+    cairo_device_to_user(cr, &right, &bottom);
+    return Rect(std::min(left, right), std::min(top, bottom), std::abs(right - left),
+                std::abs(bottom - top));
+}
+
+} // namespace
+
 void Window::display(cairo_t* cr, const Rect& dirtyRect) {
     layoutIfNeeded();
-    const Rect dirty = dirtyRect.intersection(contentRect());
+    const Rect dirty = alignedToPixels(cr, dirtyRect.intersection(contentRect()));
     if (dirty.isEmpty())
         return;
     CairoSaveGuard guard(cr);
