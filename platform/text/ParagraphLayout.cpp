@@ -281,6 +281,11 @@ ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text
     collectDecorations(runs);
 }
 
+void ParagraphLayout::setDecorations(const std::vector<ParagraphRun>& runs) {
+    decorations_.clear();
+    collectDecorations(runs);
+}
+
 void ParagraphLayout::collectDecorations(const std::vector<ParagraphRun>& runs) {
     for (const ParagraphRun& run : runs) {
         if (!run.foreground && !run.strikethrough && !run.underline)

@@ -161,6 +161,13 @@ public:
     // source for runs without a colour of their own.
     void drawLine(cairo_t* cairo, std::size_t lineIndex, double x, double baseline) const;
 
+    // Replaces the colours, underlines and strikethrough of the runs (the runs' other looks
+    // must be the ones the layout was made with).
+    void setDecorations(const std::vector<ParagraphRun>& runs);
+    // A number the owner keeps with the decorations (0 until set).
+    std::uint64_t decorationStamp() const { return decorationStamp_; }
+    void setDecorationStamp(std::uint64_t stamp) { decorationStamp_ = stamp; }
+
     // Approximate memory the layout holds, in bytes (for the layout cache's budget).
     std::size_t memoryCost() const;
 
@@ -195,6 +202,7 @@ private:
     // The insertion's underline, over the inserted bytes (empty without an insertion).
     std::size_t insertionStart_ = 0;
     std::size_t insertionEnd_ = 0;
+    std::uint64_t decorationStamp_ = 0;
 };
 
 } // namespace platform
