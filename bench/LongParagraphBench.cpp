@@ -7,6 +7,8 @@
 //     first frame.
 //   editorLayoutDone/<case>: the same, then the whole text laid out and the first screen drawn
 //     again, as after the background layout finished.
+//   editorEndFrame/<case>: one frame at the end of the text, the last 2000 characters selected,
+//     in an editor that laid out all of it (the frame alone is timed).
 // The cases, each of 300 KB unless named otherwise:
 //   0 emphasis: "word *em* more " over and over;  1 links: emphasis, strong text and links;
 //   2 words: ordinary words only (spelling);  3 markers: "*a _b " (unclosed markers);
@@ -204,6 +206,42 @@ void editorLayoutDone(benchmark::State& state) {
         [&] { return editorSeconds(f.ordinaryText, true); }, "long_us", "ordinary_us");
 }
 
+// A frame at the end of the text, with the last 2000 characters selected, in an editor that
+// has laid out the whole text (only the frame is timed).
+double endFrameSeconds(const std::string& text) {
+    holdClock();
+    auto window =
+        std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
+    auto storage = std::make_shared<platform::TextStorage>();
+    platform::CairoSurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight)));
+    platform::CairoPtr cr(cairo_create(surface.get()));
+    window->makeKeyAndOrderFront();
+    storage->replaceCharacters(platform::Range{0, 0}, platform::utf16FromUTF8(text));
+    auto stack = EditorTextView::make(storage, Theme::standard());
+    window->setContentView(stack.scrollView);
+    window->makeFirstResponder(stack.textView);
+    window->layoutIfNeeded();
+    const std::int64_t length = storage->length();
+    stack.textView->layoutManager()->ensureLayoutForCharacterRange(platform::Range{0, length});
+    stack.textView->setSelectedRange(platform::Range{length - 2000, 1999});
+    stack.textView->scrollRangeToVisible(platform::Range{length - 1, 0});
+    window->layoutIfNeeded();
+    window->display(cr.get(), window->contentView()->frame());
+    return bench::timedByThreadClock([&] {
+        stack.textView->setNeedsDisplay();
+        window->displayIfNeeded(cr.get());
+    });
+}
+
+void editorEndFrame(benchmark::State& state) {
+    const CaseFiles& f = files(std::size_t(state.range(0)));
+    state.SetLabel(cases[state.range(0)].name);
+    bench::runSideBySide(
+        state, [&] { return endFrameSeconds(f.longText); },
+        [&] { return endFrameSeconds(f.ordinaryText); }, "long_us", "ordinary_us");
+}
+
 // Resident memory of the process in MB (Linux).
 double residentMB() {
     long pages = 0, resident = 0;
@@ -252,6 +290,7 @@ void allCases(benchmark::internal::Benchmark* b) {
 BENCHMARK(preview)->Apply(allCases);
 BENCHMARK(editorFirstScreen)->Apply(allCases);
 BENCHMARK(editorLayoutDone)->Apply(allCases);
+BENCHMARK(editorEndFrame)->Apply(allCases);
 BENCHMARK(editorMemory)->DenseRange(0, int(std::size(cases)) - 1)->Iterations(1);
 
 } // namespace

@@ -188,6 +188,10 @@ private:
     void collectLines();
     void collectDecorations(const std::vector<ParagraphRun>& runs);
     PangoLayoutLine* pangoLine(std::size_t lineIndex) const;
+    // What pango_layout_line_index_to_x answers (Pango units from the line's start), without
+    // its count of the characters from the paragraph's start to the index, which makes every
+    // answer cost as much as the text before it: the count starts at the line's start.
+    int indexToX(std::size_t lineIndex, int index, bool trailing) const;
     // The decorations meeting bytes [start, end) as Pango attributes, in the order the whole
     // paragraph's list would hold them; null when none meets them.
     PangoAttrList* decorationsBetween(std::size_t start, std::size_t end) const;
@@ -198,7 +202,8 @@ private:
     // Pango's lines, parallel to lines_ (owned by layout_, which is never changed after
     // construction; Pango keeps them in a list, so finding one by number would walk it).
     std::vector<PangoLayoutLine*> pangoLines_;
-    std::vector<Decoration> decorations_; // disjoint, in text order
+    std::vector<std::size_t> lineStartCharacters_; // characters before each line, parallel
+    std::vector<Decoration> decorations_;          // disjoint, in text order
     // The insertion's underline, over the inserted bytes (empty without an insertion).
     std::size_t insertionStart_ = 0;
     std::size_t insertionEnd_ = 0;
