@@ -5,8 +5,9 @@
 //     preview program writes it (parse, render, lay out, draw, encode).
 //   editorFirstScreen/<case>: the editor opened on the text (spelling on, as it opens) to its
 //     first frame.
-//   editorLayoutDone/<case>: the same, then the whole text laid out and the first screen drawn
-//     again, as after the background layout finished.
+//   editorLayoutDone/<case>: the same, then the styling that follows the opening (the analysis
+//     20 ms later, its frame), the whole text laid out and the first screen drawn again, as
+//     after the background layout finished.
 //   editorEndFrame/<case>: one frame at the end of the text, the last 2000 characters selected,
 //     in an editor that laid out all of it (the frame alone is timed).
 // The cases, each of 300 KB unless named otherwise:
@@ -154,12 +155,13 @@ void preview(benchmark::State& state) {
 }
 
 // The editor's clock never moves here: the styling that follows the opening waits for it.
-void holdClock() {
+platform::ManualClock& holdClock() {
     static const std::shared_ptr<platform::ManualClock> clock = [] {
         auto made = std::make_shared<platform::ManualClock>(0);
         platform::Clock::setCurrent(made);
         return made;
     }();
+    return *clock;
 }
 
 double editorSeconds(const std::string& text, bool layoutAll) {
@@ -182,6 +184,12 @@ double editorSeconds(const std::string& text, bool layoutAll) {
         window->layoutIfNeeded();
         window->display(cr.get(), window->contentView()->frame());
         if (layoutAll) {
+            // The styling that follows the opening (emphasis, links), then the whole text.
+            const std::uint64_t returned = stack.textView->analysesReturned();
+            holdClock().advance(EditorTextView::analysisDelay);
+            platform::RunLoop::main().runUntil(
+                [&] { return stack.textView->analysesReturned() > returned; }, 3600);
+            window->displayIfNeeded(cr.get());
             platform::LayoutManager* manager = stack.textView->layoutManager();
             manager->ensureLayoutForCharacterRange(platform::Range{0, storage->length()});
             window->layoutIfNeeded();
