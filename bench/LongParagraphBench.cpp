@@ -12,8 +12,8 @@
 //     in an editor that laid out all of it (the frame alone is timed).
 // The cases, each of 300 KB unless named otherwise:
 //   0 emphasis: "word *em* more " over and over;  1 links: emphasis, strong text and links;
-//   2 words: ordinary words only (spelling);  3 markers: "*a _b " (unclosed markers);
-//   4 emphasis1MB: case 0 at 1 MB.
+//   2 words: ordinary words, one in eleven misspelt (spelling);
+//   3 markers: "*a _b " (unclosed markers);  4 emphasis1MB: case 0 at 1 MB.
 #include "core/editor/EditorTextView.hpp"
 #include "core/render/Theme.hpp"
 #include "platform/foundation/Clock.hpp"
@@ -55,7 +55,7 @@ struct Case {
 const Case cases[] = {
     {"emphasis", "word *em* more ", 300 * 1024},
     {"links", "some *emphasis* and a [link](https://example.org/x) then **strong** ", 300 * 1024},
-    {"words", "ordinary words make a paragraph of plain text without markup here ", 300 * 1024},
+    {"words", "ordinary words make a paragrph of plain text without markup here ", 300 * 1024},
     {"markers", "*a _b ", 300 * 1024},
     {"emphasis1MB", "word *em* more ", 1024 * 1024},
 };
