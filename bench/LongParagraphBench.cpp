@@ -13,7 +13,8 @@
 // The cases, each of 300 KB unless named otherwise:
 //   0 emphasis: "word *em* more " over and over;  1 links: emphasis, strong text and links;
 //   2 words: ordinary words, one in eleven misspelt (spelling);
-//   3 markers: "*a _b " (unclosed markers);  4 emphasis1MB: case 0 at 1 MB.
+//   3 markers: "*a _b " (unclosed markers);  4 emphasis1MB: case 0 at 1 MB;
+//   5 unbroken1MB: one word of 1 MB, without a space (lines break between letters).
 #include "core/editor/EditorTextView.hpp"
 #include "core/render/Theme.hpp"
 #include "platform/foundation/Clock.hpp"
@@ -58,6 +59,7 @@ const Case cases[] = {
     {"words", "ordinary words make a paragrph of plain text without markup here ", 300 * 1024},
     {"markers", "*a _b ", 300 * 1024},
     {"emphasis1MB", "word *em* more ", 1024 * 1024},
+    {"unbroken1MB", "x", 1024 * 1024},
 };
 
 // The unit over and over to the size, as one paragraph.
