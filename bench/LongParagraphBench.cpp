@@ -1,6 +1,6 @@
 // One long paragraph beside a text of ordinary paragraphs of the same size and the same words,
 // side by side ("ratio": the long paragraph's median time over the ordinary text's). Target:
-// within 3, and within 200 MB more memory ("extra_rss_mb", measured once, after the cases ran).
+// within 3, and within 200 MB more memory (editorMemory's "extra_mb").
 //   preview/<case>: the reading view's picture of the file's first screen (820 x 900), as the
 //     preview program writes it (parse, render, lay out, draw, encode).
 //   editorFirstScreen/<case>: the editor opened on the text (spelling on, as it opens) to its
@@ -33,7 +33,7 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -252,27 +252,22 @@ void editorEndFrame(benchmark::State& state) {
         [&] { return endFrameSeconds(f.ordinaryText); }, "long_us", "ordinary_us");
 }
 
-// Resident memory of the process in MB (Linux).
-double residentMB() {
-    long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+// Bytes the process has allocated and not freed, in MB (glibc).
+double allocatedMB() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// Peak memory of one editor with the whole text laid out, the long paragraph's over the
-// ordinary text's, each in a fresh measure of the resident size.
+// Memory an editor holds with the whole text laid out and drawn, the long paragraph's over the
+// ordinary text's ("extra_mb"), by the allocator's count of bytes in use while it is open.
 void editorMemory(benchmark::State& state) {
     const CaseFiles& f = files(std::size_t(state.range(0)));
     state.SetLabel(cases[state.range(0)].name);
-    double extra = 0;
+    double longOne = 0, ordinary = 0;
     for (auto _ : state) {
         auto measure = [&](const std::string& text) {
-            const double before = residentMB();
             holdClock();
+            const double before = allocatedMB();
             auto window =
                 std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
             auto storage = std::make_shared<platform::TextStorage>();
@@ -282,13 +277,18 @@ void editorMemory(benchmark::State& state) {
             window->layoutIfNeeded();
             stack.textView->layoutManager()->ensureLayoutForCharacterRange(
                 platform::Range{0, storage->length()});
-            return residentMB() - before;
+            platform::CairoSurfacePtr surface(cairo_image_surface_create(
+                CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight)));
+            platform::CairoPtr cr(cairo_create(surface.get()));
+            window->display(cr.get(), window->contentView()->frame());
+            return allocatedMB() - before;
         };
-        const double ordinary = measure(f.ordinaryText);
-        const double longOne = measure(f.longText);
-        extra = longOne - ordinary;
+        ordinary = measure(f.ordinaryText);
+        longOne = measure(f.longText);
     }
-    state.counters["extra_rss_mb"] = extra;
+    state.counters["long_mb"] = longOne;
+    state.counters["ordinary_mb"] = ordinary;
+    state.counters["extra_mb"] = longOne - ordinary;
 }
 
 void allCases(benchmark::internal::Benchmark* b) {
