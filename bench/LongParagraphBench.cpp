@@ -1,16 +1,20 @@
 // One long paragraph beside a text of ordinary paragraphs of the same size and the same words,
 // side by side ("ratio": the long paragraph's median time over the ordinary text's). Target:
-// within 3, and within 200 MB more memory ("extra_rss_mb", measured once, after the cases ran).
+// within 3, and within 200 MB more memory (editorMemory's "extra_mb").
 //   preview/<case>: the reading view's picture of the file's first screen (820 x 900), as the
 //     preview program writes it (parse, render, lay out, draw, encode).
 //   editorFirstScreen/<case>: the editor opened on the text (spelling on, as it opens) to its
 //     first frame.
-//   editorLayoutDone/<case>: the same, then the whole text laid out and the first screen drawn
-//     again, as after the background layout finished.
+//   editorLayoutDone/<case>: the same, then the styling that follows the opening (the analysis
+//     20 ms later, its frame), the whole text laid out and the first screen drawn again, as
+//     after the background layout finished.
+//   editorEndFrame/<case>: one frame at the end of the text, the last 2000 characters selected,
+//     in an editor that laid out all of it (the frame alone is timed).
 // The cases, each of 300 KB unless named otherwise:
 //   0 emphasis: "word *em* more " over and over;  1 links: emphasis, strong text and links;
-//   2 words: ordinary words only (spelling);  3 markers: "*a _b " (unclosed markers);
-//   4 emphasis1MB: case 0 at 1 MB.
+//   2 words: ordinary words, one in eleven misspelt (spelling);
+//   3 markers: "*a _b " (unclosed markers);  4 emphasis1MB: case 0 at 1 MB;
+//   5 unbroken1MB: one word of 1 MB, without a space (lines break between letters).
 #include "core/editor/EditorTextView.hpp"
 #include "core/render/Theme.hpp"
 #include "platform/foundation/Clock.hpp"
@@ -29,7 +33,7 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -52,9 +56,10 @@ struct Case {
 const Case cases[] = {
     {"emphasis", "word *em* more ", 300 * 1024},
     {"links", "some *emphasis* and a [link](https://example.org/x) then **strong** ", 300 * 1024},
-    {"words", "ordinary words make a paragraph of plain text without markup here ", 300 * 1024},
+    {"words", "ordinary words make a paragrph of plain text without markup here ", 300 * 1024},
     {"markers", "*a _b ", 300 * 1024},
     {"emphasis1MB", "word *em* more ", 1024 * 1024},
+    {"unbroken1MB", "x", 1024 * 1024},
 };
 
 // The unit over and over to the size, as one paragraph.
@@ -152,12 +157,13 @@ void preview(benchmark::State& state) {
 }
 
 // The editor's clock never moves here: the styling that follows the opening waits for it.
-void holdClock() {
+platform::ManualClock& holdClock() {
     static const std::shared_ptr<platform::ManualClock> clock = [] {
         auto made = std::make_shared<platform::ManualClock>(0);
         platform::Clock::setCurrent(made);
         return made;
     }();
+    return *clock;
 }
 
 double editorSeconds(const std::string& text, bool layoutAll) {
@@ -180,6 +186,12 @@ double editorSeconds(const std::string& text, bool layoutAll) {
         window->layoutIfNeeded();
         window->display(cr.get(), window->contentView()->frame());
         if (layoutAll) {
+            // The styling that follows the opening (emphasis, links), then the whole text.
+            const std::uint64_t returned = stack.textView->analysesReturned();
+            holdClock().advance(EditorTextView::analysisDelay);
+            platform::RunLoop::main().runUntil(
+                [&] { return stack.textView->analysesReturned() > returned; }, 3600);
+            window->displayIfNeeded(cr.get());
             platform::LayoutManager* manager = stack.textView->layoutManager();
             manager->ensureLayoutForCharacterRange(platform::Range{0, storage->length()});
             window->layoutIfNeeded();
@@ -204,27 +216,58 @@ void editorLayoutDone(benchmark::State& state) {
         [&] { return editorSeconds(f.ordinaryText, true); }, "long_us", "ordinary_us");
 }
 
-// Resident memory of the process in MB (Linux).
-double residentMB() {
-    long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+// A frame at the end of the text, with the last 2000 characters selected, in an editor that
+// has laid out the whole text (only the frame is timed).
+double endFrameSeconds(const std::string& text) {
+    holdClock();
+    auto window =
+        std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
+    auto storage = std::make_shared<platform::TextStorage>();
+    platform::CairoSurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight)));
+    platform::CairoPtr cr(cairo_create(surface.get()));
+    window->makeKeyAndOrderFront();
+    storage->replaceCharacters(platform::Range{0, 0}, platform::utf16FromUTF8(text));
+    auto stack = EditorTextView::make(storage, Theme::standard());
+    window->setContentView(stack.scrollView);
+    window->makeFirstResponder(stack.textView);
+    window->layoutIfNeeded();
+    const std::int64_t length = storage->length();
+    stack.textView->layoutManager()->ensureLayoutForCharacterRange(platform::Range{0, length});
+    stack.textView->setSelectedRange(platform::Range{length - 2000, 1999});
+    stack.textView->scrollRangeToVisible(platform::Range{length - 1, 0});
+    window->layoutIfNeeded();
+    window->display(cr.get(), window->contentView()->frame());
+    return bench::timedByThreadClock([&] {
+        stack.textView->setNeedsDisplay();
+        window->displayIfNeeded(cr.get());
+    });
 }
 
-// Peak memory of one editor with the whole text laid out, the long paragraph's over the
-// ordinary text's, each in a fresh measure of the resident size.
+void editorEndFrame(benchmark::State& state) {
+    const CaseFiles& f = files(std::size_t(state.range(0)));
+    state.SetLabel(cases[state.range(0)].name);
+    bench::runSideBySide(
+        state, [&] { return endFrameSeconds(f.longText); },
+        [&] { return endFrameSeconds(f.ordinaryText); }, "long_us", "ordinary_us");
+}
+
+// Bytes the process has allocated and not freed, in MB (glibc).
+double allocatedMB() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Memory an editor holds with the whole text laid out and drawn, the long paragraph's over the
+// ordinary text's ("extra_mb"), by the allocator's count of bytes in use while it is open.
 void editorMemory(benchmark::State& state) {
     const CaseFiles& f = files(std::size_t(state.range(0)));
     state.SetLabel(cases[state.range(0)].name);
-    double extra = 0;
+    double longOne = 0, ordinary = 0;
     for (auto _ : state) {
         auto measure = [&](const std::string& text) {
-            const double before = residentMB();
             holdClock();
+            const double before = allocatedMB();
             auto window =
                 std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
             auto storage = std::make_shared<platform::TextStorage>();
@@ -234,13 +277,18 @@ void editorMemory(benchmark::State& state) {
             window->layoutIfNeeded();
             stack.textView->layoutManager()->ensureLayoutForCharacterRange(
                 platform::Range{0, storage->length()});
-            return residentMB() - before;
+            platform::CairoSurfacePtr surface(cairo_image_surface_create(
+                CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight)));
+            platform::CairoPtr cr(cairo_create(surface.get()));
+            window->display(cr.get(), window->contentView()->frame());
+            return allocatedMB() - before;
         };
-        const double ordinary = measure(f.ordinaryText);
-        const double longOne = measure(f.longText);
-        extra = longOne - ordinary;
+        ordinary = measure(f.ordinaryText);
+        longOne = measure(f.longText);
     }
-    state.counters["extra_rss_mb"] = extra;
+    state.counters["long_mb"] = longOne;
+    state.counters["ordinary_mb"] = ordinary;
+    state.counters["extra_mb"] = longOne - ordinary;
 }
 
 void allCases(benchmark::internal::Benchmark* b) {
@@ -252,6 +300,7 @@ void allCases(benchmark::internal::Benchmark* b) {
 BENCHMARK(preview)->Apply(allCases);
 BENCHMARK(editorFirstScreen)->Apply(allCases);
 BENCHMARK(editorLayoutDone)->Apply(allCases);
+BENCHMARK(editorEndFrame)->Apply(allCases);
 BENCHMARK(editorMemory)->DenseRange(0, int(std::size(cases)) - 1)->Iterations(1);
 
 } // namespace

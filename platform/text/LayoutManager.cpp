@@ -583,8 +583,8 @@ void LayoutManager::setLinkDisplayAttributes(AttributeDictionary attributes) {
     if (attributes.isIdenticalTo(d_->linkAttributes) || attributes == d_->linkAttributes)
         return;
     d_->linkAttributes = std::move(attributes);
-    // Colours and underlines are part of the cached layouts; the geometry stays.
-    d_->cache.clear();
+    // Colours and underlines are part of the cached layouts' decorations; the geometry stays.
+    ++d_->decorationGeneration;
 }
 
 std::uint64_t LayoutManager::paragraphsTypeset() const { return d_->typesetCount; }

@@ -168,8 +168,11 @@ struct LayoutManagerPrivate {
     std::uint64_t rebuildCount = 0;
     Appearance appearance = Appearance::light(); // the cached layouts' colours are for this one
     AttributeDictionary linkAttributes; // drawn over runs with a link; in the cached layouts
-    std::u16string markedText;          // composition shown at markedIndex; empty: none
-    std::int64_t markedIndex = 0;       // UTF-16 offset in the storage
+    // Counts changes of the two above: a cached layout whose decorations carry another count
+    // reads its colours and lines again before it is drawn.
+    std::uint64_t decorationGeneration = 1;
+    std::u16string markedText;    // composition shown at markedIndex; empty: none
+    std::int64_t markedIndex = 0; // UTF-16 offset in the storage
     bool backgroundLayout = true;
     guint idleSource = 0;
     // Guards the idle callback against a layout manager destroyed before it runs.
@@ -249,6 +252,10 @@ struct LayoutManagerPrivate {
     void noteProgress();
 
     // ---- Pango layouts (LayoutManagerRuns.cpp) ----
+    // The typesetter's runs of a paragraph (its text without the terminator in `paragraph`).
+    std::vector<ParagraphRun> paragraphRuns(const ParagraphInput& input,
+                                            std::u16string_view paragraph, const Rect& fragment,
+                                            const LineSettings& settings) const;
     std::unique_ptr<ParagraphLayout> buildLayout(const ParagraphInput& input, const Rect& fragment,
                                                  const LineSettings& settings);
     // The paragraph's Pango layout, from the cache or built again.

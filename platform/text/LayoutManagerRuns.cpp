@@ -67,12 +67,10 @@ const PangoFontDescription* LayoutManagerPrivate::fontAt(std::int64_t index) con
     return defaultFont().pangoDescription();
 }
 
-std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const ParagraphInput& input,
-                                                                   const Rect& fragment,
-                                                                   const LineSettings& settings) {
-    // A copy of the one paragraph: the storage's gap (at the last edit) may lie inside it.
-    const std::u16string paragraph =
-        storage->substring(Range(input.range.location, input.textLength));
+std::vector<ParagraphRun> LayoutManagerPrivate::paragraphRuns(const ParagraphInput& input,
+                                                              std::u16string_view paragraph,
+                                                              const Rect& fragment,
+                                                              const LineSettings& settings) const {
     // The dictionaries (and the fonts' feature strings) stay in the storage, unchanged, until
     // the layout is built.
     std::vector<ParagraphRun> runs;
@@ -128,6 +126,16 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
         }
         runs.push_back(run);
     }
+    return runs;
+}
+
+std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const ParagraphInput& input,
+                                                                   const Rect& fragment,
+                                                                   const LineSettings& settings) {
+    // A copy of the one paragraph: the storage's gap (at the last edit) may lie inside it.
+    const std::u16string paragraph =
+        storage->substring(Range(input.range.location, input.textLength));
+    const std::vector<ParagraphRun> runs = paragraphRuns(input, paragraph, fragment, settings);
     const ParagraphStyle& style = *input.style;
     ParagraphSettings paragraph_settings;
     paragraph_settings.width = settings.width;
@@ -144,7 +152,9 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
         paragraph_settings.insertion = markedText;
         paragraph_settings.insertionOffset = std::size_t(markedOffset);
     }
-    return std::make_unique<ParagraphLayout>(pango, paragraph, runs, paragraph_settings);
+    auto layout = std::make_unique<ParagraphLayout>(pango, paragraph, runs, paragraph_settings);
+    layout->setDecorationStamp(decorationGeneration);
+    return layout;
 }
 
 ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
@@ -153,8 +163,9 @@ ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
         return nullptr;
     if (record.layoutId == 0)
         record.layoutId = nextLayoutId++;
-    if (ParagraphLayout* layout = cache.find(record.layoutId))
-        return layout;
+    ParagraphLayout* cached = cache.find(record.layoutId);
+    if (cached && cached->decorationStamp() == decorationGeneration)
+        return cached;
     ParagraphInput input = paragraphAt(startOf(index));
     if (input.range.length != record.length)
         return nullptr;
@@ -163,6 +174,15 @@ ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
     settings.width = record.layoutWidth;
     settings.indent = record.layoutIndent;
     Rect fragment = record.fragment.offsetBy(0, topOf(index));
+    if (cached) {
+        // Drawn in another appearance or with another look for links: the glyphs and lines
+        // stay, only the colours and lines over them are read again.
+        const std::u16string paragraph =
+            storage->substring(Range(input.range.location, input.textLength));
+        cached->setDecorations(paragraphRuns(input, paragraph, fragment, settings));
+        cached->setDecorationStamp(decorationGeneration);
+        return cached;
+    }
     ++rebuildCount;
     return cache.insert(record.layoutId, buildLayout(input, fragment, settings));
 }
@@ -170,9 +190,9 @@ ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
 void LayoutManagerPrivate::refreshAppearance(const Appearance& drawn) {
     if (drawn == appearance)
         return;
-    // Colours are resolved into the layouts' attributes; geometry does not depend on them.
+    // Colours are resolved into the layouts' decorations; geometry does not depend on them.
     appearance = drawn;
-    cache.clear();
+    ++decorationGeneration;
 }
 
 } // namespace platform

@@ -281,6 +281,11 @@ ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text
     collectDecorations(runs);
 }
 
+void ParagraphLayout::setDecorations(const std::vector<ParagraphRun>& runs) {
+    decorations_.clear();
+    collectDecorations(runs);
+}
+
 void ParagraphLayout::collectDecorations(const std::vector<ParagraphRun>& runs) {
     for (const ParagraphRun& run : runs) {
         if (!run.foreground && !run.strikethrough && !run.underline)
@@ -339,6 +344,56 @@ void ParagraphLayout::collectLines() {
         std::size_t end = i + 1 < lines_.size() ? lines_[i + 1].start : text_.utf16Length();
         lines_[i].length = end - lines_[i].start;
     }
+    const char* bytes = pango_layout_get_text(layout_.get());
+    std::size_t characters = 0;
+    int counted = 0; // bytes counted so far
+    for (PangoLayoutLine* line : pangoLines_) {
+        characters +=
+            std::size_t(g_utf8_pointer_to_offset(bytes + counted, bytes + line->start_index));
+        counted = line->start_index;
+        lineStartCharacters_.push_back(characters);
+    }
+}
+
+int ParagraphLayout::indexToX(std::size_t lineIndex, int index, bool trailing) const {
+    PangoLayoutLine* line = pangoLine(lineIndex);
+    const char* bytes = pango_layout_get_text(layout_.get());
+    const char* lineStart = bytes + line->start_index;
+    const std::size_t lineCharacters = lineStartCharacters_.at(lineIndex);
+    int width = 0;
+    for (GSList* list = line->runs; list; list = list->next) {
+        auto* run = static_cast<PangoGlyphItem*>(list->data);
+        PangoItem* item = run->item;
+        if (item->offset > index || item->offset + item->length <= index) {
+            width += pango_glyph_string_get_width(run->glyphs);
+            continue;
+        }
+        int count = 0;
+        const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(layout_.get(), &count);
+        const int characters = pango_layout_get_character_count(layout_.get());
+        // Pango's own steps: to the cluster's end (trailing) or start on a cursor position.
+        long offset = long(lineCharacters) + g_utf8_pointer_to_offset(lineStart, bytes + index);
+        if (trailing) {
+            while (index < line->start_index + line->length && offset + 1 < characters &&
+                   !attributes[offset + 1].is_cursor_position) {
+                ++offset;
+                index = int(g_utf8_next_char(bytes + index) - bytes);
+            }
+        } else {
+            while (index > line->start_index && !attributes[offset].is_cursor_position) {
+                --offset;
+                index = int(g_utf8_prev_char(bytes + index) - bytes);
+            }
+        }
+        const long itemOffset =
+            long(lineCharacters) + g_utf8_pointer_to_offset(lineStart, bytes + item->offset);
+        int x = 0;
+        pango_glyph_string_index_to_x_full(
+            run->glyphs, bytes + item->offset, item->length, &item->analysis,
+            const_cast<PangoLogAttr*>(attributes) + itemOffset, index - item->offset, trailing, &x);
+        return width + x;
+    }
+    return width;
 }
 
 PangoLayoutLine* ParagraphLayout::pangoLine(std::size_t lineIndex) const {
@@ -347,12 +402,11 @@ PangoLayoutLine* ParagraphLayout::pangoLine(std::size_t lineIndex) const {
 
 double ParagraphLayout::xForOffset(std::size_t lineIndex, std::size_t offset) const {
     const ParagraphLine& line = lines_.at(lineIndex);
-    PangoLayoutLine* pl = pangoLine(lineIndex);
     int x = 0;
     if (offset >= text_.utf16Length() && text_.utf16Length() > 0)
-        pango_layout_line_index_to_x(pl, int(text_.bytes().size()), FALSE, &x);
+        x = indexToX(lineIndex, int(text_.bytes().size()), false);
     else
-        pango_layout_line_index_to_x(pl, int(text_.byteOffset(offset)), FALSE, &x);
+        x = indexToX(lineIndex, int(text_.byteOffset(offset)), false);
     return line.x + pointsFromPango(x);
 }
 
@@ -391,10 +445,8 @@ std::size_t ParagraphLayout::characterAtX(std::size_t lineIndex, double x, doubl
     int px = pangoFromPoints(x - line.x);
     pango_layout_line_x_to_index(pl, px, &index, &trailing);
     if (fraction) {
-        int leading = 0;
-        int trailingEdge = 0;
-        pango_layout_line_index_to_x(pl, index, FALSE, &leading);
-        pango_layout_line_index_to_x(pl, index, TRUE, &trailingEdge);
+        int leading = indexToX(lineIndex, index, false);
+        int trailingEdge = indexToX(lineIndex, index, true);
         int left = std::min(leading, trailingEdge);
         int right = std::max(leading, trailingEdge);
         *fraction = right > left ? std::clamp(double(px - left) / (right - left), 0.0, 1.0) : 0;

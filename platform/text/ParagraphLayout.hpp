@@ -161,6 +161,13 @@ public:
     // source for runs without a colour of their own.
     void drawLine(cairo_t* cairo, std::size_t lineIndex, double x, double baseline) const;
 
+    // Replaces the colours, underlines and strikethrough of the runs (the runs' other looks
+    // must be the ones the layout was made with).
+    void setDecorations(const std::vector<ParagraphRun>& runs);
+    // A number the owner keeps with the decorations (0 until set).
+    std::uint64_t decorationStamp() const { return decorationStamp_; }
+    void setDecorationStamp(std::uint64_t stamp) { decorationStamp_ = stamp; }
+
     // Approximate memory the layout holds, in bytes (for the layout cache's budget).
     std::size_t memoryCost() const;
 
@@ -181,6 +188,10 @@ private:
     void collectLines();
     void collectDecorations(const std::vector<ParagraphRun>& runs);
     PangoLayoutLine* pangoLine(std::size_t lineIndex) const;
+    // What pango_layout_line_index_to_x answers (Pango units from the line's start), without
+    // its count of the characters from the paragraph's start to the index, which makes every
+    // answer cost as much as the text before it: the count starts at the line's start.
+    int indexToX(std::size_t lineIndex, int index, bool trailing) const;
     // The decorations meeting bytes [start, end) as Pango attributes, in the order the whole
     // paragraph's list would hold them; null when none meets them.
     PangoAttrList* decorationsBetween(std::size_t start, std::size_t end) const;
@@ -191,10 +202,12 @@ private:
     // Pango's lines, parallel to lines_ (owned by layout_, which is never changed after
     // construction; Pango keeps them in a list, so finding one by number would walk it).
     std::vector<PangoLayoutLine*> pangoLines_;
-    std::vector<Decoration> decorations_; // disjoint, in text order
+    std::vector<std::size_t> lineStartCharacters_; // characters before each line, parallel
+    std::vector<Decoration> decorations_;          // disjoint, in text order
     // The insertion's underline, over the inserted bytes (empty without an insertion).
     std::size_t insertionStart_ = 0;
     std::size_t insertionEnd_ = 0;
+    std::uint64_t decorationStamp_ = 0;
 };
 
 } // namespace platform

@@ -60,9 +60,8 @@ bool endsAddress(char16_t c) {
     }
 }
 
-// Units read on each side of the range asked about, and how much further the read goes to find
-// the end of a word or an address.
-constexpr std::int64_t checkMargin = 256;
+// How far past the range asked about the read goes to find the ends of the words and addresses
+// that cross its edges.
 constexpr std::int64_t boundaryReach = 1024;
 
 bool isAsciiAlnum(char16_t c) {
@@ -159,13 +158,14 @@ std::vector<Range> SpellChecker::misspellings(TextView& view, Range range) {
     const TextStorage* storage = view.textStorage();
     if (!storage)
         return found;
-    // Only the words of the range and a margin around it are read: a paragraph may be the whole
-    // text, and a frame must cost what it shows. The stretch read reaches out to a character
-    // that ends addresses (a space, a bracket, a line break), so that its words and addresses
-    // are whole; where none is near, a word cut at its edge is left unchecked.
+    // Only the words of the range are read: a paragraph may be the whole text, and a frame must
+    // cost what it shows (words outside the drawn lines would also make their lines be laid
+    // out). The stretch read reaches out to a character that ends addresses (a space, a bracket,
+    // a line break), so that the words and addresses crossing its edges are whole; where none is
+    // near, a word cut at its edge is left unchecked.
     const std::int64_t length = storage->length();
-    std::int64_t from = std::clamp<std::int64_t>(range.location - checkMargin, 0, length);
-    std::int64_t to = std::clamp<std::int64_t>(range.max() + checkMargin, from, length);
+    std::int64_t from = std::clamp<std::int64_t>(range.location, 0, length);
+    std::int64_t to = std::clamp<std::int64_t>(range.max(), from, length);
     const std::int64_t reachFrom = std::max<std::int64_t>(0, from - boundaryReach);
     while (from > reachFrom && !endsAddress(storage->characterAt(from - 1)))
         --from;

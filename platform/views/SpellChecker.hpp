@@ -29,8 +29,7 @@ public:
     // The language tag of the dictionary in use ("en_US"), or empty.
     const std::string& language() const { return language_; }
 
-    // The misspelt words in and around the range (a few hundred units on either side), in text
-    // order.
+    // The misspelt words that the range touches, in text order.
     std::vector<Range> misspellings(TextView& view, Range range);
     bool isMisspelled(std::u16string_view word);
     std::vector<std::u16string> suggestions(std::u16string_view word);

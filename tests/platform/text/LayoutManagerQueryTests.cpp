@@ -381,5 +381,57 @@ TEST(LayoutManagerQueries, APointBetweenLinesFindsTheLinesAroundIt) {
     EXPECT_LT(found, 12 + 12); // in the first or the second paragraph
 }
 
+// Colours and underlines follow the appearance drawn in and the view's look for links, while
+// the paragraphs' glyphs and lines stay as laid out: a layout drawn in light and then in dark
+// draws as a fresh one does in dark, without being set again.
+TEST(LayoutManagerRecolour, AnotherAppearanceOrLinkLookRedrawsTheSameLinesInItsColours) {
+    auto build = [] {
+        auto t = std::make_unique<TextSystem<>>(160);
+        const Color shade = Color::dynamic("test.shade", [](const Appearance& appearance) {
+            return appearance.isDark() ? Color::rgb(1, 0.5, 0) : Color::rgb(0, 0, 0.8);
+        });
+        t->append(u"plain words then ");
+        t->append(u"shaded words over a break", nullptr,
+                  {{AttributeName::foregroundColor, shade},
+                   {AttributeName::underlineStyle, std::int64_t(1)}});
+        t->append(u" and a link to the end", nullptr,
+                  {{AttributeName::link, std::string("https://example.org")}});
+        return t;
+    };
+    auto draw = [](LayoutManager& lm, const Appearance& appearance) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 100);
+        cairo_t* cr = cairo_create(surface);
+        lm.setDrawingTarget({cr, appearance});
+        lm.drawGlyphs({0, 1000}, {0, 0});
+        lm.setDrawingTarget({});
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        std::vector<unsigned char> pixels(data,
+                                          data + cairo_image_surface_get_stride(surface) * 100);
+        cairo_surface_destroy(surface);
+        return pixels;
+    };
+    const AttributeDictionary linkLook{{AttributeName::foregroundColor, Color::rgb(0, 0.6, 0)},
+                                       {AttributeName::underlineStyle, std::int64_t(1)}};
+    auto once = build();
+    const auto light = draw(*once->layoutManager, Appearance::light());
+    const std::uint64_t typeset = once->layoutManager->paragraphsTypeset();
+    const std::uint64_t rebuilt = once->layoutManager->layoutsRebuilt();
+    const auto dark = draw(*once->layoutManager, Appearance::dark());
+    once->layoutManager->setLinkDisplayAttributes(linkLook);
+    const auto linked = draw(*once->layoutManager, Appearance::dark());
+    EXPECT_EQ(once->layoutManager->paragraphsTypeset(), typeset);
+    EXPECT_EQ(once->layoutManager->layoutsRebuilt(), rebuilt);
+    EXPECT_NE(dark, light);
+    EXPECT_NE(linked, dark);
+
+    auto fresh = build();
+    EXPECT_EQ(draw(*fresh->layoutManager, Appearance::dark()), dark);
+    auto freshLinked = build();
+    freshLinked->layoutManager->setLinkDisplayAttributes(linkLook);
+    EXPECT_EQ(draw(*freshLinked->layoutManager, Appearance::dark()), linked);
+}
+
 } // namespace
 } // namespace platform

@@ -282,5 +282,68 @@ TEST_F(ParagraphLayoutTest, DecoratedRunsDrawAsAPangoLayoutHoldingTheirAttribute
     EXPECT_TRUE(hasPixel([](int r, int g, int b) { return b > 200 && r < 60 && g < 60; }));
 }
 
+// Positions on a line are counted from the line's start, not the paragraph's, and are exactly
+// Pango's: every offset of every line of mixed texts (marks, emoji, right-to-left, tabs, an
+// attachment, an insertion) answers what pango_layout_line_index_to_x answers.
+TEST_F(ParagraphLayoutTest, PositionsOnALineAreThoseOfPango) {
+    struct Text {
+        std::u16string text;
+        std::vector<ParagraphRun> runs;
+        std::u16string insertion;
+    };
+    ParagraphRun shape{14, 1};
+    shape.shape = ParagraphRun::Shape{20, 10, 2};
+    const Text texts[] = {
+        {u"Cafe\u0301 na\u00efve \U0001F600\U0001F44D\U0001F3FD words and more words wrap", {}, {}},
+        {u"English \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD then "
+         u"\u0645\u0631\u062D\u0628\u0627 end",
+         {},
+         {}},
+        {u"tab\there and\tthere \uFFFC object in the middle of a line", {shape}, {}},
+        {u"typing happens inside this paragraph here", {}, u"\u3042\u3044"},
+    };
+    for (const Text& t : texts) {
+        ParagraphSettings s = settings();
+        s.insertion = t.insertion;
+        s.insertionOffset = 7;
+        std::vector<ParagraphRun> runs = t.runs;
+        if (!runs.empty()) {
+            std::vector<ParagraphRun> all{{0, runs[0].start}};
+            all.push_back(runs[0]);
+            all.push_back({runs[0].start + 1, t.text.size() - runs[0].start - 1});
+            runs = all;
+        }
+        const ParagraphLayout layout(sharedTypesettingContext(), t.text, runs, s);
+        ASSERT_GT(layout.lines().size(), 1u) << utf8FromUTF16(t.text);
+        const Utf8Text utf8(t.text, s.insertionOffset, s.insertion);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout.pangoLayout());
+        for (std::size_t i = 0; i < layout.lines().size(); ++i, pango_layout_iter_next_line(iter)) {
+            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+            const ParagraphLine& ours = layout.lines()[i];
+            for (std::size_t k = ours.start; k <= ours.start + ours.length; ++k) {
+                const int index =
+                    k >= t.text.size() ? int(utf8.bytes().size()) : int(utf8.byteOffset(k));
+                int x = 0;
+                pango_layout_line_index_to_x(line, index, FALSE, &x);
+                EXPECT_EQ(layout.xForOffset(i, k), ours.x + pointsFromPango(x))
+                    << utf8FromUTF16(t.text) << " line " << i << " offset " << k;
+                // The fraction through the character under the middle of its box.
+                if (k < ours.start + ours.length) {
+                    int leading = 0, trailing = 0;
+                    pango_layout_line_index_to_x(line, index, FALSE, &leading);
+                    pango_layout_line_index_to_x(line, index, TRUE, &trailing);
+                    if (std::abs(trailing - leading) < 4)
+                        continue;
+                    const double middle = ours.x + pointsFromPango((leading + trailing) / 2);
+                    double fraction = -1;
+                    layout.characterAtX(i, middle, &fraction);
+                    EXPECT_NEAR(fraction, 0.5, 0.05) << " line " << i << " offset " << k;
+                }
+            }
+        }
+        pango_layout_iter_free(iter);
+    }
+}
+
 } // namespace
 } // namespace platform
