@@ -8,6 +8,7 @@
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextMeasuring.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -183,7 +184,8 @@ CellMeasurer::measureShaped(const platform::AttributedString& text, Words words,
         if (!longest) {
             return std::nullopt;
         }
-        result.longestWord = *longest;
+        result.widestWord = *longest;
+        result.longestWord = std::min(*longest, wordCeiling);
     }
     return result;
 }
@@ -211,7 +213,8 @@ CellMeasurer::Measure CellMeasurer::measureLaidOut(const platform::AttributedStr
             return WordEdges{std::min(firstRect.x, firstRect.x + firstRect.width),
                              std::max(lastRect.x, lastRect.x + lastRect.width)};
         };
-        result.longestWord = longestWord(text.string(), edges).value_or(0);
+        result.widestWord = longestWord(text.string(), edges).value_or(0);
+        result.longestWord = std::min(result.widestWord, wordCeiling);
     }
     return result;
 }
@@ -249,7 +252,7 @@ std::optional<double> CellMeasurer::longestWord(std::u16string_view string,
     if (!measureWord(string.size())) {
         return std::nullopt;
     }
-    return std::min(widest, wordCeiling);
+    return widest;
 }
 
 } // namespace quillmere

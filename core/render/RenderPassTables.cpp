@@ -109,6 +109,9 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
 
     std::vector<double> natural(columns, naturalFloor);
     std::vector<double> measuredMinimum(columns, 0);
+    // The widest long word of each column without the ceiling of the minimums: a table that
+    // scrolls sideways anyway gives its columns room for whole words (up to the natural width).
+    std::vector<double> widestWord(columns, 0);
     // The cells' texts, row by row, kept until the column widths are known.
     std::vector<MutableAttributedString> texts(rows.size() * columns);
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -128,6 +131,7 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
             natural[i] = std::max(natural[i], std::min(naturalCeiling, width));
             if (width > measuredThreshold) {
                 measuredMinimum[i] = std::max(measuredMinimum[i], measured.longestWord);
+                widestWord[i] = std::max(widestWord[i], measured.widestWord);
             }
         }
     }
@@ -135,7 +139,7 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
     auto table = std::make_shared<FlexibleTextTable>();
     table->naturalWidths = natural;
     table->minimumWidths = minimumColumnWidths(natural, measuredMinimum);
-    table->comfortableWidths = comfortableColumnWidths(natural, measuredMinimum);
+    table->comfortableWidths = comfortableColumnWidths(natural, widestWord);
     table->cellChrome = cellChrome;
     table->indent = indent;
     table->isTopLevel = blocks.empty();

@@ -109,7 +109,8 @@ TEST(RenderPassTables, NaturalWidthsFromCellTexts) {
     EXPECT_EQ(table->comfortableWidths[0], 24);
     EXPECT_EQ(table->naturalWidths[1], 340);
     EXPECT_EQ(table->minimumWidths[1], 220);
-    EXPECT_EQ(table->comfortableWidths[1], 220);
+    // A table that scrolls gives the word all the room a column asks for.
+    EXPECT_EQ(table->comfortableWidths[1], 340);
     EXPECT_GT(table->naturalWidths[2], 96);
     EXPECT_EQ(table->minimumWidths[2], 60); // short words are never measured
     EXPECT_EQ(table->comfortableWidths[2], 96);
