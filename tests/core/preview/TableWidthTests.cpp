@@ -1,6 +1,6 @@
 // Column widths of rendered tables as the reading view lays them out, over a range of window
 // widths: a cell's text fills its column before it wraps, and keeps whole every word that its
-// column holds (or, in a table that scrolls sideways anyway, could be given).
+// column holds or could be given (a word no wider than a column's natural width at most).
 
 #include "core/layout/FlexibleTextTable.hpp"
 #include "core/preview/MarkdownPreviewView.hpp"
@@ -50,7 +50,6 @@ std::vector<std::string> cellFaults(TextView& view, const RenderedMarkdown& rend
         return measureText(storage.attributedSubstring(Range{from, to - from})).width;
     };
     for (const RenderedTable& entry : rendered.tables) {
-        const bool scrolls = entry.table->maxScrollOffset > 0;
         for (std::int64_t p = entry.range.location; p < entry.range.max();) {
             const Range paragraph = paragraphRange(text, Range{p, 0});
             p = paragraph.max();
@@ -73,7 +72,7 @@ std::vector<std::string> cellFaults(TextView& view, const RenderedMarkdown& rend
                     text[std::size_t(next - 1)] != u'-') {
                     const std::int64_t from = wordStart(next, paragraph.location);
                     const double word = width(from, wordEnd(next, end));
-                    if (word <= column || (scrolls && word <= naturalCeiling))
+                    if (word <= column || word <= naturalCeiling)
                         faults.push_back(cellName + "a word of " + std::to_string(word) +
                                          " points is split");
                     continue;

@@ -108,8 +108,8 @@ TEST(RenderPassTables, NaturalWidthsFromCellTexts) {
     EXPECT_EQ(table->minimumWidths[0], 24);
     EXPECT_EQ(table->comfortableWidths[0], 24);
     EXPECT_EQ(table->naturalWidths[1], 340);
-    EXPECT_EQ(table->minimumWidths[1], 220);
-    // A table that scrolls gives the word all the room a column asks for.
+    // A column never needs to split a word narrower than its natural width.
+    EXPECT_EQ(table->minimumWidths[1], 340);
     EXPECT_EQ(table->comfortableWidths[1], 340);
     EXPECT_GT(table->naturalWidths[2], 96);
     EXPECT_EQ(table->minimumWidths[2], 60); // short words are never measured
