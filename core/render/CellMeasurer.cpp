@@ -242,7 +242,10 @@ std::optional<double> CellMeasurer::longestWord(std::u16string_view string,
     for (std::size_t i = 0; i < string.size(); ++i) {
         char16_t unit = string[i];
         bool isSurrogate = unit >= 0xD800 && unit <= 0xDFFF;
-        if (!isSurrogate && renderText::isWhitespaceOrNewlineUnit(unit)) {
+        // No-break spaces join what they stand between: a line never breaks there, so the
+        // words they join are measured as one.
+        bool isNoBreakSpace = unit == 0x00A0 || unit == 0x2007 || unit == 0x202F;
+        if (!isSurrogate && !isNoBreakSpace && renderText::isWhitespaceOrNewlineUnit(unit)) {
             if (!measureWord(i)) {
                 return std::nullopt;
             }

@@ -57,6 +57,9 @@ TEST(RenderPassTables, LongestWordWidth) {
     // Surrogates never separate words: an emoji joins its neighbours.
     EXPECT_EQ(measure(u"abc\U0001F600defg"), width(u"abc\U0001F600defg"));
     EXPECT_EQ(measure(u"line\nbreaking\u2028separated"), width(u"separated"));
+    // No-break spaces join words, as the line breaker sees them.
+    EXPECT_EQ(measure(u"joined\u00A0by\u202Fno-break spaces"),
+              width(u"joined\u00A0by\u202Fno-break"));
 }
 
 TEST(RenderPassTables, CellsStylesAndRecordedTable) {
