@@ -3,9 +3,10 @@
 # (run-under-xvfb.sh):
 #   app-scroll-test.sh <quillmere binary>
 # A long document of numbered lines opens in reading mode. Down moves the picture up by a line
-# step; Page Down and Space by a page less a small overlap (the last rows of the old picture show
-# at the top of the new one), and Page Down from the top does not land on the end; Ctrl+End
-# shows the end, where Page Down changes nothing more; Ctrl+Home brings back the first picture.
+# step; Page Down and Space by nine tenths of the visible height (the last rows of the old
+# picture show at the top of the new one), and Page Down from the top does not land on the end;
+# Ctrl+End shows the end, where Page Down changes nothing more; Ctrl+Home brings back the first
+# picture.
 # Each distance is measured by finding a strip of one screenshot in the next (ImageMagick's
 # sub-image search, within the same columns). Screenshots go to $QM_GUI_SCREENSHOT_DIR when set.
 set -euo pipefail
@@ -111,7 +112,9 @@ overlap_top=$((bottom - 10))
 found=$(offset_of 0-top "$overlap_top" 10 3-page) || exit 1
 page=$((overlap_top - found))
 reading_height=$((bottom - area_top))
-[ "$page" -ge $((reading_height - 60)) ] && [ "$page" -le "$reading_height" ] ||
+# Nine tenths of the visible height, as GTK's text views page (the area measured here starts a
+# little above the text's, under the header bar).
+[ "$page" -ge $((reading_height * 85 / 100)) ] && [ "$page" -le $((reading_height * 95 / 100)) ] ||
     fail "Page Down moved the text by $page pixels; the reading area is about $reading_height high"
 
 # --- Space: the next page, the same distance ---
