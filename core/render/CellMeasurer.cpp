@@ -8,6 +8,7 @@
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextMeasuring.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -183,7 +184,8 @@ CellMeasurer::measureShaped(const platform::AttributedString& text, Words words,
         if (!longest) {
             return std::nullopt;
         }
-        result.longestWord = *longest;
+        result.widestWord = *longest;
+        result.longestWord = std::min(*longest, wordCeiling);
     }
     return result;
 }
@@ -211,7 +213,8 @@ CellMeasurer::Measure CellMeasurer::measureLaidOut(const platform::AttributedStr
             return WordEdges{std::min(firstRect.x, firstRect.x + firstRect.width),
                              std::max(lastRect.x, lastRect.x + lastRect.width)};
         };
-        result.longestWord = longestWord(text.string(), edges).value_or(0);
+        result.widestWord = longestWord(text.string(), edges).value_or(0);
+        result.longestWord = std::min(result.widestWord, wordCeiling);
     }
     return result;
 }
@@ -239,7 +242,10 @@ std::optional<double> CellMeasurer::longestWord(std::u16string_view string,
     for (std::size_t i = 0; i < string.size(); ++i) {
         char16_t unit = string[i];
         bool isSurrogate = unit >= 0xD800 && unit <= 0xDFFF;
-        if (!isSurrogate && renderText::isWhitespaceOrNewlineUnit(unit)) {
+        // No-break spaces join what they stand between: a line never breaks there, so the
+        // words they join are measured as one.
+        bool isNoBreakSpace = unit == 0x00A0 || unit == 0x2007 || unit == 0x202F;
+        if (!isSurrogate && !isNoBreakSpace && renderText::isWhitespaceOrNewlineUnit(unit)) {
             if (!measureWord(i)) {
                 return std::nullopt;
             }
@@ -249,7 +255,7 @@ std::optional<double> CellMeasurer::longestWord(std::u16string_view string,
     if (!measureWord(string.size())) {
         return std::nullopt;
     }
-    return std::min(widest, wordCeiling);
+    return widest;
 }
 
 } // namespace quillmere

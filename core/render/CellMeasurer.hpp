@@ -23,6 +23,7 @@ public:
     struct Measure {
         double width = 0;       // points, on one line (line breaks start new lines), unrounded
         double longestWord = 0; // points, rounded up, at most wordCeiling; 0 without long words
+        double widestWord = 0;  // the same without the ceiling
     };
 
     // Words shorter than this many UTF-16 units are never measured.
@@ -65,8 +66,9 @@ private:
         int left = 0;
         int right = 0;
     };
-    // The width of the widest long word, from the edges edgesOfWord(first, last) gives for
-    // the UTF-16 offsets of a word's first and last characters; nothing when it gives nothing.
+    // The width of the widest long word (no ceiling), from the edges edgesOfWord(first, last)
+    // gives for the UTF-16 offsets of a word's first and last characters; nothing when it gives
+    // nothing.
     template <class EdgesOfWord>
     static std::optional<double> longestWord(std::u16string_view string, EdgesOfWord&& edgesOfWord);
 

@@ -108,7 +108,11 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
     auto headerFont = systemFont(size, platform::FontWeight::semibold);
 
     std::vector<double> natural(columns, naturalFloor);
-    std::vector<double> measuredMinimum(columns, 0);
+    // The widest long word of each column, without the ceiling longestWordWidth puts on a word:
+    // a column that could be given room for its words never splits one (an identifier longer
+    // than the ceiling beside a column of prose would), so the words, up to the natural
+    // width, set the minimum and the comfortable widths.
+    std::vector<double> widestWord(columns, 0);
     // The cells' texts, row by row, kept until the column widths are known.
     std::vector<MutableAttributedString> texts(rows.size() * columns);
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -127,15 +131,15 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
             double width = std::ceil(measured.width);
             natural[i] = std::max(natural[i], std::min(naturalCeiling, width));
             if (width > measuredThreshold) {
-                measuredMinimum[i] = std::max(measuredMinimum[i], measured.longestWord);
+                widestWord[i] = std::max(widestWord[i], measured.widestWord);
             }
         }
     }
 
     auto table = std::make_shared<FlexibleTextTable>();
     table->naturalWidths = natural;
-    table->minimumWidths = minimumColumnWidths(natural, measuredMinimum);
-    table->comfortableWidths = comfortableColumnWidths(natural, measuredMinimum);
+    table->minimumWidths = minimumColumnWidths(natural, widestWord);
+    table->comfortableWidths = comfortableColumnWidths(natural, widestWord);
     table->cellChrome = cellChrome;
     table->indent = indent;
     table->isTopLevel = blocks.empty();

@@ -3,6 +3,7 @@
 #include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/gtk/HostDocumentAlerts.hpp"
+#include "platform/gtk/InputTranslation.hpp"
 #include "platform/views/Pasteboard.hpp"
 #include "platform/views/TextView.hpp"
 
@@ -88,7 +89,8 @@ void TextInputHost::install(GtkWidget* widget, GtkEventController* keyController
 
 TextInputHost::TextInputHost(GtkWidget* widget, GtkEventController* keyController,
                              std::shared_ptr<Window> window)
-    : widget_(widget), im_(gtk_im_multicontext_new()), window_(std::move(window)) {
+    : widget_(widget), im_(gtk_im_multicontext_new()), keyController_(keyController),
+      window_(std::move(window)) {
     gtk_im_context_set_client_widget(im_, widget_);
     gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keyController), im_);
     g_signal_connect(im_, "commit", G_CALLBACK(onCommit), this);
@@ -143,9 +145,14 @@ void TextInputHost::onCommit(GtkIMContext*, const char* text, gpointer self) {
     const std::u16string committed = utf16FromUTF8(text);
     if (committed.empty())
         return;
-    // Committed text travels as a typed key, so every responder gets it as it would a key.
-    host->window_->sendEvent(Event::key(EventType::keyDown, committed, Key::character)
-                                 .withCharactersIgnoringModifiers(committed));
+    // Committed text travels as a typed key, so every responder gets it as it would a key,
+    // with the Shift of the key that typed it (Shift+Space pages back in a reader). A commit
+    // that ends a composition comes from no key, or from one with its own modifiers.
+    const auto state = unsigned(gtk_event_controller_get_current_event_state(host->keyController_) &
+                                GDK_SHIFT_MASK);
+    host->window_->sendEvent(
+        Event::key(EventType::keyDown, committed, Key::character, modifierFlagsFromGdk(state))
+            .withCharactersIgnoringModifiers(committed));
     host->updateCursorLocation();
 }
 

@@ -51,6 +51,8 @@ private:
 
     GtkWidget* widget_; // non-owning: the widget owns this host (object data)
     GtkIMContext* im_;  // owned
+    // non-owning: the widget's key controller, whose key event a commit comes from
+    GtkEventController* keyController_;
     std::shared_ptr<Window> window_;
     std::vector<TextMenuItem> menuItems_; // the items of the menu shown last, by index
     GtkWidget* popover_ = nullptr;        // the context menu; a child of the widget

@@ -105,6 +105,9 @@ public:
     // "scrollLineDown:", "scrollLineUp:", "scrollToBeginningOfDocument:" and
     // "scrollToEndOfDocument:" for key bindings and menus.
     void keyDown(const Event& event) override;
+    // Moves the content by a distance from where it rests (points, positive towards the end),
+    // within the document, as the page and line keys do.
+    void scrollVerticallyBy(double points);
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
     void viewDidMoveToWindow() override;
 
@@ -112,7 +115,6 @@ private:
     void installScroller(std::shared_ptr<Scroller>& slot, std::shared_ptr<Scroller> scroller,
                          bool has);
     void scrollerMoved(Scroller& scroller);
-    void scrollVerticallyBy(double points);
     void scrollVerticallyTo(double y);
     double borderWidth() const;
     bool elasticOnAxis(bool vertical) const;

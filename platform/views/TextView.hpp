@@ -367,6 +367,10 @@ private:
     void placeCaretOnScreen(std::int64_t index, double offset);
     // A lazily laid-out text is laid out to its end and takes its real height.
     void layOutToEnd();
+    // A view without a caret pages as GTK's text views do: by pageFraction of the visible
+    // height, so that the lines at the edge show again. False outside a scroll view.
+    bool scrollPage(int direction);
+    static constexpr double pageFraction = 0.9;
     Range rangeForGranularity(std::int64_t index, SelectionGranularity granularity);
     void selectFromAnchor(std::int64_t index, bool stillSelecting);
     std::int64_t anchor() const;

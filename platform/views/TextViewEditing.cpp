@@ -9,7 +9,9 @@
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/TextBoundaries.hpp"
 #include "platform/text/TextStorage.hpp"
+#include "platform/views/ClipView.hpp"
 #include "platform/views/Pasteboard.hpp"
+#include "platform/views/ScrollView.hpp"
 #include "platform/views/TextFinder.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace platform {
 
@@ -234,7 +237,9 @@ void TextView::keyDown(const Event& event) {
             // The end of a lazily laid-out text is where its last line really is.
             if (scroll == "scrollToEndOfDocument:")
                 layOutToEnd();
-            doCommand(scroll);
+            const bool paging = scroll == "scrollPageDown:" || scroll == "scrollPageUp:";
+            if (!paging || !scrollPage(scroll == "scrollPageDown:" ? 1 : -1))
+                doCommand(scroll);
             return;
         }
     }
@@ -254,6 +259,16 @@ void TextView::keyDown(const Event& event) {
 }
 
 bool TextView::doCommand(std::string_view action) { return tryToPerform(action, this); }
+
+bool TextView::scrollPage(int direction) {
+    const std::shared_ptr<ClipView> clip = enclosingClipView();
+    auto* scrollView = clip ? dynamic_cast<ScrollView*>(clip->superviewPointer()) : nullptr;
+    if (!scrollView)
+        return false;
+    // Whole points, so that the text lands on the pixels it was drawn on.
+    scrollView->scrollVerticallyBy(direction * std::floor(clip->bounds().height() * pageFraction));
+    return true;
+}
 
 // --- Changing the text ---
 

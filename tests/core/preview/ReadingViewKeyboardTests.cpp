@@ -1,5 +1,5 @@
 // The reading view on the keyboard: it has no caret, so the keys that move one elsewhere scroll
-// the document, by a page less a small overlap, by a line, or to either end, as GTK's readers do.
+// the document, by a page less a tenth (as GTK's text views page), by a line, or to either end.
 
 #include "core/preview/MarkdownPreviewView.hpp"
 #include "core/preview/PreviewTextView.hpp"
@@ -81,7 +81,6 @@ TEST_F(ReadingViewKeyboardTest, KeysScrollByPagesLinesAndToTheEnds) {
     constexpr auto none = ModifierFlags::none;
     constexpr auto shift = ModifierFlags::shift;
     constexpr auto control = ModifierFlags::control;
-    const double overlap = ScrollView::defaultPageScroll;
     const double line = ScrollView::defaultLineScroll;
     struct Case {
         const char* name;
@@ -89,7 +88,7 @@ TEST_F(ReadingViewKeyboardTest, KeysScrollByPagesLinesAndToTheEnds) {
         ModifierFlags modifiers;
         std::u16string text;
         double from; // top before the key
-        double by;   // expected change, in pages less the overlap, else points
+        double by;   // expected change, in pages (nine tenths of the visible height), else points
         bool inPages;
         int toEnd = 0; // -1: to the top, 1: to the end (then `by` is not used)
     };
@@ -111,7 +110,7 @@ TEST_F(ReadingViewKeyboardTest, KeysScrollByPagesLinesAndToTheEnds) {
         reading.clip().scrollTo(Point(0, c.from));
         reading.draw();
         ASSERT_EQ(reading.top(), c.from);
-        const double page = reading.page() - overlap;
+        const double page = std::floor(reading.page() * 0.9);
         reading.press(c.key, c.modifiers, c.text);
         if (c.toEnd < 0) {
             EXPECT_EQ(reading.top(), 0);
@@ -131,7 +130,7 @@ TEST_F(ReadingViewKeyboardTest, KeysScrollByPagesLinesAndToTheEnds) {
 
 TEST_F(ReadingViewKeyboardTest, PageDownStepsThroughTheDocumentAPageAtATime) {
     ReadingWindow reading(200);
-    const double page = reading.page() - ScrollView::defaultPageScroll;
+    const double page = std::floor(reading.page() * 0.9);
     for (int i = 1; i <= 5; ++i) {
         reading.press(Key::pageDown);
         EXPECT_EQ(reading.top(), i * page);

@@ -57,6 +57,9 @@ TEST(RenderPassTables, LongestWordWidth) {
     // Surrogates never separate words: an emoji joins its neighbours.
     EXPECT_EQ(measure(u"abc\U0001F600defg"), width(u"abc\U0001F600defg"));
     EXPECT_EQ(measure(u"line\nbreaking\u2028separated"), width(u"separated"));
+    // No-break spaces join words, as the line breaker sees them.
+    EXPECT_EQ(measure(u"joined\u00A0by\u202Fno-break spaces"),
+              width(u"joined\u00A0by\u202Fno-break"));
 }
 
 TEST(RenderPassTables, CellsStylesAndRecordedTable) {
@@ -108,8 +111,9 @@ TEST(RenderPassTables, NaturalWidthsFromCellTexts) {
     EXPECT_EQ(table->minimumWidths[0], 24);
     EXPECT_EQ(table->comfortableWidths[0], 24);
     EXPECT_EQ(table->naturalWidths[1], 340);
-    EXPECT_EQ(table->minimumWidths[1], 220);
-    EXPECT_EQ(table->comfortableWidths[1], 220);
+    // A column never needs to split a word narrower than its natural width.
+    EXPECT_EQ(table->minimumWidths[1], 340);
+    EXPECT_EQ(table->comfortableWidths[1], 340);
     EXPECT_GT(table->naturalWidths[2], 96);
     EXPECT_EQ(table->minimumWidths[2], 60); // short words are never measured
     EXPECT_EQ(table->comfortableWidths[2], 96);
