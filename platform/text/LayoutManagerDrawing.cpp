@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +21,13 @@ struct CairoState {
     CairoState(const CairoState&) = delete;
     CairoState& operator=(const CairoState&) = delete;
     cairo_t* cr;
+};
+
+// Owner record and slot of a block instance.
+struct InstanceKeyHash {
+    std::size_t operator()(const std::pair<std::size_t, std::size_t>& key) const {
+        return std::hash<std::size_t>()(key.first * 31 + key.second);
+    }
 };
 
 Range clampTo(Range range, std::int64_t length) {
@@ -85,6 +94,9 @@ void LayoutManagerPrivate::drawBlockBackgrounds(Range range, Point origin) {
         std::size_t level, owner, slot;
     };
     std::vector<Instance> instances;
+    // Instances already listed, by owner and slot: a screen of table rows holds thousands of
+    // cells, and comparing each with every one listed before grew with their square.
+    std::unordered_set<std::pair<std::size_t, std::size_t>, InstanceKeyHash> seen;
     for (std::size_t r = recordAt(range.location); r < records.size() && startOf(r) < range.max();
          ++r) {
         const auto& refs = records[r].blockRefs;
@@ -92,10 +104,8 @@ void LayoutManagerPrivate::drawBlockBackgrounds(Range range, Point origin) {
             if (refs[level].back > r)
                 continue;
             Instance instance{level, r - refs[level].back, refs[level].slot};
-            bool seen = std::any_of(instances.begin(), instances.end(), [&](const Instance& i) {
-                return i.owner == instance.owner && i.slot == instance.slot;
-            });
-            if (!seen && instance.slot < records[instance.owner].blocks.size())
+            if (instance.slot < records[instance.owner].blocks.size() &&
+                seen.emplace(instance.owner, instance.slot).second)
                 instances.push_back(instance);
         }
     }
