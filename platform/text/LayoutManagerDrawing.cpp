@@ -5,6 +5,7 @@
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
+#include "platform/text/TextTableBlock.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,48 @@ void LayoutManagerPrivate::drawAttachments(Range range, Point origin) {
 
 // ---- Hit testing -----------------------------------------------------------------------------
 
+// The innermost block instance a record belongs to, with the record that owns it; null for a
+// record without block references (none, or a dirty record standing for paragraphs in blocks).
+static const BlockRecord* innermostInstance(const LayoutManagerPrivate& d, std::size_t r,
+                                            std::size_t& owner) {
+    const auto& refs = d.records[r].blockRefs;
+    if (refs.empty() || refs.back().back > r)
+        return nullptr;
+    owner = r - refs.back().back;
+    const auto& blocks = d.records[owner].blocks;
+    return refs.back().slot < blocks.size() ? &blocks[refs.back().slot] : nullptr;
+}
+
+// Whether record r, or a record before it, may have a line reaching below y. A table cell's
+// bounds span its whole row, and no record before that row reaches lower than the row's bottom;
+// outside tables records lie in y order. So the walk back from the first record below y stops
+// at the first row (or paragraph) above y instead of at the start of the table.
+static bool mayReachBelow(const LayoutManagerPrivate& d, std::size_t r, double y) {
+    std::size_t owner = 0;
+    const BlockRecord* instance = innermostInstance(d, r, owner);
+    if (!instance)
+        return true;
+    if (dynamic_cast<const TextTableBlock*>(instance->block.get()))
+        return d.topOf(owner) + instance->boundsRect.maxY() > y;
+    return d.topOf(r) + d.records[r].advance > y;
+}
+
+// Whether every record from r on starts at or below y, given that r's top does: true for a
+// paragraph in no table cell and for a cell's first paragraph whose row starts there (later
+// cells and rows start no higher); false for a cell's later paragraph, after which the row's
+// next cells start higher again.
+static bool startsBelow(const LayoutManagerPrivate& d, std::size_t r, double y) {
+    if (!d.records[r].hasBlocks())
+        return true;
+    std::size_t owner = 0;
+    const BlockRecord* instance = innermostInstance(d, r, owner);
+    if (!instance)
+        return false;
+    if (!dynamic_cast<const TextTableBlock*>(instance->block.get()))
+        return true;
+    return owner == r && d.topOf(r) + instance->boundsRect.minY() >= y;
+}
+
 Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
     d_->layoutUpToY(rect.maxY());
     auto& d = *d_;
@@ -201,13 +244,14 @@ Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
     // Records lie in y order, except that the cells of a table row share the row's top.
     std::size_t first = d.partitionPoint(
         [&](std::size_t i) { return d.topOf(i) + d.records[i].advance <= rect.minY(); });
-    while (first > 0 && d.records[first - 1].hasBlocks())
+    while (first > 0 && d.records[first - 1].hasBlocks() &&
+           mayReachBelow(d, first - 1, rect.minY()))
         --first; // a row's earlier cells may reach lower than their successors
     std::int64_t start = -1;
     std::int64_t end = 0;
     for (std::size_t r = first; r < d.records.size(); ++r) {
         double top = d.topOf(r);
-        if (top >= rect.maxY() && !d.records[r].hasBlocks())
+        if (top >= rect.maxY() && startsBelow(d, r, rect.maxY()))
             break;
         for (const LineRecord& line : d.records[r].lines) {
             Rect lineRect = line.rect.offsetBy(0, top);
