@@ -90,7 +90,8 @@ Rect FlexibleTextTable::resolvedTableRect(platform::TextTableBlock& block, Rect 
             applyResolvedWidth(*cell);
     }
     applyResolvedWidth(block);
-    double x = std::max(g, std::min(h, g + std::floor((room - width) / 2))) - scrollOffset;
+    unscrolledLeft = std::max(g, std::min(h, g + std::floor((room - width) / 2)));
+    double x = unscrolledLeft - scrollOffset;
     return Rect(x, inRect.minY(), width, inRect.height());
 }
 

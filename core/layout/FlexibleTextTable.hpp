@@ -26,6 +26,7 @@ public:
     double scrollOffset = 0;    // points the table is moved left
     double maxScrollOffset = 0; // largest useful scrollOffset, from the last resolution
     double resolvedWidth = -1;  // total width of the last resolution; -1 forces the first
+    double unscrolledLeft = 0;  // left edge of the table at offset 0, from the last resolution
     std::vector<double> resolvedWidths; // content width per column from the last resolution
 
     // The table's cell blocks, held weakly; the table sets their content widths.
