@@ -132,8 +132,7 @@ void tableVsParagraphs(benchmark::State& state, const std::string& table) {
     };
     bench::runSideBySide(
         state, [&] { return timed(tableText, tableHeap); },
-        [&] { return timed(paragraphText, paragraphHeap); }, "table_us",
-        "paragraphs_us");
+        [&] { return timed(paragraphText, paragraphHeap); }, "table_us", "paragraphs_us");
     state.counters["table_heap_MB"] = tableHeap;
     state.counters["paragraphs_heap_MB"] = paragraphHeap;
     state.counters["bytes"] = static_cast<double>(table.size());
