@@ -3,9 +3,11 @@
 //                  shown, laid out to the end and the first screen drawn, vs the same for
 //                  ordinary paragraphs of the same byte size; "ratio"
 //   longTable:     the same for a table of 5000 rows
-//   sidewaysStep:  one sideways step of a gesture over a wide table of 5000 rows vs one of 10
-//                  rows, with the redraw it asks for; "layouts" counts paragraphs typeset
-//                  meanwhile (must be 0)
+//   sidewaysStep/1: one sideways step of a gesture over a wide table of 5000 rows vs one of 10
+//                  rows, with the redraw it asks for (the 5000-row table fills the window, so
+//                  its redraw draws more rows than the 10 the other has); "layouts" counts
+//                  paragraphs typeset meanwhile (must be 0)
+//   sidewaysStep/0: the same step without the redraw: the event and the moved rows
 //   hugeTable:     the same as wideTable for a table of about 5 MB, with the heap the display
 //                  keeps ("table_heap_MB" vs "paragraphs_heap_MB")
 //   hugeTablePeak / hugeParagraphsPeak: the process's peak resident memory after showing the
@@ -207,13 +209,18 @@ void sidewaysStep(benchmark::State& state) {
     const auto typesetBefore = large.screen.content().layoutManager()->paragraphsTypeset() +
                                small.screen.content().layoutManager()->paragraphsTypeset();
     // One step of a table gesture: 10 points one way, then back, so the table stays in range.
-    auto step = [](ScrollingTable& document, double direction) {
-        return bench::timedBySteadyClock([&] {
+    // With range(0) 0 the redraw is left out of the time (but still done).
+    const bool timesRedraw = state.range(0) != 0;
+    auto step = [timesRedraw](ScrollingTable& document, double direction) {
+        const double seconds = bench::timedBySteadyClock([&] {
             const auto event = platform::Event::scrollWheel(document.overTable, 10 * direction, 0,
                                                             true, platform::EventPhase::changed);
             document.screen.content().scrollWheel(event);
-            document.screen.window->displayIfNeeded(document.screen.cr.get());
+            if (timesRedraw)
+                document.screen.window->displayIfNeeded(document.screen.cr.get());
         });
+        document.screen.window->displayIfNeeded(document.screen.cr.get());
+        return seconds;
     };
     for (ScrollingTable* document : {&large, &small})
         document->screen.content().scrollWheel(platform::Event::scrollWheel(
@@ -241,7 +248,12 @@ void sidewaysStep(benchmark::State& state) {
 
 BENCHMARK(wideTable)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(longTable)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(sidewaysStep)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sidewaysStep)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(hugeTable)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(hugeTablePeak)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(hugeParagraphsPeak)->Iterations(1)->Unit(benchmark::kMillisecond);
