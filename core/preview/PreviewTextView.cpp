@@ -8,7 +8,6 @@
 #include "platform/text/ParagraphStyle.hpp"
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
-#include "platform/text/TextTableBlock.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/Window.hpp"
 
@@ -193,121 +192,6 @@ void PreviewTextView::shiftTableLayout(Range range, double dx) {
     const Rect view = bounds();
     setNeedsDisplayInRect(Rect(view.minX(), moved.minY() + textContainerInset().height - 1,
                                view.width(), moved.height() + 2));
-}
-
-namespace {
-
-// The table cell of the paragraph style at a character, or null.
-const platform::TextTableBlock* cellAt(const platform::TextStorage& storage, std::int64_t index) {
-    return dynamic_cast<const platform::TextTableBlock*>(innermostBlock(storage, index).get());
-}
-
-bool sameRow(const platform::TextTableBlock& a, const platform::TextTableBlock& b) {
-    return a.table() == b.table() && a.startingRow() == b.startingRow();
-}
-
-} // namespace
-
-Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) {
-    platform::LayoutManager* layoutManager = this->layoutManager();
-    platform::TextStorage* storage = textStorage();
-    if (!layoutManager || !storage || !target.table)
-        return Rect::null();
-    const FlexibleTextTable& table = *target.table;
-    // Only what is laid out moves; text laid out later is placed by the table itself.
-    const std::int64_t limit = std::min(
-        {target.range.max(), layoutManager->firstUnlaidCharacterIndex(), storage->length()});
-    const std::int64_t end = std::min(range.max(), limit);
-    std::int64_t p = std::max(range.location, target.range.location);
-    if (p >= end)
-        return Rect::null();
-    const std::u16string_view text = storage->string();
-    p = std::max(platform::paragraphRange(text, Range{p, 0}).location, target.range.location);
-    // Back to the first cell of the row.
-    if (const platform::TextTableBlock* cell = cellAt(*storage, p))
-        while (p > target.range.location) {
-            const platform::TextTableBlock* before = cellAt(*storage, p - 1);
-            if (!before || !sameRow(*before, *cell))
-                break;
-            p = platform::paragraphRange(text, Range{p - 1, 0}).location;
-        }
-
-    Rect moved = Rect::null();
-    struct Block {
-        std::shared_ptr<platform::TextBlock> block;
-        Range glyphs;
-        Rect layout;
-        Rect bounds;
-    };
-    std::vector<Block> blocks;
-    while (p < end) {
-        // The row's paragraphs and their cells.
-        const auto first = innermostBlock(*storage, p);
-        const auto* firstCell = dynamic_cast<const platform::TextTableBlock*>(first.get());
-        blocks.clear();
-        std::int64_t q = p;
-        while (q < limit) {
-            const Range paragraph = platform::paragraphRange(text, Range{q, 0});
-            auto block = innermostBlock(*storage, q);
-            const auto* cell = dynamic_cast<const platform::TextTableBlock*>(block.get());
-            if (q > p && (!firstCell || !cell || !sameRow(*cell, *firstCell)))
-                break;
-            // A cell of several paragraphs is one block instance, moved once.
-            if (block && (blocks.empty() || blocks.back().block != block)) {
-                const Range glyphs = layoutManager->glyphRange(paragraph);
-                blocks.push_back({block, glyphs, layoutManager->layoutRect(*block, glyphs),
-                                  layoutManager->boundsRect(*block, glyphs)});
-            }
-            if (paragraph.max() <= q)
-                break;
-            q = paragraph.max();
-            if (!firstCell)
-                break; // not a table row: one paragraph at a time
-        }
-        // What the row owes: the table places its first cell's bounds at its left edge, less
-        // the offset, plus the columns before the cell.
-        double dx = 0;
-        if (firstCell && !blocks.empty()) {
-            double expected = table.unscrolledLeft - table.scrollOffset;
-            for (std::int64_t column = 0; column < firstCell->startingColumn(); ++column)
-                expected += table.placedColumnWidth(column);
-            dx = expected - blocks.front().bounds.minX();
-        }
-        if (std::abs(dx) > 1e-6) {
-            layoutManager->enumerateLineFragments(
-                layoutManager->glyphRange(Range{p, q - p}),
-                [&](Rect rect, Rect used, platform::TextContainer*, Range glyphs, bool&) {
-                    layoutManager->setLineFragmentRect(rect.offsetBy(dx, 0), glyphs,
-                                                       used.offsetBy(dx, 0));
-                });
-            for (const Block& b : blocks) {
-                layoutManager->setLayoutRect(b.layout.offsetBy(dx, 0), *b.block, b.glyphs);
-                layoutManager->setBoundsRect(b.bounds.offsetBy(dx, 0), *b.block, b.glyphs);
-                moved = moved.unionWith(b.bounds);
-            }
-        }
-        if (q <= p)
-            break;
-        p = q;
-    }
-    return moved;
-}
-
-void PreviewTextView::draw(const Rect& dirtyRect, cairo_t* cr) {
-    platform::LayoutManager* layoutManager = this->layoutManager();
-    if (layoutManager && textContainer() &&
-        std::any_of(tables.begin(), tables.end(),
-                    [](const RenderedTable& t) { return t.table->maxScrollOffset > 0; })) {
-        const Rect inContainer(dirtyRect.minX() - textContainerOrigin().x,
-                               dirtyRect.minY() - textContainerInset().height, dirtyRect.width(),
-                               dirtyRect.height());
-        const Range drawn = layoutManager->glyphRange(inContainer, textContainer());
-        for (const RenderedTable& entry : tables)
-            if (entry.table->maxScrollOffset > 0 && entry.range.location < drawn.max() &&
-                drawn.location < entry.range.max())
-                settleTableRows(entry, drawn);
-    }
-    TextView::draw(dirtyRect, cr);
 }
 
 void PreviewTextView::scrollWheel(const Event& event) {
