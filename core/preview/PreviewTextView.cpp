@@ -110,14 +110,8 @@ void PreviewTextView::scrollTable(const RenderedTable& target, double offset) {
     if (old - clamped == 0)
         return;
     // A larger offset moves the table's text to the left. Only the rows on screen move now.
-    if (platform::LayoutManager* layoutManager = this->layoutManager();
-        layoutManager && textContainer()) {
-        const Rect visible = visibleRect();
-        const Rect inContainer(visible.minX() - textContainerOrigin().x,
-                               visible.minY() - textContainerInset().height, visible.width(),
-                               visible.height());
-        const Rect moved =
-            settleTableRows(target, layoutManager->glyphRange(inContainer, textContainer()));
+    {
+        const Rect moved = settleTableRows(target, visibleRect());
         if (!moved.isNull()) {
             // The moved rows across the whole view, a point more above and below.
             const Rect view = bounds();

@@ -89,6 +89,10 @@ public:
     // bounds (container coordinates), null when none moved. A sideways step moves only the
     // rows on screen; the others follow when they are drawn or measured.
     platform::Rect settleTableRows(const RenderedTable& table, platform::Range range);
+    // The same for the rows near a rectangle of the view: those with lines within rowReach
+    // points of it, so that a row whose padding alone shows is moved with the others.
+    platform::Rect settleTableRows(const RenderedTable& table, platform::Rect rect);
+    static constexpr double rowReach = 64;
     // Scrolls the table that holds a non-empty selection so that the selection shows.
     void revealSelectionInTable();
 

@@ -127,15 +127,26 @@ Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) 
     return moved;
 }
 
+// The characters of the rows near a rectangle of the view.
+static Range rowsNear(PreviewTextView& view, Rect rect) {
+    platform::LayoutManager* layoutManager = view.layoutManager();
+    if (!layoutManager || !view.textContainer() || rect.isNull())
+        return Range{0, 0};
+    const Rect inContainer(rect.minX() - view.textContainerOrigin().x,
+                           rect.minY() - view.textContainerInset().height -
+                               PreviewTextView::rowReach,
+                           rect.width(), rect.height() + 2 * PreviewTextView::rowReach);
+    return layoutManager->glyphRange(inContainer, view.textContainer());
+}
+
+Rect PreviewTextView::settleTableRows(const RenderedTable& target, Rect rect) {
+    return settleTableRows(target, rowsNear(*this, rect));
+}
+
 void PreviewTextView::draw(const Rect& dirtyRect, cairo_t* cr) {
-    platform::LayoutManager* layoutManager = this->layoutManager();
-    if (layoutManager && textContainer() &&
-        std::any_of(tables.begin(), tables.end(),
+    if (std::any_of(tables.begin(), tables.end(),
                     [](const RenderedTable& t) { return t.table->maxScrollOffset > 0; })) {
-        const Rect inContainer(dirtyRect.minX() - textContainerOrigin().x,
-                               dirtyRect.minY() - textContainerInset().height, dirtyRect.width(),
-                               dirtyRect.height());
-        const Range drawn = layoutManager->glyphRange(inContainer, textContainer());
+        const Range drawn = rowsNear(*this, dirtyRect);
         for (const RenderedTable& entry : tables)
             if (entry.table->maxScrollOffset > 0 && entry.range.location < drawn.max() &&
                 drawn.location < entry.range.max())
