@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace quillmere {
@@ -40,6 +41,23 @@ std::vector<std::shared_ptr<platform::TextTableBlock>> FlexibleTextTable::cells(
     return live;
 }
 
+double FlexibleTextTable::cachedSum(const std::vector<double>& values, CachedSum& cache) {
+    if (values.empty())
+        return 0;
+    // Bitwise comparison of the end values, so that a NaN still matches itself.
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!cache.valid || cache.data != values.data() || cache.size != values.size() ||
+        !same(cache.first, values.front()) || !same(cache.last, values.back())) {
+        cache.data = values.data();
+        cache.size = values.size();
+        cache.first = values.front();
+        cache.last = values.back();
+        cache.total = sum(values);
+        cache.valid = true;
+    }
+    return cache.total;
+}
+
 Rect FlexibleTextTable::resolvedTableRect(platform::TextTableBlock& block, Rect inRect,
                                           platform::TextContainer* container) {
     if (naturalWidths.empty())
@@ -58,10 +76,10 @@ Rect FlexibleTextTable::resolvedTableRect(platform::TextTableBlock& block, Rect 
         room = std::max(0.0, inRect.maxX() - g);
     }
     const std::vector<double>* preferred = &naturalWidths;
-    double width = std::min(sum(naturalWidths) + fixed, room);
-    if (topLevel && sum(minimumWidths) + fixed > room) {
+    double width = std::min(cachedSum(naturalWidths, naturalSum_) + fixed, room);
+    if (topLevel && cachedSum(minimumWidths, minimumSum_) + fixed > room) {
         preferred = &comfortableWidths;
-        width = sum(comfortableWidths) + fixed;
+        width = cachedSum(comfortableWidths, comfortableSum_) + fixed;
     }
     maxScrollOffset = std::max(0.0, width - room);
     scrollOffset = std::min(scrollOffset, maxScrollOffset);
@@ -72,7 +90,8 @@ Rect FlexibleTextTable::resolvedTableRect(platform::TextTableBlock& block, Rect 
             applyResolvedWidth(*cell);
     }
     applyResolvedWidth(block);
-    double x = std::max(g, std::min(h, g + std::floor((room - width) / 2))) - scrollOffset;
+    unscrolledLeft = std::max(g, std::min(h, g + std::floor((room - width) / 2)));
+    double x = unscrolledLeft - scrollOffset;
     return Rect(x, inRect.minY(), width, inRect.height());
 }
 

@@ -26,6 +26,7 @@ public:
     double scrollOffset = 0;    // points the table is moved left
     double maxScrollOffset = 0; // largest useful scrollOffset, from the last resolution
     double resolvedWidth = -1;  // total width of the last resolution; -1 forces the first
+    double unscrolledLeft = 0;  // left edge of the table at offset 0, from the last resolution
     std::vector<double> resolvedWidths; // content width per column from the last resolution
 
     // The table's cell blocks, held weakly; the table sets their content widths.
@@ -56,6 +57,25 @@ public:
 
 private:
     struct CopyTag {};
+
+    // The total of a width list, kept from one cell's resolution to the next: every cell of a
+    // table resolves, and adding up a list of thousands of columns per cell made the layout of
+    // a wide table grow with the square of its columns. The list's buffer, length and end values
+    // identify the version summed; the lists are filled by the renderer (or replaced) before
+    // layout, not edited in place between the layouts of two cells.
+    struct CachedSum {
+        const double* data = nullptr;
+        std::size_t size = 0;
+        double first = 0;
+        double last = 0;
+        double total = 0;
+        bool valid = false;
+    };
+    static double cachedSum(const std::vector<double>& values, CachedSum& cache);
+    CachedSum naturalSum_;
+    CachedSum minimumSum_;
+    CachedSum comfortableSum_;
+
     FlexibleTextTable(const FlexibleTextTable& other, CopyTag);
 
     std::vector<std::weak_ptr<platform::TextTableBlock>> cells_; // no duplicates, in order added

@@ -125,8 +125,16 @@ void PreviewTextView::scrollTable(const RenderedTable& target, double offset) {
     table.scrollOffset = clamped;
     if (old - clamped == 0)
         return;
-    // A larger offset moves the table's text to the left.
-    shiftTableLayout(target.range, old - clamped);
+    // A larger offset moves the table's text to the left. Only the rows on screen move now.
+    {
+        const Rect moved = settleTableRows(target, visibleRect());
+        if (!moved.isNull()) {
+            // The moved rows across the whole view, a point more above and below.
+            const Rect view = bounds();
+            setNeedsDisplayInRect(Rect(view.minX(), moved.minY() + textContainerInset().height - 1,
+                                       view.width(), moved.height() + 2));
+        }
+    }
     if (auto window = this->window())
         window->invalidateCursorRectsForView(this);
     if (TableScroller* scroller = scrollerFor(table)) {
@@ -285,6 +293,7 @@ void PreviewTextView::revealSelectionInTable() {
     const RenderedTable target = *found;
     const FlexibleTextTable& table = *target.table;
 
+    settleTableRows(target, selection); // rows off screen may still owe a step
     Rect rect = layoutManager->boundingRect(layoutManager->glyphRange(selection), container)
                     .offsetBy(textContainerOrigin().x, 0);
     // The cell's padding and border show with it.

@@ -2,8 +2,9 @@
 // The read-only text view of the reading view. Rendered tables wider than the visible area keep
 // their full width and scroll sideways inside the text, each on its own, while the document
 // scrolls vertically as usual: a table's offset lives in its FlexibleTextTable, and a change of
-// it moves the table's laid-out line fragments and block rectangles sideways and redraws the
-// table's band, without laying any text out again.
+// it moves the laid-out line fragments and block rectangles of the table's rows on screen
+// sideways and redraws them, without laying any text out again; rows off screen are moved when
+// they are drawn (or measured for a selection), so a step costs what the visible rows cost.
 //
 // Scroll events are routed in scrollWheel: a touchpad gesture that begins over a table that can
 // scroll is held back until it has moved decisionDistance points, then goes to the table (when
@@ -89,6 +90,15 @@ public:
     void scrollTable(const RenderedTable& table, double offset);
     // Moves the laid-out part of a character range sideways by dx points (no layout).
     void shiftTableLayout(platform::Range range, double dx);
+    // Brings the laid-out rows of a table that meet a character range to the table's current
+    // offset (no layout), each row by what it still owes; answers the union of the moved rows'
+    // bounds (container coordinates), null when none moved. A sideways step moves only the
+    // rows on screen; the others follow when they are drawn or measured.
+    platform::Rect settleTableRows(const RenderedTable& table, platform::Range range);
+    // The same for the rows near a rectangle of the view: those with lines within rowReach
+    // points of it, so that a row whose padding alone shows is moved with the others.
+    platform::Rect settleTableRows(const RenderedTable& table, platform::Rect rect);
+    static constexpr double rowReach = 64;
     // Scrolls the table that holds a non-empty selection so that the selection shows.
     void revealSelectionInTable();
 
@@ -103,6 +113,8 @@ public:
     void scrollerMoved(TableScroller& scroller);
 
     void scrollWheel(const platform::Event& event) override;
+    // Settles the rows of scrolled tables in the rectangle before drawing it.
+    void draw(const platform::Rect& dirtyRect, cairo_t* cr) override;
     void layout() override;
     void setFrameSize(platform::Size size) override;
     void updateTrackingAreas() override;

@@ -5,9 +5,12 @@
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
+#include "platform/text/TextTableBlock.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +22,13 @@ struct CairoState {
     CairoState(const CairoState&) = delete;
     CairoState& operator=(const CairoState&) = delete;
     cairo_t* cr;
+};
+
+// Owner record and slot of a block instance.
+struct InstanceKeyHash {
+    std::size_t operator()(const std::pair<std::size_t, std::size_t>& key) const {
+        return std::hash<std::size_t>()(key.first * 31 + key.second);
+    }
 };
 
 Range clampTo(Range range, std::int64_t length) {
@@ -85,6 +95,9 @@ void LayoutManagerPrivate::drawBlockBackgrounds(Range range, Point origin) {
         std::size_t level, owner, slot;
     };
     std::vector<Instance> instances;
+    // Instances already listed, by owner and slot: a screen of table rows holds thousands of
+    // cells, and comparing each with every one listed before grew with their square.
+    std::unordered_set<std::pair<std::size_t, std::size_t>, InstanceKeyHash> seen;
     for (std::size_t r = recordAt(range.location); r < records.size() && startOf(r) < range.max();
          ++r) {
         const auto& refs = records[r].blockRefs;
@@ -92,10 +105,8 @@ void LayoutManagerPrivate::drawBlockBackgrounds(Range range, Point origin) {
             if (refs[level].back > r)
                 continue;
             Instance instance{level, r - refs[level].back, refs[level].slot};
-            bool seen = std::any_of(instances.begin(), instances.end(), [&](const Instance& i) {
-                return i.owner == instance.owner && i.slot == instance.slot;
-            });
-            if (!seen && instance.slot < records[instance.owner].blocks.size())
+            if (instance.slot < records[instance.owner].blocks.size() &&
+                seen.emplace(instance.owner, instance.slot).second)
                 instances.push_back(instance);
         }
     }
@@ -183,6 +194,48 @@ void LayoutManagerPrivate::drawAttachments(Range range, Point origin) {
 
 // ---- Hit testing -----------------------------------------------------------------------------
 
+// The innermost block instance a record belongs to, with the record that owns it; null for a
+// record without block references (none, or a dirty record standing for paragraphs in blocks).
+static const BlockRecord* innermostInstance(const LayoutManagerPrivate& d, std::size_t r,
+                                            std::size_t& owner) {
+    const auto& refs = d.records[r].blockRefs;
+    if (refs.empty() || refs.back().back > r)
+        return nullptr;
+    owner = r - refs.back().back;
+    const auto& blocks = d.records[owner].blocks;
+    return refs.back().slot < blocks.size() ? &blocks[refs.back().slot] : nullptr;
+}
+
+// Whether record r, or a record before it, may have a line reaching below y. A table cell's
+// bounds span its whole row, and no record before that row reaches lower than the row's bottom;
+// outside tables records lie in y order. So the walk back from the first record below y stops
+// at the first row (or paragraph) above y instead of at the start of the table.
+static bool mayReachBelow(const LayoutManagerPrivate& d, std::size_t r, double y) {
+    std::size_t owner = 0;
+    const BlockRecord* instance = innermostInstance(d, r, owner);
+    if (!instance)
+        return true;
+    if (dynamic_cast<const TextTableBlock*>(instance->block.get()))
+        return d.topOf(owner) + instance->boundsRect.maxY() > y;
+    return d.topOf(r) + d.records[r].advance > y;
+}
+
+// Whether every record from r on starts at or below y, given that r's top does: true for a
+// paragraph in no table cell and for a cell's first paragraph whose row starts there (later
+// cells and rows start no higher); false for a cell's later paragraph, after which the row's
+// next cells start higher again.
+static bool startsBelow(const LayoutManagerPrivate& d, std::size_t r, double y) {
+    if (!d.records[r].hasBlocks())
+        return true;
+    std::size_t owner = 0;
+    const BlockRecord* instance = innermostInstance(d, r, owner);
+    if (!instance)
+        return false;
+    if (!dynamic_cast<const TextTableBlock*>(instance->block.get()))
+        return true;
+    return owner == r && d.topOf(r) + instance->boundsRect.minY() >= y;
+}
+
 Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
     d_->layoutUpToY(rect.maxY());
     auto& d = *d_;
@@ -191,13 +244,14 @@ Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
     // Records lie in y order, except that the cells of a table row share the row's top.
     std::size_t first = d.partitionPoint(
         [&](std::size_t i) { return d.topOf(i) + d.records[i].advance <= rect.minY(); });
-    while (first > 0 && d.records[first - 1].hasBlocks())
+    while (first > 0 && d.records[first - 1].hasBlocks() &&
+           mayReachBelow(d, first - 1, rect.minY()))
         --first; // a row's earlier cells may reach lower than their successors
     std::int64_t start = -1;
     std::int64_t end = 0;
     for (std::size_t r = first; r < d.records.size(); ++r) {
         double top = d.topOf(r);
-        if (top >= rect.maxY() && !d.records[r].hasBlocks())
+        if (top >= rect.maxY() && startsBelow(d, r, rect.maxY()))
             break;
         for (const LineRecord& line : d.records[r].lines) {
             Rect lineRect = line.rect.offsetBy(0, top);

@@ -58,14 +58,31 @@ Rect TextTable::rectForBlock(TextTableBlock& block, Point point, Rect inRect, Te
     if (recorded) {
         if (columnWidths_.size() < column + span)
             columnWidths_.resize(column + span, 0);
-        columnWidths_[column] = contentWidth + chrome.left + chrome.right;
-        std::fill(columnWidths_.begin() + static_cast<std::ptrdiff_t>(column + 1),
-                  columnWidths_.begin() + static_cast<std::ptrdiff_t>(column + span), 0.0);
+        // The left edges after a column whose width changes no longer hold.
+        const auto dropLeftsAfter = [&](std::size_t changed) {
+            if (columnLefts_.size() > changed + 1)
+                columnLefts_.resize(changed + 1);
+        };
+        const double width = contentWidth + chrome.left + chrome.right;
+        if (columnWidths_[column] != width)
+            dropLeftsAfter(column);
+        columnWidths_[column] = width;
+        for (std::size_t i = column + 1; i < column + span; ++i)
+            if (columnWidths_[i] != 0) {
+                dropLeftsAfter(i);
+                columnWidths_[i] = 0;
+            }
     }
 
-    double x = inRect.minX();
-    for (std::size_t i = 0; i < std::min(column, columnWidths_.size()); ++i)
-        x += columnWidths_[i];
+    // The columns' widths added one at a time from the left edge, as far as this column.
+    if (columnLefts_.empty() || columnLeftsOrigin_ != inRect.minX()) {
+        columnLefts_.assign(1, inRect.minX());
+        columnLeftsOrigin_ = inRect.minX();
+    }
+    const std::size_t before = std::min(column, columnWidths_.size());
+    while (columnLefts_.size() <= before)
+        columnLefts_.push_back(columnLefts_.back() + columnWidths_[columnLefts_.size() - 1]);
+    const double x = columnLefts_[before];
     const double top = block.resolvedWidth(TextBlockLayer::border, TextBlockEdge::minY, reference) +
                        block.resolvedWidth(TextBlockLayer::padding, TextBlockEdge::minY, reference);
     const double y = point.y + top;

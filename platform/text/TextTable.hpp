@@ -55,6 +55,12 @@ private:
     bool collapsesBorders_ = false;
     bool hidesEmptyCells_ = false;
     std::vector<double> columnWidths_; // points, per column, from the last cell placed there
+    // Left edges of the columns for the last inRect.minX: columnLefts_[i] is that minX plus the
+    // widths of columns 0 ... i - 1, added one at a time. Entries past the first column whose
+    // width changed since are stale; the cells of a row, placed left to right, extend it by one
+    // addition each instead of adding up every column before them.
+    std::vector<double> columnLefts_;
+    double columnLeftsOrigin_ = 0;
 };
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "core/preview/TableScroller.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
+#include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/TextStorage.hpp"
@@ -115,6 +116,70 @@ TEST_P(ReadingViewPictureTest, AWideTableScrolledSideways) {
         EXPECT_TRUE(sameRow(rest.get(), scrolled.get(), y)) << "row " << y;
     }
     EXPECT_FALSE(sameRow(rest.get(), scrolled.get(), int(band.minY() + 20)));
+}
+
+// A sideways step moves only the rows on screen; rows scrolled into view later are moved when
+// drawn. Either way the pictures are those of a view laid out afresh at the same offset.
+TEST_P(ReadingViewPictureTest, ASteppedLongTableLooksLaidOutAtItsOffset) {
+    const double width = GetParam();
+    std::string markdown = "# Before\n\n| Setting | Variable | Default | Allowed | Example | Note "
+                           "|\n|---|---|---|---|---|---|\n";
+    for (int row = 0; row < 80; ++row)
+        markdown += "| `reading.setting_number_" + std::to_string(row) +
+                    "` | `QUILLMERE_SETTING_NUMBER_" + std::to_string(row) +
+                    "` | `default_value_of_the_setting_here` | `any_of_the_allowed_values` | "
+                    "`reading.setting = some_example_value` | `a_note_about_the_setting` |\n";
+    markdown += "\n## After\n\nThe end.\n";
+    auto showText = [&] {
+        Shown shown;
+        shown.rendered =
+            MarkdownRenderer(Theme::standard(), std::nullopt).render(utf16FromUTF8(markdown));
+        shown.window = std::make_shared<Window>(Rect(0, 0, width, 500));
+        shown.preview = std::make_shared<MarkdownPreviewView>(Theme::standard());
+        shown.window->setContentView(shown.preview);
+        shown.window->makeKeyAndOrderFront();
+        shown.preview->display(shown.rendered);
+        shown.content = std::dynamic_pointer_cast<PreviewTextView>(shown.preview->textView());
+        return shown;
+    };
+    auto same = [](cairo_surface_t* a, cairo_surface_t* b) {
+        const int height = cairo_image_surface_get_height(a);
+        for (int y = 0; y < height; ++y)
+            if (!sameRow(a, b, y))
+                return false;
+        return true;
+    };
+
+    Shown stepped = showText();
+    stepped.content->layoutManager()->ensureLayout(stepped.content->textContainer());
+    stepped.window->layoutIfNeeded();
+    ASSERT_EQ(stepped.rendered.tables.size(), 1u);
+    const RenderedTable& table = stepped.rendered.tables[0];
+    ASSERT_GT(table.table->maxScrollOffset, 100);
+    draw(stepped, "stepped-rest.png");
+    // Two steps, as a gesture makes them, the rows below the window left behind.
+    stepped.content->scrollTable(table, 60);
+    stepped.content->scrollTable(table, 100);
+    const auto steppedTop = draw(stepped, "stepped-top.png");
+
+    // The same text laid out with the table already at that offset.
+    Shown fresh = showText();
+    fresh.rendered.tables[0].table->scrollOffset = 100;
+    fresh.content->layoutManager()->ensureLayout(fresh.content->textContainer());
+    fresh.window->layoutIfNeeded();
+    ASSERT_EQ(fresh.rendered.tables[0].table->scrollOffset, 100);
+    const auto freshTop = draw(fresh, "fresh-top.png");
+    EXPECT_TRUE(same(steppedTop.get(), freshTop.get()));
+
+    // The table's last rows, which were off screen at the steps.
+    stepped.preview->scrollTo(stepped.rendered.headings.back());
+    fresh.preview->scrollTo(fresh.rendered.headings.back());
+    stepped.window->layoutIfNeeded();
+    fresh.window->layoutIfNeeded();
+    const auto steppedEnd = draw(stepped, "stepped-end.png");
+    const auto freshEnd = draw(fresh, "fresh-end.png");
+    EXPECT_FALSE(same(steppedTop.get(), steppedEnd.get()));
+    EXPECT_TRUE(same(steppedEnd.get(), freshEnd.get()));
 }
 
 TEST_P(ReadingViewPictureTest, Showcase) {

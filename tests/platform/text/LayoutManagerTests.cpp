@@ -142,6 +142,43 @@ void tallAttachment(TextSystem<>& t) {
 
 void emptyLastLine(TextSystem<>& t) { t.append(u"Line.\n"); }
 
+// Every line of a table is among the glyphs of a thin rectangle through its middle, also the
+// lower lines of a row's first cell, which reach below the row's later, shorter cells.
+TEST(LayoutManagerTables, AThinRectangleFindsEveryLineOfARow) {
+    TextSystem<> t(400);
+    auto table = std::make_shared<TextTable>();
+    table->setNumberOfColumns(3);
+    table->setCollapsesBorders(true);
+    t.append(u"Before.\n");
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 3; ++column) {
+            auto cell = std::make_shared<TextTableBlock>(table, row, 1, column, 1);
+            cell->setContentWidth(80, TextBlockValueType::absolute);
+            cell->setWidth(4, TextBlockValueType::absolute, TextBlockLayer::padding);
+            cell->setWidth(1, TextBlockValueType::absolute, TextBlockLayer::border);
+            auto style = newStyle();
+            style->setTextBlocks({cell});
+            t.append(column == 0 && row % 2 == 1
+                         ? u"A first cell long enough to wrap over several lines.\n"
+                         : u"Short.\n",
+                     style);
+        }
+    t.append(u"After.");
+    LayoutManager& lm = *t.layoutManager;
+    std::vector<std::pair<Rect, Range>> lines;
+    lm.enumerateLineFragments({0, t.storage->length()},
+                              [&](Rect rect, Rect, TextContainer*, Range glyphs, bool&) {
+                                  lines.push_back({rect, glyphs});
+                              });
+    ASSERT_GT(lines.size(), 20u);
+    for (const auto& [rect, glyphs] : lines) {
+        const Range found = lm.glyphRange(Rect(0, rect.midY() - 0.5, 400, 1), t.container.get());
+        EXPECT_TRUE(found.location <= glyphs.location && glyphs.max() <= found.max())
+            << "line at " << glyphs.location << " y " << rect.midY() << " found " << found.location
+            << "+" << found.length;
+    }
+}
+
 struct GoldenCase {
     const char* name;
     std::function<void(TextSystem<>&)> build;

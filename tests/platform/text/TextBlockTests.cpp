@@ -139,6 +139,38 @@ TEST(TextTable, PlacesCellsColumnByColumn) {
     }
 }
 
+// Columns stand after the widths the last cells placed there gave them, also when a cell of a
+// later row changes a column's width or the table's left edge moved (a table scrolled sideways).
+TEST(TextTable, PlacesLaterColumnsAfterChangedWidths) {
+    struct Placement {
+        std::int64_t column;
+        double contentWidth;
+        double left; // the table's left edge
+        double x;    // the content's left edge expected
+    };
+    // Border 1 collapsed, padding 10 on each side: a column is its content width + 21 wide.
+    const Placement placements[] = {
+        {0, 100, 0, 11},    {1, 50, 0, 132},   {2, 30, 0, 203},   // the first row
+        {0, 100, 0, 11},    {1, 50, 0, 132},   {2, 30, 0, 203},   // the same again
+        {0, 140, 0, 11},    {1, 50, 0, 172},   {2, 30, 0, 243},   // a wider first column
+        {0, 140, -25, -14}, {1, 50, -25, 147}, {2, 30, -25, 218}, // scrolled 25 to the left
+        {0, 140, -25, -14}, {1, 20, -25, 147}, {2, 30, -25, 188}, // a narrower middle column
+        {0, 140, -25, -14}, {2, 30, -25, 188},                    // a row without its middle
+    };
+    auto table = std::make_shared<TextTable>();
+    table->setNumberOfColumns(3);
+    table->setCollapsesBorders(true);
+    for (const Placement& p : placements) {
+        TextTableBlock cell(table, 0, 1, p.column, 1);
+        cell.setWidth(1, absolute, TextBlockLayer::border);
+        cell.setWidth(10, absolute, TextBlockLayer::padding);
+        cell.setContentWidth(p.contentWidth, absolute);
+        const Rect r = cell.rectForLayout({0, 0}, Rect(p.left, 0, 1000, 1000), nullptr, {});
+        EXPECT_EQ(r.x(), p.x) << "column " << p.column << " width " << p.contentWidth << " left "
+                              << p.left;
+    }
+}
+
 TEST(TextTable, AbsurdCellPositionsDoNotFail) {
     auto table = std::make_shared<TextTable>();
     TextTableBlock far(table, -5, 0, std::int64_t(1) << 40, std::int64_t(1) << 40);

@@ -1,0 +1,158 @@
+// Bringing the rows of a table that scrolls sideways to the table's offset, row by row, as they
+// come on screen: a step moves the visible rows only, and drawing moves the others when they
+// are drawn.
+
+#include "core/layout/FlexibleTextTable.hpp"
+#include "core/preview/PreviewTextView.hpp"
+#include "platform/foundation/TextLines.hpp"
+#include "platform/text/ParagraphStyle.hpp"
+#include "platform/text/TextBlock.hpp"
+#include "platform/text/TextStorage.hpp"
+#include "platform/text/TextTableBlock.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quillmere {
+
+using platform::Range;
+using platform::Rect;
+
+namespace {
+
+// The innermost text block of the paragraph style at a character, or null.
+std::shared_ptr<platform::TextBlock> innermostBlock(const platform::TextStorage& storage,
+                                                    std::int64_t index) {
+    const auto style =
+        storage.attribute(platform::AttributeName::paragraphStyle, index).paragraphStyle();
+    if (!style || style->textBlocks().empty())
+        return nullptr;
+    return style->textBlocks().back();
+}
+
+// The table cell of the paragraph style at a character, or null.
+const platform::TextTableBlock* cellAt(const platform::TextStorage& storage, std::int64_t index) {
+    return dynamic_cast<const platform::TextTableBlock*>(innermostBlock(storage, index).get());
+}
+
+bool sameRow(const platform::TextTableBlock& a, const platform::TextTableBlock& b) {
+    return a.table() == b.table() && a.startingRow() == b.startingRow();
+}
+
+} // namespace
+
+Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) {
+    platform::LayoutManager* layoutManager = this->layoutManager();
+    platform::TextStorage* storage = textStorage();
+    if (!layoutManager || !storage || !target.table)
+        return Rect::null();
+    const FlexibleTextTable& table = *target.table;
+    // Only what is laid out moves; text laid out later is placed by the table itself.
+    const std::int64_t limit = std::min(
+        {target.range.max(), layoutManager->firstUnlaidCharacterIndex(), storage->length()});
+    const std::int64_t end = std::min(range.max(), limit);
+    std::int64_t p = std::max(range.location, target.range.location);
+    if (p >= end)
+        return Rect::null();
+    const std::u16string_view text = storage->string();
+    p = std::max(platform::paragraphRange(text, Range{p, 0}).location, target.range.location);
+    // Back to the first cell of the row.
+    if (const platform::TextTableBlock* cell = cellAt(*storage, p))
+        while (p > target.range.location) {
+            const platform::TextTableBlock* before = cellAt(*storage, p - 1);
+            if (!before || !sameRow(*before, *cell))
+                break;
+            p = platform::paragraphRange(text, Range{p - 1, 0}).location;
+        }
+
+    Rect moved = Rect::null();
+    struct Block {
+        std::shared_ptr<platform::TextBlock> block;
+        Range glyphs;
+        Rect layout;
+        Rect bounds;
+    };
+    std::vector<Block> blocks;
+    while (p < end) {
+        // The row's paragraphs and their cells.
+        const auto first = innermostBlock(*storage, p);
+        const auto* firstCell = dynamic_cast<const platform::TextTableBlock*>(first.get());
+        blocks.clear();
+        std::int64_t q = p;
+        while (q < limit) {
+            const Range paragraph = platform::paragraphRange(text, Range{q, 0});
+            auto block = innermostBlock(*storage, q);
+            const auto* cell = dynamic_cast<const platform::TextTableBlock*>(block.get());
+            if (q > p && (!firstCell || !cell || !sameRow(*cell, *firstCell)))
+                break;
+            // A cell of several paragraphs is one block instance, moved once.
+            if (block && (blocks.empty() || blocks.back().block != block)) {
+                const Range glyphs = layoutManager->glyphRange(paragraph);
+                blocks.push_back({block, glyphs, layoutManager->layoutRect(*block, glyphs),
+                                  layoutManager->boundsRect(*block, glyphs)});
+            }
+            if (paragraph.max() <= q)
+                break;
+            q = paragraph.max();
+            if (!firstCell)
+                break; // not a table row: one paragraph at a time
+        }
+        // What the row owes: the table places its first cell's bounds at its left edge, less
+        // the offset, plus the columns before the cell.
+        double dx = 0;
+        if (firstCell && !blocks.empty()) {
+            double expected = table.unscrolledLeft - table.scrollOffset;
+            for (std::int64_t column = 0; column < firstCell->startingColumn(); ++column)
+                expected += table.placedColumnWidth(column);
+            dx = expected - blocks.front().bounds.minX();
+        }
+        if (std::abs(dx) > 1e-6) {
+            layoutManager->enumerateLineFragments(
+                layoutManager->glyphRange(Range{p, q - p}),
+                [&](Rect rect, Rect used, platform::TextContainer*, Range glyphs, bool&) {
+                    layoutManager->setLineFragmentRect(rect.offsetBy(dx, 0), glyphs,
+                                                       used.offsetBy(dx, 0));
+                });
+            for (const Block& b : blocks) {
+                layoutManager->setLayoutRect(b.layout.offsetBy(dx, 0), *b.block, b.glyphs);
+                layoutManager->setBoundsRect(b.bounds.offsetBy(dx, 0), *b.block, b.glyphs);
+                moved = moved.unionWith(b.bounds);
+            }
+        }
+        if (q <= p)
+            break;
+        p = q;
+    }
+    return moved;
+}
+
+// The characters of the rows near a rectangle of the view.
+static Range rowsNear(PreviewTextView& view, Rect rect) {
+    platform::LayoutManager* layoutManager = view.layoutManager();
+    if (!layoutManager || !view.textContainer() || rect.isNull())
+        return Range{0, 0};
+    const Rect inContainer(rect.minX() - view.textContainerOrigin().x,
+                           rect.minY() - view.textContainerInset().height -
+                               PreviewTextView::rowReach,
+                           rect.width(), rect.height() + 2 * PreviewTextView::rowReach);
+    return layoutManager->glyphRange(inContainer, view.textContainer());
+}
+
+Rect PreviewTextView::settleTableRows(const RenderedTable& target, Rect rect) {
+    return settleTableRows(target, rowsNear(*this, rect));
+}
+
+void PreviewTextView::draw(const Rect& dirtyRect, cairo_t* cr) {
+    if (std::any_of(tables.begin(), tables.end(),
+                    [](const RenderedTable& t) { return t.table->maxScrollOffset > 0; })) {
+        const Range drawn = rowsNear(*this, dirtyRect);
+        for (const RenderedTable& entry : tables)
+            if (entry.table->maxScrollOffset > 0 && entry.range.location < drawn.max() &&
+                drawn.location < entry.range.max())
+                settleTableRows(entry, drawn);
+    }
+    TextView::draw(dirtyRect, cr);
+}
+
+} // namespace quillmere
