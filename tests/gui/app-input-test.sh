@@ -13,21 +13,6 @@
 set -euo pipefail
 app=$(realpath "$1")
 source "$(dirname "$0")/lib.sh"
-on_failure() {
-    [ -f "$work/state" ] && sed 's/^/state: /' "$work/state" >&2
-    shot failure && keep_screenshot failure
-}
-app_shot() { shot "$1" && keep_screenshot "$1"; }
-# Waits until the state file has a line matching the pattern (grep -E), at most 15 s.
-await_state() {
-    for _ in $(seq 150); do
-        if [ -f "$work/state" ] && grep -Eq "$1" "$work/state"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the window never showed: $1"
-}
 # Waits until the file holds exactly the expected text, at most 5 s.
 await_file() {
     for _ in $(seq 50); do

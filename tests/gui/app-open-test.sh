@@ -12,7 +12,6 @@ set -euo pipefail
 app=$(realpath "$1")
 preview=${2:+$(realpath "$2")}
 source "$(dirname "$0")/lib.sh"
-on_failure() { shot failure && keep_screenshot failure; }
 
 export XDG_DATA_HOME="$work/data" LANG=C.UTF-8
 mkdir -p "$XDG_DATA_HOME" "$work/folder.md"

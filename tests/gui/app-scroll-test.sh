@@ -12,19 +12,6 @@
 set -euo pipefail
 app=$(realpath "$1")
 source "$(dirname "$0")/lib.sh"
-on_failure() {
-    [ -f "$work/state" ] && sed 's/^/state: /' "$work/state" >&2
-    shot failure && keep_screenshot failure
-}
-await_state() {
-    for _ in $(seq 150); do
-        if [ -f "$work/state" ] && grep -Eq "$1" "$work/state"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the window never showed: $1"
-}
 
 export XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$HOME"
 export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8

@@ -20,23 +20,6 @@
 set -euo pipefail
 app=$(realpath "$1")
 source "$(dirname "$0")/lib.sh"
-# On a failure the window state and the screen are shown too.
-on_failure() {
-    [ -f "$work/state" ] && sed 's/^/state: /' "$work/state" >&2
-    shot failure && keep_screenshot failure
-}
-# shot NAME, then kept in $QM_GUI_SCREENSHOT_DIR when that is set.
-app_shot() { shot "$1" && keep_screenshot "$1"; }
-# Waits until the state file has a line matching the pattern (grep -E), at most 15 s.
-await_state() {
-    for _ in $(seq 150); do
-        if [ -f "$work/state" ] && grep -Eq "$1" "$work/state"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the window never showed: $1"
-}
 
 export XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$HOME"
 export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8
@@ -118,18 +101,9 @@ pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 pdftoppm -r 50 -png -f 1 -l 1 "$pdf" "$work/5-printed" && keep_screenshot 5-printed-1 || true
 
 # Questions are windows of their own, named by their heading.
-question_windows() {
-    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null |
-        grep -v -e '^notes\.md$' -e '^Untitled$' -e '^locked\.md$' -e '^stray\.md$' || true
-}
+question_windows() { other_windows '^(notes|locked|stray)\.md$|^Untitled$'; }
 # await_question PATTERN: waits until a question whose heading matches appears, at most 10 s.
-await_question() {
-    for _ in $(seq 100); do
-        question_windows | grep -Eq "$1" && return 0
-        sleep 0.1
-    done
-    fail "no question matching '$1'; windows: $(question_windows)"
-}
+await_question() { await_window '^(notes|locked|stray)\.md$|^Untitled$' "$1"; }
 # The seconds after which an edit is autosaved at the latest, with a margin.
 autosave_wait=7
 # open_and_type FILE TITLE-REGEX KEYS...: opens the file in the running program (a second start

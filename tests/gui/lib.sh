@@ -13,6 +13,12 @@
 #   stop_program     Ctrl+Q to the window $wid, then as wait_for_exit
 #   differing_pixels A B [WxH+X+Y]   how many pixels differ between two screenshots (in a crop)
 #   keep_screenshot NAME...   copies screenshots to $QM_GUI_SCREENSHOT_DIR when it is set
+#   app_shot NAME    shot NAME, then keep_screenshot NAME
+#   await_state REGEX   waits until the program's test state file ($work/state, which the driver
+#                    names in QM_TEST_STATE_FILE) has a line matching the pattern (grep -E)
+#   other_windows EXCLUDE-REGEX   the names of the visible windows that do not match the pattern
+#   await_window EXCLUDE-REGEX REGEX   waits until another window whose name matches shows
+# On a failure the state file, when there is one, and a screenshot "failure" are shown too.
 # Every step has a timeout, so a hung program fails the test instead of the run.
 set -euo pipefail
 
@@ -33,6 +39,10 @@ fail() {
     if [ -f "$program_log" ]; then
         sed 's/^/program: /' "$program_log" >&2
     fi
+    if [ -f "$work/state" ]; then
+        sed 's/^/state: /' "$work/state" >&2
+    fi
+    shot failure && keep_screenshot failure || true
     # A driver may say more about the failure in a function of its own.
     if declare -F on_failure >/dev/null; then
         on_failure || true
@@ -130,4 +140,31 @@ keep_screenshot() {
             cp "$work/$name.png" "$QM_GUI_SCREENSHOT_DIR/"
         done
     fi
+}
+
+app_shot() { shot "$1" && keep_screenshot "$1"; }
+
+# At most 15 s.
+await_state() {
+    for _ in $(seq 150); do
+        if [ -f "$work/state" ] && grep -Eq "$1" "$work/state"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the window never showed: $1"
+}
+
+# Windows of questions and messages are windows of their own, named by their heading.
+other_windows() {
+    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | grep -Ev "$1" || true
+}
+
+# At most 10 s.
+await_window() {
+    for _ in $(seq 100); do
+        other_windows "$1" | grep -Eq "$2" && return 0
+        sleep 0.1
+    done
+    fail "no window matching '$2'; windows: $(other_windows "$1")"
 }

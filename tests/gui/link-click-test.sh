@@ -8,30 +8,8 @@
 set -euo pipefail
 app=$(realpath "$1")
 source "$(dirname "$0")/lib.sh"
-on_failure() { shot failure && keep_screenshot failure; }
-await_state() {
-    for _ in $(seq 150); do
-        if [ -f "$work/state" ] && grep -Eq "$1" "$work/state"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the window never showed: $1"
-}
 # The names of the visible windows other than the document's.
-other_windows() {
-    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | grep -v '^links\.md$' ||
-        true
-}
-# Waits until a window of that name shows, at most 10 s.
-await_window() {
-    for _ in $(seq 100); do
-        other_windows | grep -qxF "$1" && return 0
-        sleep 0.1
-    done
-    fail "no window '$1'; windows: $(other_windows)"
-}
-
+document_window='^links\.md$'
 export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8
 printf '# Links\n\n[Run this](javascript:alert(1)) and [script](run.sh)\n' >"$work/links.md"
 printf '#!/bin/sh\ntouch "%s/ran"\n' "$work" >"$work/run.sh"
@@ -50,20 +28,20 @@ shot 0-read && keep_screenshot 0-read
 # --- 1. javascript: asks first ---
 # The reading column starts at x 75; the paragraph's baseline is near y 139 (the test fonts).
 xdotool mousemove --window "$wid" 105 133 click 1
-await_window "Open this link?"
+await_window "$document_window" '^Open this link\?$'
 shot 1-asked && keep_screenshot 1-asked
 xdotool key Escape
 for _ in $(seq 50); do
-    [ -z "$(other_windows)" ] && break
+    [ -z "$(other_windows "$document_window")" ] && break
     sleep 0.1
 done
-[ -z "$(other_windows)" ] || fail "the question stayed: $(other_windows)"
+[ -z "$(other_windows "$document_window")" ] || fail "the question stayed: $(other_windows "$document_window")"
 
 # --- 2. A script is refused ---
 xdotool mousemove --window "$wid" 194 133 click 1
-await_window "This link was not opened"
+await_window "$document_window" '^This link was not opened$'
 shot 2-refused && keep_screenshot 2-refused
-other_windows | grep -qxF "Open this link?" && fail "a script link was asked about"
+other_windows "$document_window" | grep -qxF "Open this link?" && fail "a script link was asked about"
 xdotool key Escape
 sleep 0.5
 [ ! -e "$work/ran" ] || fail "the script ran"

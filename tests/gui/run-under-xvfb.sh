@@ -6,4 +6,8 @@ bus=()
 if command -v dbus-run-session >/dev/null; then
     bus=(dbus-run-session --)
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "${bus[@]}" bash "$@"
+# xvfb-run -a takes the first display number without a lock file, which two runs started at the
+# same moment (ctest -j) can both take: the second server then fails, and its test talks to the
+# first one's, which goes away with that test. Starting the search at a number of its own keeps
+# parallel runs apart.
+exec xvfb-run -a -n $((100 + $$ % 30000)) -s "-screen 0 1280x1024x24" "${bus[@]}" bash "$@"
