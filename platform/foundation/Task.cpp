@@ -126,9 +126,8 @@ std::size_t detachedWorkInProgress() {
 
 void configureAllocatorForWorkers() {
 #ifdef __GLIBC__
-    // A fixed threshold also stops glibc from raising it after each large free, which would let
-    // the next text-sized block land in an arena and stay there.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // The mapping threshold stays glibc's own: a fixed one would map and unmap the frame-sized
+    // buffers of every frame. Blocks freed in an arena go back through noteLargeRelease().
     mallopt(M_ARENA_MAX, 4);
 #endif
 }
