@@ -111,10 +111,9 @@ void ViewWidget::snapshot(GtkSnapshot* snapshot) {
         strips_.assign(std::size_t(count), nullptr);
         stripsPixelWidth_ = pixelWidth;
         stripsPixelHeight_ = pixelHeight;
-    } else if (!drawn.isEmpty()) {
-        const double top = std::floor(std::max(0.0, drawn.minY()) * scale);
-        const double bottom = std::ceil(drawn.maxY() * scale);
-        dropStrips(int(top) / stripHeight, int(bottom + stripHeight - 1) / stripHeight);
+    } else {
+        const auto [first, last] = stripsTouched(drawn, scale);
+        dropStrips(first, last);
     }
     for (int i = 0; i < count; ++i) {
         const int top = i * stripHeight;
@@ -124,6 +123,14 @@ void ViewWidget::snapshot(GtkSnapshot* snapshot) {
             node = stripNode(backing_, top, rows, scale, width);
         gtk_snapshot_append_node(snapshot, node);
     }
+}
+
+std::pair<int, int> ViewWidget::stripsTouched(Rect drawn, int scale) {
+    if (drawn.isEmpty() || drawn.maxY() <= 0)
+        return {0, 0};
+    const double top = std::floor(std::max(0.0, drawn.minY()) * scale);
+    const double bottom = std::ceil(drawn.maxY() * scale);
+    return {int(top) / stripHeight, (int(bottom) + stripHeight - 1) / stripHeight};
 }
 
 GskRenderNode* ViewWidget::stripNode(const BackingStore& backing, int top, int height, int scale,

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -42,6 +43,9 @@ public:
                                     int widthInPoints);
     // Rows of device pixels in one strip of the frame (see strips_).
     static constexpr int stripHeight = 32;
+    // The strips [first, second) that a rectangle drawn (points) at the scale touches; none for
+    // an empty rectangle.
+    static std::pair<int, int> stripsTouched(Rect drawn, int scale);
 
     // The views have damage or layout waiting: draw in the next frame.
     void setNeedsDisplay() { gtk_widget_queue_draw(widget_); }
