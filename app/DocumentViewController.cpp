@@ -94,6 +94,12 @@ void DocumentViewController::documentTextDidChange(const platform::Notification&
     ++textVersion_;
     scheduleStatistics(statisticsDelay);
     if (mode_ != Mode::read) {
+        // The reading view no longer shows the text: its rendering and layout are given back
+        // (in a long text they are most of its memory) and made again when it shows.
+        if (preview_) {
+            preview_->removeFromSuperview();
+            preview_.reset();
+        }
         scheduleOutline();
         return; // the reading view stays stale until it is shown or asked for its headings
     }

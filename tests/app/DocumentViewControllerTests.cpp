@@ -164,6 +164,26 @@ TEST_F(DocumentViewControllerTest, TypingInEditModeRendersNothingUntilReadModeSh
     EXPECT_EQ(controller.renderCount(), 1) << "nothing changed: no new rendering";
 }
 
+TEST_F(DocumentViewControllerTest, AnEditInEditModeGivesBackTheReadingViewUntilItShows) {
+    world.defaults->setString("DocumentMode", "read");
+    auto document = open("# One\n");
+    auto& controller = content(document);
+    ASSERT_TRUE(controller.hasPreview());
+    controller.switchMode(Mode::edit);
+    EXPECT_TRUE(controller.hasPreview()) << "still current: kept for the way back";
+    auto& storage = *document->textStorage();
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
+    EXPECT_FALSE(controller.hasPreview()) << "a stale reading view was kept";
+
+    controller.switchMode(Mode::read);
+    ASSERT_TRUE(controller.hasPreview());
+    EXPECT_FALSE(controller.preview().isHidden());
+    EXPECT_TRUE(controller.editorScrollView()->isHidden());
+    EXPECT_EQ(controller.renderCount(), 2);
+    using Heading = DocumentViewController::Heading;
+    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
+}
+
 TEST_F(DocumentViewControllerTest, ChangesWhileReadingReRenderOnce150msAfterTheLast) {
     world.defaults->setString("DocumentMode", "read");
     auto document = open("One\n");
