@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmere {
 
@@ -93,6 +94,12 @@ void DocumentViewController::documentTextDidChange(const platform::Notification&
     ++textVersion_;
     scheduleStatistics(statisticsDelay);
     if (mode_ != Mode::read) {
+        // The reading view no longer shows the text: its rendering and layout are given back
+        // (in a long text they are most of its memory) and made again when it shows.
+        if (preview_) {
+            preview_->removeFromSuperview();
+            preview_.reset();
+        }
         scheduleOutline();
         return; // the reading view stays stale until it is shown or asked for its headings
     }
@@ -108,7 +115,31 @@ void DocumentViewController::documentTextDidChange(const platform::Notification&
     });
 }
 
+ChunkedTextCopy::Blocks DocumentViewController::textBlocks() const {
+    // The editor keeps its copy of the text up to date at every edit; a copy made here is for
+    // a storage the editor does not follow (never so in a window, where it is the delegate).
+    const auto& storage = document_->textStorage();
+    if (editor_ && editor_->textStorage() == storage.get()) {
+        const ChunkedTextCopy::Blocks& blocks = editor_->textBlocks();
+        std::int64_t length = 0;
+        for (const ChunkedTextCopy::Block& block : blocks)
+            for (const ChunkedTextCopy::Chunk& chunk : *block)
+                length += std::int64_t(chunk->size());
+        if (length == storage->length())
+            return blocks;
+    }
+    ChunkedTextCopy copy;
+    copy.assign(*storage);
+    return copy.blocks();
+}
+
 void DocumentViewController::scheduleStatistics(double delay) {
+    // One count at a time: an edit made while a worker counts waits for it, and the count that
+    // follows it reads the text as it is by then.
+    if (statisticsWorking_) {
+        statisticsWanted_ = true;
+        return;
+    }
     statisticsTask_.cancel();
     std::weak_ptr<DocumentViewController> weak = self();
     statisticsTask_ = platform::Task::run([weak, delay]() -> platform::Task {
@@ -116,21 +147,41 @@ void DocumentViewController::scheduleStatistics(double delay) {
         std::shared_ptr<DocumentViewController> controller = weak.lock();
         if (platform::isCancelled() || !controller)
             co_return;
-        // The text as it is now, at the end of the pause, not as it was at the edit. It stays
-        // in the task's frame; the work gets its address. (GCC 12 destroys a lambda passed to
-        // co_await twice, so the lambda must own nothing.)
-        const std::u16string text = controller->document_->textStorage()->string();
-        const std::u16string* counted = &text;
-        TextStatistics statistics =
-            co_await platform::detached([counted] { return TextStatistics(*counted); });
-        if (platform::isCancelled())
-            co_return; // a newer request replaced this one: its result is dropped
-        if (controller->onStatistics)
+        // The text as it is now, at the end of the pause, not as it was at the edit: its shared
+        // chunks, joined and freed on the worker. (Work that owns something is a named local:
+        // see Task.hpp on GCC 12.)
+        auto count = [blocks = controller->textBlocks()] {
+            std::u16string text = ChunkedTextCopy::join(blocks);
+            TextStatistics counted(text);
+            const std::size_t bytes = text.capacity() * sizeof(char16_t);
+            std::u16string().swap(text);
+            platform::noteLargeRelease(bytes);
+            return counted;
+        };
+        controller->statisticsWorking_ = true;
+        ++controller->countsStarted_;
+        controller.reset();
+        TextStatistics statistics = co_await platform::detached(std::move(count));
+        controller = weak.lock();
+        if (!controller)
+            co_return;
+        controller->statisticsWorking_ = false;
+        if (std::exchange(controller->statisticsWanted_, false)) {
+            // The text changed meanwhile: this count is dropped for the one of the newer text.
+            controller->scheduleStatistics(statisticsDelay);
+            co_return;
+        }
+        if (!platform::isCancelled() && controller->onStatistics)
             controller->onStatistics(statistics);
     });
 }
 
 void DocumentViewController::scheduleOutline() {
+    // As for the count: one outline at a time, the newest request waiting for it.
+    if (outlineWorking_) {
+        outlineWanted_ = true;
+        return;
+    }
     outlineTask_.cancel();
     std::weak_ptr<DocumentViewController> weak = self();
     outlineTask_ = platform::Task::run([weak]() -> platform::Task {
@@ -139,12 +190,30 @@ void DocumentViewController::scheduleOutline() {
         if (platform::isCancelled() || !controller || controller->hasCurrentOutline())
             co_return;
         const std::uint64_t version = controller->textVersion_;
-        // As for the count: the text stays in the frame, the work gets its address.
-        const std::u16string text = controller->document_->textStorage()->string();
-        const std::u16string* parsed = &text;
-        std::vector<OutlineItem> items =
-            co_await platform::detached([parsed] { return ParsedMarkdown(*parsed).outline(); });
-        // An edit meanwhile cancelled this task; the version check also covers a reload.
+        auto parse = [blocks = controller->textBlocks()] {
+            std::vector<OutlineItem> items;
+            std::size_t bytes = 0;
+            {
+                std::u16string text = ChunkedTextCopy::join(blocks);
+                bytes = text.size() * sizeof(char16_t) * 4; // the text and its parse tree
+                items = ParsedMarkdown(std::move(text)).outline();
+            }
+            platform::noteLargeRelease(bytes);
+            return items;
+        };
+        controller->outlineWorking_ = true;
+        controller.reset();
+        std::vector<OutlineItem> items = co_await platform::detached(std::move(parse));
+        controller = weak.lock();
+        if (!controller)
+            co_return;
+        controller->outlineWorking_ = false;
+        // An edit meanwhile asked for a newer outline; the version check also covers a reload.
+        if (std::exchange(controller->outlineWanted_, false) &&
+            controller->textVersion_ != version && controller->mode_ != Mode::read) {
+            controller->scheduleOutline();
+            co_return;
+        }
         if (platform::isCancelled() || controller->textVersion_ != version)
             co_return;
         controller->outline_ = Outline{version, std::move(items)};

@@ -2,6 +2,7 @@
 
 #include "core/document/ParsedMarkdown.hpp"
 #include "core/document/TextStatistics.hpp"
+#include "core/editor/ChunkedTextCopy.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
 #include "platform/foundation/Task.hpp"
 #include "platform/views/ViewController.hpp"
@@ -103,6 +104,8 @@ public:
     bool previewIsStale() const { return previewIsStale_; }
     // Renderings made so far (each refresh of a stale reading view is one).
     int renderCount() const { return renderCount_; }
+    // Word counts handed to a worker so far.
+    int countsStarted() const { return countsStarted_; }
 
     // Internal steps, public for tests.
     void scheduleStatistics(double delay);
@@ -119,6 +122,9 @@ private:
     };
 
     std::shared_ptr<DocumentViewController> self();
+    // The current text as shared chunks, for a worker to join (the editor's copy when it
+    // follows the document's storage).
+    ChunkedTextCopy::Blocks textBlocks() const;
     // The outline of the current text: the one made in the background when it is current,
     // else a fresh parse.
     const std::vector<OutlineItem>& currentOutline();
@@ -132,10 +138,17 @@ private:
     platform::Task statisticsTask_;
     platform::Task previewTask_;
     platform::Task outlineTask_;
+    // Whether a worker counts (or outlines) for the task, and whether an edit asked for a newer
+    // count (outline) meanwhile.
+    bool statisticsWorking_ = false;
+    bool statisticsWanted_ = false;
+    bool outlineWorking_ = false;
+    bool outlineWanted_ = false;
     std::uint64_t textVersion_ = 0;  // character edits of the document's text; only grows
     std::optional<Outline> outline_; // the last outline made; absent: none yet
     platform::NotificationCenter::Token textObserver_; // never removed by hand: held weakly
     int renderCount_ = 0;
+    int countsStarted_ = 0;
 };
 
 } // namespace quillmere

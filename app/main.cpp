@@ -11,6 +11,7 @@
 #include "platform/app/Application.hpp"
 #include "platform/app/DocumentController.hpp"
 #include "platform/app/Menu.hpp"
+#include "platform/foundation/Task.hpp"
 #include "platform/gtk/ApplicationMain.hpp"
 #include "platform/gtk/HostDocumentAlerts.hpp"
 #include "platform/gtk/HostUpdaterDriver.hpp"
@@ -220,6 +221,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::configureAllocatorForWorkers();
     return applicationMain(argc, argv,
                            {applicationId, [](Application& application) {
                                 application.setMainMenu(quillmere::MainMenu::make());

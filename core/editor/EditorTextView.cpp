@@ -220,6 +220,13 @@ void EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
 }
 
 void EditorTextView::scheduleAnalysis() {
+    // While a worker parses, the newest request waits for it: the worker's result is of an older
+    // text and is dropped, and the analysis that follows reads the text as it is by then. A
+    // burst of edits during a long parse costs one more parse, not one each.
+    if (analysisWorking_) {
+        analysisWanted_ = true;
+        return;
+    }
     analysis_.cancel();
     std::weak_ptr<EditorTextView> weak =
         std::static_pointer_cast<EditorTextView>(shared_from_this());
@@ -233,30 +240,51 @@ void EditorTextView::scheduleAnalysis() {
         // local: see Task.hpp on GCC 12.)
         const std::uint64_t generation = self->generation_;
         ++self->analysesStarted_;
+        self->analysisWorking_ = true;
         auto parse = [blocks = self->textCopy_.blocks()] {
-            return SyntaxSnapshot(ChunkedTextCopy::join(blocks));
+            SyntaxSnapshot made(ChunkedTextCopy::join(blocks));
+            // The joined text and the parse tree, several times the text's size.
+            platform::noteLargeRelease(4 * sizeof(char16_t) * std::size_t(made.utf16Length()));
+            return made;
         };
         self.reset(); // the view may go while the worker parses
         SyntaxSnapshot snapshot =
             co_await platform::detached(platform::TaskPriority::userInitiated, std::move(parse));
         self = weak.lock();
-        if (self)
-            ++self->analysesReturned_;
         std::vector<SyntaxSnapshot::Segment> replaced;
-        // A result is dropped when the task was cancelled, the view is gone, the text changed
-        // meanwhile or an input method is composing.
-        if (!platform::isCancelled() && self && self->generation_ == generation &&
-            self->textStorage() && !self->hasMarkedText()) {
-            TextStorage* storage = self->textStorage();
-            storage->beginEditing();
-            self->applySnapshot(std::move(snapshot), &replaced);
-            storage->endEditing();
-            self->updateTypingAttributes();
+        if (self) {
+            ++self->analysesReturned_;
+            self->analysisWorking_ = false;
+            // A result is dropped when the task was cancelled, the text changed meanwhile or an
+            // input method is composing.
+            bool applied = false;
+            if (!platform::isCancelled() && self->generation_ == generation &&
+                self->textStorage() && !self->hasMarkedText()) {
+                TextStorage* storage = self->textStorage();
+                storage->beginEditing();
+                self->applySnapshot(std::move(snapshot), &replaced);
+                storage->endEditing();
+                self->updateTypingAttributes();
+                applied = true;
+            }
+            // A request made while the worker parsed starts now, on the text as it is.
+            if (std::exchange(self->analysisWanted_, false) && (!applied || self->pendingEdit_) &&
+                !self->hasMarkedText())
+                self->scheduleAnalysis();
         }
         self.reset();
         // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
-        // a long text are large: they are freed on a worker too.
-        auto discard = [spent = std::move(snapshot), replaced = std::move(replaced)] {};
+        // a long text are large: they are freed on a worker too, which gives the pages back.
+        auto discard = [spent = std::optional<SyntaxSnapshot>(std::move(snapshot)),
+                        replaced = std::move(replaced)]() mutable {
+            std::size_t bytes = replaced.capacity() * sizeof(SyntaxSnapshot::Segment);
+            if (spent)
+                bytes += spent->tokens().capacity() * sizeof(SyntaxToken) +
+                         spent->segments().capacity() * sizeof(SyntaxSnapshot::Segment);
+            spent.reset();
+            std::vector<SyntaxSnapshot::Segment>().swap(replaced);
+            platform::noteLargeRelease(bytes);
+        };
         co_await platform::detached(platform::TaskPriority::background, std::move(discard));
     });
 }

@@ -61,6 +61,10 @@ public:
     void reveal(platform::Range range);
 
     EditorStyler& styler() const { return *styler_; }
+    // The text as shared chunks, kept up to date at every character edit: work on another
+    // thread that needs the whole text takes these and joins them there, and the main thread
+    // copies no text.
+    const ChunkedTextCopy::Blocks& textBlocks() const { return textCopy_.blocks(); }
     // Longest text (UTF-16 units) analysed synchronously.
     std::int64_t synchronousStylingLimit() const { return synchronousStylingLimit_; }
     void setSynchronousStylingLimit(std::int64_t limit) { synchronousStylingLimit_ = limit; }
@@ -106,6 +110,8 @@ public:
     std::optional<platform::Range> pendingEditRange() const;
     // Whether an analysis task is waiting or working.
     bool isAnalysisPending() const { return !analysis_.isFinished(); }
+    // Whether a worker is parsing for an analysis (its result may already be stale).
+    bool isAnalysisWorking() const { return analysisWorking_; }
     // Analyses handed to a worker so far, and those back on the main thread (applied or not).
     std::uint64_t analysesStarted() const { return analysesStarted_; }
     std::uint64_t analysesReturned() const { return analysesReturned_; }
@@ -160,6 +166,8 @@ private:
     // its worker without copying the text on the main thread. Its length equals the storage's
     // after every edit the view hears of; restyle() copies the text whole.
     ChunkedTextCopy textCopy_;
+    bool analysisWorking_ = false;       // a worker is parsing for the current analysis task
+    bool analysisWanted_ = false;        // an edit asked for an analysis while a worker parsed
     std::uint64_t analysesStarted_ = 0;  // worker parses begun; only grows
     std::uint64_t analysesReturned_ = 0; // worker parses whose task resumed; only grows
 };

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.hpp"
 
 #include <glib.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,6 +122,25 @@ void submitDetached(TaskState* task, TaskPriority priority, std::unique_ptr<Deta
 
 std::size_t detachedWorkInProgress() {
     return detail::workInProgress.load(std::memory_order_acquire);
+}
+
+void configureAllocatorForWorkers() {
+#ifdef __GLIBC__
+    // The mapping threshold stays glibc's own: a fixed one would map and unmap the frame-sized
+    // buffers of every frame. Blocks freed in an arena go back through noteLargeRelease().
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
+void noteLargeRelease(std::size_t bytes) {
+    constexpr std::size_t trimEvery = std::size_t(32) << 20;
+    static std::atomic<std::size_t> freedSinceTrim{0};
+    if (freedSinceTrim.fetch_add(bytes, std::memory_order_relaxed) + bytes < trimEvery)
+        return;
+    freedSinceTrim.store(0, std::memory_order_relaxed);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 Task Task::promise_type::get_return_object() {

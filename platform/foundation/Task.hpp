@@ -125,6 +125,17 @@ detail::DetachedRequest<std::decay_t<Function>> detached(Function&& function) {
 // workers without turning the run loop. Any thread.
 std::size_t detachedWorkInProgress();
 
+// Tunes the C library's allocator for a program whose workers make and free blocks as large as
+// a whole text: blocks of a megabyte and more are always mapped on their own and unmapped when
+// freed (never kept in a thread's arena), and the arenas are few. Call first thing in main().
+void configureAllocatorForWorkers();
+
+// Reports about `bytes` just freed by a large release (a parse tree, a copy of the text). Once
+// enough has been freed since the last time, the free pages of every arena go back to the
+// system: what a worker freed would otherwise stay with its arena. Any thread; meant for
+// workers, since giving the pages back takes a few milliseconds.
+void noteLargeRelease(std::size_t bytes);
+
 namespace detail {
 
 struct SleepRequest {

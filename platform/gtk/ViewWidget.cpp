@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -81,7 +82,13 @@ ViewWidget::ViewWidget(GtkWidget* widget, std::shared_ptr<Window> window)
         this);
 }
 
-ViewWidget::~ViewWidget() = default;
+ViewWidget::~ViewWidget() { dropStrips(0, int(strips_.size())); }
+
+void ViewWidget::dropStrips(int first, int last) {
+    for (int i = std::max(first, 0); i < std::min(last, int(strips_.size())); ++i)
+        if (strips_[std::size_t(i)])
+            gsk_render_node_unref(std::exchange(strips_[std::size_t(i)], nullptr));
+}
 
 void ViewWidget::setCursor(Cursor cursor) {
     gtk_widget_set_cursor_from_name(widget_, std::string(cursorThemeName(cursor)).c_str());
@@ -92,14 +99,65 @@ void ViewWidget::snapshot(GtkSnapshot* snapshot) {
     const int height = gtk_widget_get_height(widget_);
     if (width <= 0 || height <= 0)
         return;
-    backing_.update(*window_, width, height, gtk_widget_get_scale_factor(widget_));
+    const int scale = gtk_widget_get_scale_factor(widget_);
+    const Rect drawn = backing_.update(*window_, width, height, scale);
     if (!backing_.data())
         return;
-    GdkTexture* texture = textureOf(backing_);
+    const int pixelWidth = backing_.pixelWidth();
+    const int pixelHeight = backing_.pixelHeight();
+    const int count = (pixelHeight + stripHeight - 1) / stripHeight;
+    if (pixelWidth != stripsPixelWidth_ || pixelHeight != stripsPixelHeight_) {
+        dropStrips(0, int(strips_.size()));
+        strips_.assign(std::size_t(count), nullptr);
+        stripsPixelWidth_ = pixelWidth;
+        stripsPixelHeight_ = pixelHeight;
+    } else {
+        const auto [first, last] = stripsTouched(drawn, scale);
+        dropStrips(first, last);
+    }
+    for (int i = 0; i < count; ++i) {
+        const int top = i * stripHeight;
+        const int rows = std::min(stripHeight, pixelHeight - top);
+        GskRenderNode*& node = strips_[std::size_t(i)];
+        if (!node)
+            node = stripNode(backing_, top, rows, scale, width);
+        gtk_snapshot_append_node(snapshot, node);
+    }
+}
+
+std::pair<int, int> ViewWidget::stripsTouched(Rect drawn, int scale) {
+    if (drawn.isEmpty() || drawn.maxY() <= 0)
+        return {0, 0};
+    const double top = std::floor(std::max(0.0, drawn.minY()) * scale);
+    const double bottom = std::ceil(drawn.maxY() * scale);
+    return {int(top) / stripHeight, (int(bottom) + stripHeight - 1) / stripHeight};
+}
+
+GskRenderNode* ViewWidget::stripNode(const BackingStore& backing, int top, int height, int scale,
+                                     int widthInPoints) {
+    const double y = static_cast<double>(top) / scale;
     const graphene_rect_t bounds =
-        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    gtk_snapshot_append_texture(snapshot, texture, &bounds);
-    g_object_unref(texture);
+        GRAPHENE_RECT_INIT(0, static_cast<float>(y), static_cast<float>(widthInPoints),
+                           static_cast<float>(height) / static_cast<float>(scale));
+    GskRenderNode* node = gsk_cairo_node_new(&bounds);
+    // The node records a copy of the strip, never the store itself, which changes.
+    CairoSurfacePtr strip(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, backing.pixelWidth(), height));
+    const int stride = cairo_image_surface_get_stride(strip.get());
+    unsigned char* to = cairo_image_surface_get_data(strip.get());
+    const unsigned char* from =
+        backing.data() + static_cast<std::ptrdiff_t>(backing.stride()) * top;
+    const auto rowBytes = static_cast<std::size_t>(std::min(stride, backing.stride()));
+    for (int row = 0; row < height; ++row)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(stride) * row,
+                    from + static_cast<std::ptrdiff_t>(backing.stride()) * row, rowBytes);
+    cairo_surface_mark_dirty(strip.get());
+    cairo_surface_set_device_scale(strip.get(), scale, scale);
+    CairoPtr cr(gsk_cairo_node_get_draw_context(node));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), strip.get(), 0, y);
+    cairo_paint(cr.get());
+    return node;
 }
 
 GdkTexture* ViewWidget::textureOf(const BackingStore& backing) {

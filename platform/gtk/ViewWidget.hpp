@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -35,6 +37,15 @@ public:
     // store's surface alive, and the store changes the pixels only in the next snapshot, by
     // which time GTK has rendered this frame and dropped its nodes.
     static GdkTexture* textureOf(const BackingStore& backing);
+    // A node drawing a copy of rows [top, top + height) of the store's pixels (device pixels),
+    // widthInPoints wide.
+    static GskRenderNode* stripNode(const BackingStore& backing, int top, int height, int scale,
+                                    int widthInPoints);
+    // Rows of device pixels in one strip of the frame (see strips_).
+    static constexpr int stripHeight = 32;
+    // The strips [first, second) that a rectangle drawn (points) at the scale touches; none for
+    // an empty rectangle.
+    static std::pair<int, int> stripsTouched(Rect drawn, int scale);
 
     // The views have damage or layout waiting: draw in the next frame.
     void setNeedsDisplay() { gtk_widget_queue_draw(widget_); }
@@ -73,6 +84,16 @@ private:
     GtkWidget* widget_; // the GObject this object belongs to; it deletes us when finalized
     std::shared_ptr<Window> window_;
     BackingStore backing_;
+    // The frame's pixels as strips of stripHeight rows, each a node of its own, top down (null:
+    // to be made from the store). A strip nothing was drawn in keeps its node, so GTK finds the
+    // same node there as in the last frame and repaints and presents only the strips that
+    // changed, not the whole window for a line of text. The nodes are Cairo nodes: GTK's Cairo
+    // renderer draws them clipped to the damage, where a texture would be converted whole in
+    // every frame.
+    std::vector<GskRenderNode*> strips_;
+    int stripsPixelWidth_ = 0; // the store's size when the strips were cut
+    int stripsPixelHeight_ = 0;
+    void dropStrips(int first, int last); // strips [first, last)
     ScrollTranslator scroll_;
     Point pointer_;                 // last pointer position (points in the widget)
     Point dragStart_;               // where the current press began

@@ -760,8 +760,10 @@ void TextView::resetCursorRects() {
     const Range glyphs = manager->glyphRange(containerRect(visible), container_.get());
     std::int64_t index = glyphs.location;
     while (index < glyphs.max()) {
+        // The run is looked for within the visible glyphs only: a text without links has one
+        // run of "no link" from end to end, and finding its ends would read every run.
         Range run;
-        const AttributeValue link = storage->attribute(AttributeName::link, index, &run);
+        const AttributeValue link = storage->attribute(AttributeName::link, index, &run, glyphs);
         if (run.max() <= index)
             break;
         if (link)

@@ -5,6 +5,7 @@
 #include "core/editor/EditorTextView.hpp"
 #include "core/preview/MarkdownPreviewView.hpp"
 #include "core/views/ColumnScrollView.hpp"
+#include "platform/foundation/Task.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/ScrollView.hpp"
@@ -163,6 +164,26 @@ TEST_F(DocumentViewControllerTest, TypingInEditModeRendersNothingUntilReadModeSh
     EXPECT_EQ(controller.renderCount(), 1) << "nothing changed: no new rendering";
 }
 
+TEST_F(DocumentViewControllerTest, AnEditInEditModeGivesBackTheReadingViewUntilItShows) {
+    world.defaults->setString("DocumentMode", "read");
+    auto document = open("# One\n");
+    auto& controller = content(document);
+    ASSERT_TRUE(controller.hasPreview());
+    controller.switchMode(Mode::edit);
+    EXPECT_TRUE(controller.hasPreview()) << "still current: kept for the way back";
+    auto& storage = *document->textStorage();
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
+    EXPECT_FALSE(controller.hasPreview()) << "a stale reading view was kept";
+
+    controller.switchMode(Mode::read);
+    ASSERT_TRUE(controller.hasPreview());
+    EXPECT_FALSE(controller.preview().isHidden());
+    EXPECT_TRUE(controller.editorScrollView()->isHidden());
+    EXPECT_EQ(controller.renderCount(), 2);
+    using Heading = DocumentViewController::Heading;
+    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
+}
+
 TEST_F(DocumentViewControllerTest, ChangesWhileReadingReRenderOnce150msAfterTheLast) {
     world.defaults->setString("DocumentMode", "read");
     auto document = open("One\n");
@@ -244,6 +265,28 @@ TEST_F(DocumentViewControllerTest, TheEditModeOutlineIsMadeInTheBackgroundAfterT
     EXPECT_FALSE(controller.hasCurrentOutline());
     EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}}));
     EXPECT_TRUE(controller.hasCurrentOutline());
+}
+
+// Edits made while a worker counts start no count beside it: the newest request waits for the
+// worker, whose stale count is dropped, and then counts the text as it is.
+TEST_F(DocumentViewControllerTest, EditsDuringAWordCountWaitForItAsOne) {
+    auto document = open("one two\n");
+    auto& controller = content(document);
+    auto& window = *windowController(document).window();
+    auto& storage = *document->textStorage();
+    world.clock->advance(0); // the first count goes to its worker; the loop does not turn
+    ASSERT_EQ(controller.countsStarted(), 1);
+    for (int i = 0; i < 3; ++i) {
+        storage.replaceCharacters(Range(storage.length(), 0), u" three");
+        world.clock->advance(DocumentViewController::statisticsDelay);
+    }
+    EXPECT_EQ(controller.countsStarted(), 1) << "a count started beside the one in progress";
+    RunLoop::main().runUntil([] { return detachedWorkInProgress() == 0; }, 10);
+    RunLoop::main().runPending();
+    EXPECT_EQ(window.subtitle(), "") << "the stale count was shown";
+    pass(DocumentViewController::statisticsDelay);
+    EXPECT_EQ(controller.countsStarted(), 2);
+    awaitSubtitle(window, DocumentWindowController::subtitleForWordCount(5));
 }
 
 TEST_F(DocumentViewControllerTest, RevealingAHeadingOutsideTheListDoesNothing) {

@@ -286,6 +286,31 @@ TEST_F(EditorTextViewTest, AnEditDuringAnAnalysisMakesItsResultStale) {
     EXPECT_FALSE(view->hasPendingEdit());
 }
 
+// Edits made while a worker parses start no parse beside it: the newest request waits for the
+// worker and starts once it is back, on the text as it is by then.
+TEST_F(EditorTextViewTest, EditsDuringAnAnalysisWaitForItAsOne) {
+    open(longText(15000));
+    runAnalysis();
+    const std::int64_t line = std::int64_t(storage->string().find(u"x some"));
+    storage->replaceCharacters(Range{line, 1}, u"#");
+    clock->advance(EditorTextView::analysisDelay); // a worker has the text with one edit
+    ASSERT_EQ(view->analysesStarted(), 2u);
+    // The run loop does not turn meanwhile, so the worker's result cannot come back in between.
+    for (int i = 0; i < 4; ++i) {
+        storage->replaceCharacters(Range{line + 1, 0}, u"#");
+        clock->advance(EditorTextView::analysisDelay);
+    }
+    EXPECT_EQ(view->analysesStarted(), 2u) << "a parse started beside the one in progress";
+    ASSERT_TRUE(RunLoop::main().runUntil([this] { return view->analysesReturned() == 2; }, 30));
+    EXPECT_TRUE(view->hasPendingEdit()) << "the stale result was applied";
+    EXPECT_TRUE(view->isAnalysisPending()) << "the waiting request was lost";
+    runAnalysis();
+    EXPECT_EQ(view->analysesStarted(), 3u);
+    EXPECT_EQ(fontSizeAt(line + 6), Theme::standard().headingSize(5));
+    EXPECT_TRUE(styledThroughout());
+    EXPECT_FALSE(view->hasPendingEdit());
+}
+
 TEST_F(EditorTextViewTest, MarkedTextDefersStylingUntilTheFirstEditWithout) {
     openMarked(u"Title\n\nbody‸\n");
     view->setMarkedText(u"e", Range{1, 0});
