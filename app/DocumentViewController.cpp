@@ -41,7 +41,8 @@ DocumentViewController::modeFromRawValue(std::string_view raw) {
 }
 
 DocumentViewController::DocumentViewController(MarkdownDocument& document)
-    : document_(&document), mode_(Mode::edit) {
+    : document_(&document), documentLife_(document.weak_from_this()),
+      tracksDocumentLife_(!documentLife_.expired()), mode_(Mode::edit) {
     platform::checkMainThread("DocumentViewController::init");
     std::optional<std::string> stored =
         platform::UserDefaults::standard().stringForKey(modeDefaultsKey);
@@ -110,7 +111,7 @@ void DocumentViewController::documentTextDidChange(const platform::Notification&
         co_await platform::sleep(previewRefreshDelay);
         if (platform::isCancelled())
             co_return;
-        if (auto controller = weak.lock())
+        if (auto controller = weak.lock(); controller && controller->hasDocument())
             controller->refreshPreviewIfStale();
     });
 }
@@ -145,7 +146,7 @@ void DocumentViewController::scheduleStatistics(double delay) {
     statisticsTask_ = platform::Task::run([weak, delay]() -> platform::Task {
         co_await platform::sleep(delay);
         std::shared_ptr<DocumentViewController> controller = weak.lock();
-        if (platform::isCancelled() || !controller)
+        if (platform::isCancelled() || !controller || !controller->hasDocument())
             co_return;
         // The text as it is now, at the end of the pause, not as it was at the edit: its shared
         // chunks, joined and freed on the worker. (Work that owns something is a named local:
@@ -187,7 +188,8 @@ void DocumentViewController::scheduleOutline() {
     outlineTask_ = platform::Task::run([weak]() -> platform::Task {
         co_await platform::sleep(outlineDelay);
         std::shared_ptr<DocumentViewController> controller = weak.lock();
-        if (platform::isCancelled() || !controller || controller->hasCurrentOutline())
+        if (platform::isCancelled() || !controller || !controller->hasDocument() ||
+            controller->hasCurrentOutline())
             co_return;
         const std::uint64_t version = controller->textVersion_;
         auto parse = [blocks = controller->textBlocks()] {

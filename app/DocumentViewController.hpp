@@ -129,7 +129,14 @@ private:
     // else a fresh parse.
     const std::vector<OutlineItem>& currentOutline();
 
-    MarkdownDocument* document_; // non-owning, see the constructor
+    // Whether the document is still there: the desktop may let go of a closed window (and so of
+    // this controller) a moment after the document went, and a pending task must then leave it
+    // alone. Always true for a document that no shared pointer held when this was made.
+    bool hasDocument() const { return !tracksDocumentLife_ || !documentLife_.expired(); }
+
+    MarkdownDocument* document_;                            // non-owning, see the constructor
+    std::weak_ptr<const platform::Responder> documentLife_; // expires with the document
+    bool tracksDocumentLife_ = false; // documentLife_ came from a document held by a shared pointer
     Mode mode_;
     std::shared_ptr<ColumnScrollView> editorScrollView_; // set by loadView
     std::shared_ptr<EditorTextView> editor_;             // set by loadView

@@ -345,3 +345,20 @@ TEST_F(DocumentViewControllerTest, TypingIsTheOnlyUndoAfterOpeningOrReverting) {
     EXPECT_FALSE(undo->canUndo());
     EXPECT_FALSE(document->isDocumentEdited());
 }
+
+TEST_F(DocumentViewControllerTest, WorkPendingWhenTheDocumentGoesReadsNothingOfIt) {
+    // The desktop may let go of a closed window a moment after the document went; the view
+    // controller's pending count, outline and refresh then find no document to read.
+    for (Mode mode : {Mode::edit, Mode::read}) {
+        auto document = open("# One\n\ntext\n");
+        std::shared_ptr<DocumentViewController> kept = windowController(document).content();
+        kept->switchMode(mode);
+        auto& storage = *document->textStorage();
+        storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
+        document->close();
+        document.reset();
+        pass(DocumentViewController::outlineDelay + DocumentViewController::statisticsDelay + 1);
+        RunLoop::main().runUntil([] { return platform::detachedWorkInProgress() == 0; }, 10);
+        RunLoop::main().runPending();
+    }
+}
