@@ -9,7 +9,6 @@
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/text/TextTableBlock.hpp"
-#include "platform/views/TextView.hpp"
 
 #include <glib.h>
 
@@ -547,8 +546,8 @@ gboolean LayoutManagerPrivate::runIdleSlice() {
                 std::numeric_limits<double>::infinity(), deadline, SIZE_MAX);
     }
     if (!isComplete()) {
-        if (TextContainer* shown = container(); shown && shown->textView())
-            shown->textView()->textLayoutDidProgress(false);
+        if (TextContainer* shown = container(); shown && shown->layoutObserver())
+            shown->layoutObserver()->textLayoutDidProgress(false);
         return G_SOURCE_CONTINUE;
     }
     idleSource = 0;
@@ -565,8 +564,8 @@ void LayoutManagerPrivate::noteProgress() {
         return;
     notifiedComplete = true;
     // The view showing the text may have sized itself from part of it.
-    if (TextContainer* shown = container(); shown && shown->textView())
-        shown->textView()->textLayoutDidProgress(true);
+    if (TextContainer* shown = container(); shown && shown->layoutObserver())
+        shown->layoutObserver()->textLayoutDidProgress(true);
     if (auto delegateObject = delegate.lock())
         delegateObject->didCompleteLayout(q, container(), true);
 }

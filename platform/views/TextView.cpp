@@ -59,6 +59,7 @@ TextView::TextView(Rect frame, std::shared_ptr<TextContainer> container)
     if (!container_)
         container_ = std::make_shared<TextContainer>(Size(frame.width(), 1e7));
     container_->setTextView(this);
+    container_->setLayoutObserver(this);
     linkTextAttributes_.set(AttributeName::foregroundColor, Color::link());
     linkTextAttributes_.set(AttributeName::underlineStyle, std::int64_t(1));
     registerActions();
@@ -89,6 +90,8 @@ TextView::~TextView() {
     }
     if (container_ && container_->textView() == this)
         container_->setTextView(nullptr);
+    if (container_ && container_->layoutObserver() == this)
+        container_->setLayoutObserver(nullptr);
 }
 
 void TextView::attachToStorage() {
