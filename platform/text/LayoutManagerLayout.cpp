@@ -6,6 +6,7 @@
 #include "platform/text/LayoutManagerPrivate.hpp"
 
 #include "platform/foundation/CallbackBoundary.hpp"
+#include "platform/foundation/TextLines.hpp"
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/text/TextTableBlock.hpp"
@@ -27,8 +28,6 @@ constexpr std::int64_t largeEditCharacters = 32768;
 
 double now() { return double(g_get_monotonic_time()) / 1e6; }
 
-bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; }
-
 } // namespace
 
 // ---- Paragraphs of the storage -----------------------------------------------------------------
@@ -38,7 +37,7 @@ ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
     const TextStorage& text = *storage;
     std::int64_t length = text.length();
     std::int64_t end = index;
-    while (end < length && !isTerminator(text.characterAt(end)))
+    while (end < length && !isParagraphTerminator(text.characterAt(end)))
         ++end;
     ParagraphInput input;
     input.textLength = end - index;
@@ -94,7 +93,8 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     if (oldStart > laidEnd || (oldStart == laidEnd && !finished))
         return;
     const TextStorage& text = *storage;
-    if (oldStart == laidEnd && oldStart > 0 && isTerminator(text.characterAt(oldStart - 1)) &&
+    if (oldStart == laidEnd && oldStart > 0 &&
+        isParagraphTerminator(text.characterAt(oldStart - 1)) &&
         text.characterAt(oldStart - 1) != u'\r') {
         finished = false; // text added after the final break: only new paragraphs to lay out
         return;
@@ -473,7 +473,7 @@ void LayoutManagerPrivate::finishText(FlowState& flow, std::vector<ParagraphReco
 void LayoutManagerPrivate::computeExtraFragment(double y) {
     extraFragment = extraUsed = Rect::null();
     const std::int64_t length = storage->length();
-    if (length > 0 && !isTerminator(storage->characterAt(length - 1)))
+    if (length > 0 && !isParagraphTerminator(storage->characterAt(length - 1)))
         return;
     std::int64_t last = length - 1;
     ParagraphInput input;

@@ -475,8 +475,7 @@ bool TextView::isParagraphTerminatorAt(std::int64_t index) const {
     TextStorage* storage = textStorage();
     if (!storage || index < 0 || index >= storage->length())
         return false;
-    const char16_t unit = storage->characterAt(index);
-    return unit == u'\n' || unit == u'\r' || unit == u'\u2029';
+    return isParagraphTerminator(storage->characterAt(index));
 }
 
 void TextView::drawCaret() {
