@@ -22,7 +22,11 @@ namespace platform {
 namespace {
 
 constexpr double unbounded = 1e7; // height of the rectangle an open block lays out in
+// Half a frame at 60 Hz: a background slice leaves the rest of the frame to input and drawing.
 constexpr double idleSliceSeconds = 0.008;
+// An edit over more paragraphs than a couple of screenfuls (or more characters than a few
+// pages of prose) would stall the keystroke if typeset at once: its layout is dropped instead
+// and done lazily, only as far as the view shows.
 constexpr std::size_t largeEditParagraphs = 64;
 constexpr std::int64_t largeEditCharacters = 32768;
 

@@ -91,6 +91,8 @@ public:
         const std::size_t size = records.size();
         std::size_t low = 0;
         std::size_t high = size;
+        // About a screenful of paragraphs either way: far enough for a scroll or a page step,
+        // near enough to stay in a few pages of memory.
         constexpr std::size_t window = 16;
         if (size > 4 * window) {
             const std::size_t hint = std::min(lookupHint, size);
