@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/SyntaxNode.hpp"
+#include "core/document/SyntaxTreeArena.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,33 +38,13 @@ public:
 
     SyntaxTree(const SyntaxTree&) = delete;
     SyntaxTree& operator=(const SyntaxTree&) = delete;
-    ~SyntaxTree();
+    ~SyntaxTree() = default;
 
 private:
     friend class SyntaxTreeBuilder;
     SyntaxTree() = default;
 
-    // Raw storage for nodes, child lists and strings; blocks never move once allocated.
-    // The fast path is inline: it runs several times per node.
-    void* allocate(std::size_t bytes, std::size_t alignment) {
-        const auto misalignment = reinterpret_cast<std::uintptr_t>(cursor_) % alignment;
-        const std::size_t padding = misalignment ? alignment - misalignment : 0;
-        if (cursor_ == nullptr || padding + bytes > remaining_)
-            return allocateInNewBlock(bytes, alignment);
-        std::byte* result = cursor_ + padding;
-        cursor_ = result + bytes;
-        remaining_ -= padding + bytes;
-        return result;
-    }
-    void* allocateInNewBlock(std::size_t bytes, std::size_t alignment);
-
-    struct Block {
-        std::byte* data;
-        std::size_t size; // bytes
-    };
-    std::vector<Block> blocks_;   // from the shared block pool, returned to it on destruction
-    std::byte* cursor_ = nullptr; // next free byte of the last block
-    std::size_t remaining_ = 0;   // free bytes after cursor_ in the last block
+    SyntaxTreeArena arena_; // nodes, child lists and strings
     const SyntaxNode* document_ = nullptr;
     std::size_t nodeCount_ = 0;
 };

@@ -12,6 +12,7 @@
 namespace quillmere {
 namespace {
 
+// A common figure for an adult reading prose silently, for the reading time shown.
 constexpr double wordsPerMinute = 230.0;
 
 struct BreakIteratorCloser {

@@ -42,6 +42,7 @@ DeclaredSize declaredSizeOfData(std::string_view bytes) {
     DeclaredSize declared;
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &declared);
+    // The size is declared in a picture's first bytes: a page at a time stops soon after it.
     constexpr std::size_t chunk = 4096;
     for (std::size_t at = 0; at < bytes.size() && declared.width == 0; at += chunk) {
         const auto* data = reinterpret_cast<const guchar*>(bytes.data()) + at;

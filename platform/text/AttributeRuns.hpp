@@ -65,7 +65,8 @@ public:
             return;
         const std::size_t first = splitAt(range.location);
         const std::size_t last = splitAt(range.max());
-        // Recent (old, new) pairs: runs that shared a dictionary share its replacement.
+        // Recent (old, new) pairs: runs that shared a dictionary share its replacement. A range
+        // holds few distinct dictionaries, and eight pairs searched in order cost less than a map.
         constexpr std::size_t memoSize = 8;
         std::pair<AttributeDictionary, AttributeDictionary> memo[memoSize];
         std::size_t memoCount = 0;

@@ -1,5 +1,6 @@
 #include "platform/text/AttributedString.hpp"
 
+#include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/graphics/Color.hpp"
 #include "platform/graphics/Font.hpp"
@@ -18,12 +19,6 @@ std::u16string AttributedString::substring(Range range) const {
     return text_.substring(clamped(range));
 }
 
-namespace {
-
-bool isParagraphBreak(char16_t unit) { return unit == u'\n' || unit == u'\r' || unit == u'\u2029'; }
-
-} // namespace
-
 Range AttributedString::paragraphRangeFor(Range range) const {
     range = clamped(range);
     const std::int64_t size = length();
@@ -34,12 +29,12 @@ Range AttributedString::paragraphRangeFor(Range range) const {
     std::int64_t start = range.location;
     if (isCRLFAt(start - 1))
         --start;
-    while (start > 0 && !isParagraphBreak(text_.at(start - 1)))
+    while (start > 0 && !isParagraphTerminator(text_.at(start - 1)))
         --start;
     std::int64_t last = range.length > 0 ? range.max() - 1 : range.location;
     if (last < size && text_.at(last) == u'\n' && isCRLFAt(last - 1))
         return {start, last + 1 - start};
-    while (last < size && !isParagraphBreak(text_.at(last)))
+    while (last < size && !isParagraphTerminator(text_.at(last)))
         ++last;
     if (last == size)
         return {start, size - start};

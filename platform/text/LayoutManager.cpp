@@ -12,56 +12,7 @@
 
 namespace platform {
 
-// ---- LayoutCache -----------------------------------------------------------------------------
-
-ParagraphLayout* LayoutCache::find(std::uint64_t id) {
-    auto it = entries_.find(id);
-    if (it == entries_.end())
-        return nullptr;
-    uses_.splice(uses_.begin(), uses_, it->second.use);
-    return it->second.layout.get();
-}
-
-ParagraphLayout* LayoutCache::insert(std::uint64_t id, std::unique_ptr<ParagraphLayout> layout) {
-    erase(id);
-    uses_.push_front(id);
-    Entry& entry = entries_[id];
-    entry.cost = layout->memoryCost();
-    entry.layout = std::move(layout);
-    entry.use = uses_.begin();
-    bytes_ += entry.cost;
-    ParagraphLayout* result = entry.layout.get();
-    trim();
-    return result;
-}
-
-void LayoutCache::erase(std::uint64_t id) {
-    auto it = entries_.find(id);
-    if (it == entries_.end())
-        return;
-    bytes_ -= it->second.cost;
-    uses_.erase(it->second.use);
-    entries_.erase(it);
-}
-
-void LayoutCache::clear() {
-    entries_.clear();
-    uses_.clear();
-    bytes_ = 0;
-}
-
-void LayoutCache::setBudget(std::size_t bytes) {
-    budget_ = bytes;
-    trim();
-}
-
-void LayoutCache::trim() {
-    // The most recent layout always stays, however large: it is the one being used.
-    while (bytes_ > budget_ && uses_.size() > 1)
-        erase(uses_.back());
-}
-
-// ---- Records ---------------------------------------------------------------------------------
+// ---- Shared state: records dropped, containers, block instances ----------------------------
 
 LayoutManagerPrivate::LayoutManagerPrivate(LayoutManager& owner)
     : q(owner), pango(sharedTypesettingContext()),
@@ -70,58 +21,6 @@ LayoutManagerPrivate::LayoutManagerPrivate(LayoutManager& owner)
 LayoutManagerPrivate::~LayoutManagerPrivate() {
     *alive = nullptr;
     cancelIdle();
-}
-
-std::int64_t LayoutManagerPrivate::startOf(std::size_t i) const {
-    return records[i].start + (i >= shift.from ? shift.characters : 0);
-}
-
-double LayoutManagerPrivate::topOf(std::size_t i) const {
-    return records[i].top + (i >= shift.from ? shift.y : 0);
-}
-
-void LayoutManagerPrivate::settleShift(std::size_t upTo) {
-    if (!shift.active() || upTo <= shift.from)
-        return;
-    upTo = std::min(upTo, records.size());
-    for (std::size_t i = shift.from; i < upTo; ++i) {
-        records[i].start += shift.characters;
-        records[i].top += shift.y;
-    }
-    shift.from = upTo;
-    if (shift.from >= records.size())
-        shift = PendingShift();
-}
-
-void LayoutManagerPrivate::settleAllShifts() { settleShift(records.size()); }
-
-void LayoutManagerPrivate::addShift(std::size_t from, std::int64_t characters, double y) {
-    if (from >= records.size() || (characters == 0 && y == 0))
-        return;
-    if (!shift.active()) {
-        shift = {from, characters, y};
-        return;
-    }
-    if (from > shift.from) {
-        settleShift(from); // the records between owe only the old shift
-        if (!shift.active()) {
-            shift = {from, characters, y};
-            return;
-        }
-    } else {
-        for (std::size_t i = from; i < shift.from; ++i) {
-            records[i].start += characters;
-            records[i].top += y;
-        }
-    }
-    shift.characters += characters;
-    shift.y += y;
-}
-
-std::size_t LayoutManagerPrivate::recordAt(std::int64_t index) const {
-    // The last record starting at or before index (the first when none does).
-    const std::size_t after = partitionPoint([&](std::size_t i) { return startOf(i) <= index; });
-    return after > 0 ? after - 1 : 0;
 }
 
 void LayoutManagerPrivate::dropRecords(std::size_t from) {

@@ -6,10 +6,10 @@
 #include "platform/text/LayoutManagerPrivate.hpp"
 
 #include "platform/foundation/CallbackBoundary.hpp"
+#include "platform/foundation/TextLines.hpp"
 #include "platform/text/TextBlock.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/text/TextTableBlock.hpp"
-#include "platform/views/TextView.hpp"
 
 #include <glib.h>
 
@@ -22,13 +22,15 @@ namespace platform {
 namespace {
 
 constexpr double unbounded = 1e7; // height of the rectangle an open block lays out in
+// Half a frame at 60 Hz: a background slice leaves the rest of the frame to input and drawing.
 constexpr double idleSliceSeconds = 0.008;
+// An edit over more paragraphs than a couple of screenfuls (or more characters than a few
+// pages of prose) would stall the keystroke if typeset at once: its layout is dropped instead
+// and done lazily, only as far as the view shows.
 constexpr std::size_t largeEditParagraphs = 64;
 constexpr std::int64_t largeEditCharacters = 32768;
 
 double now() { return double(g_get_monotonic_time()) / 1e6; }
-
-bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; }
 
 } // namespace
 
@@ -39,7 +41,7 @@ ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
     const TextStorage& text = *storage;
     std::int64_t length = text.length();
     std::int64_t end = index;
-    while (end < length && !isTerminator(text.characterAt(end)))
+    while (end < length && !isParagraphTerminator(text.characterAt(end)))
         ++end;
     ParagraphInput input;
     input.textLength = end - index;
@@ -95,7 +97,8 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     if (oldStart > laidEnd || (oldStart == laidEnd && !finished))
         return;
     const TextStorage& text = *storage;
-    if (oldStart == laidEnd && oldStart > 0 && isTerminator(text.characterAt(oldStart - 1)) &&
+    if (oldStart == laidEnd && oldStart > 0 &&
+        isParagraphTerminator(text.characterAt(oldStart - 1)) &&
         text.characterAt(oldStart - 1) != u'\r') {
         finished = false; // text added after the final break: only new paragraphs to lay out
         return;
@@ -474,7 +477,7 @@ void LayoutManagerPrivate::finishText(FlowState& flow, std::vector<ParagraphReco
 void LayoutManagerPrivate::computeExtraFragment(double y) {
     extraFragment = extraUsed = Rect::null();
     const std::int64_t length = storage->length();
-    if (length > 0 && !isTerminator(storage->characterAt(length - 1)))
+    if (length > 0 && !isParagraphTerminator(storage->characterAt(length - 1)))
         return;
     std::int64_t last = length - 1;
     ParagraphInput input;
@@ -547,8 +550,8 @@ gboolean LayoutManagerPrivate::runIdleSlice() {
                 std::numeric_limits<double>::infinity(), deadline, SIZE_MAX);
     }
     if (!isComplete()) {
-        if (TextContainer* shown = container(); shown && shown->textView())
-            shown->textView()->textLayoutDidProgress(false);
+        if (TextContainer* shown = container(); shown && shown->layoutObserver())
+            shown->layoutObserver()->textLayoutDidProgress(false);
         return G_SOURCE_CONTINUE;
     }
     idleSource = 0;
@@ -565,8 +568,8 @@ void LayoutManagerPrivate::noteProgress() {
         return;
     notifiedComplete = true;
     // The view showing the text may have sized itself from part of it.
-    if (TextContainer* shown = container(); shown && shown->textView())
-        shown->textView()->textLayoutDidProgress(true);
+    if (TextContainer* shown = container(); shown && shown->layoutObserver())
+        shown->layoutObserver()->textLayoutDidProgress(true);
     if (auto delegateObject = delegate.lock())
         delegateObject->didCompleteLayout(q, container(), true);
 }

@@ -14,6 +14,16 @@ class TextView;
 // The direction a line is written in; only passed through to containers that care.
 enum class WritingDirection { natural, leftToRight, rightToLeft };
 
+// Hears how far the layout of a container's text has come; the view showing the container
+// sizes itself from it. The layout manager tells the observer of its first container.
+class TextLayoutObserver {
+public:
+    virtual ~TextLayoutObserver() = default;
+    // More text was laid out in the background and layout stopped for a while short of the
+    // end of the text, or it reached the end (atEnd).
+    virtual void textLayoutDidProgress(bool atEnd) = 0;
+};
+
 class TextContainer {
 public:
     explicit TextContainer(Size size = {});
@@ -38,6 +48,9 @@ public:
     // The text view that shows this container (non-owning; set by the view).
     TextView* textView() const { return textView_; }
     void setTextView(TextView* textView) { textView_ = textView; }
+    // Who hears of the layout's progress in this container (non-owning; the view showing it).
+    TextLayoutObserver* layoutObserver() const { return layoutObserver_; }
+    void setLayoutObserver(TextLayoutObserver* observer) { layoutObserver_ = observer; }
 
     // Whether every line fragment is simply the proposed rectangle cut to the width; false
     // makes the layout manager ask lineFragmentRect for every line.
@@ -54,6 +67,7 @@ private:
     bool heightTracksTextView_ = false;
     LayoutManager* layoutManager_ = nullptr;
     TextView* textView_ = nullptr;
+    TextLayoutObserver* layoutObserver_ = nullptr;
 };
 
 } // namespace platform

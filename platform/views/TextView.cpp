@@ -59,6 +59,7 @@ TextView::TextView(Rect frame, std::shared_ptr<TextContainer> container)
     if (!container_)
         container_ = std::make_shared<TextContainer>(Size(frame.width(), 1e7));
     container_->setTextView(this);
+    container_->setLayoutObserver(this);
     linkTextAttributes_.set(AttributeName::foregroundColor, Color::link());
     linkTextAttributes_.set(AttributeName::underlineStyle, std::int64_t(1));
     registerActions();
@@ -89,6 +90,8 @@ TextView::~TextView() {
     }
     if (container_ && container_->textView() == this)
         container_->setTextView(nullptr);
+    if (container_ && container_->layoutObserver() == this)
+        container_->setLayoutObserver(nullptr);
 }
 
 void TextView::attachToStorage() {
@@ -472,8 +475,7 @@ bool TextView::isParagraphTerminatorAt(std::int64_t index) const {
     TextStorage* storage = textStorage();
     if (!storage || index < 0 || index >= storage->length())
         return false;
-    const char16_t unit = storage->characterAt(index);
-    return unit == u'\n' || unit == u'\r' || unit == u'\u2029';
+    return isParagraphTerminator(storage->characterAt(index));
 }
 
 void TextView::drawCaret() {

@@ -24,6 +24,7 @@
 #include "platform/graphics/Color.hpp"
 #include "platform/text/AttributeDictionary.hpp"
 #include "platform/text/AttributeValue.hpp"
+#include "platform/text/TextContainer.hpp"
 #include "platform/views/LinkSafety.hpp"
 #include "platform/views/View.hpp"
 
@@ -74,7 +75,7 @@ struct TextMenuItem {
     std::function<void()> action; // empty: a separator or a disabled item
 };
 
-class TextView : public View {
+class TextView : public View, public TextLayoutObserver {
 public:
     // On a container that already belongs to a layout manager of a storage (the usual stack).
     TextView(Rect frame, std::shared_ptr<TextContainer> container);
@@ -129,7 +130,7 @@ public:
     // background, or reached the end of the text (atEnd): a lazily laid-out view estimates its
     // height again once the laid-out part has doubled, and takes its real height at the end,
     // at its next layout pass. So the scroll bar settles as layout proceeds.
-    void textLayoutDidProgress(bool atEnd);
+    void textLayoutDidProgress(bool atEnd) override;
     void layout() override;
 
     // --- Look ---

@@ -345,11 +345,11 @@ void TextView::noteParagraphBottom(Range range, std::u16string_view replacement)
     editedParagraphBottom_.reset();
     LayoutManager* manager = layoutManager();
     TextStorage* storage = textStorage();
-    const auto isBreak = [](char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029'; };
-    if (!manager || !storage || std::any_of(replacement.begin(), replacement.end(), isBreak))
+    if (!manager || !storage ||
+        std::any_of(replacement.begin(), replacement.end(), isParagraphTerminator))
         return;
     for (std::int64_t i = range.location; i < range.max(); ++i)
-        if (isBreak(storage->characterAt(i)))
+        if (isParagraphTerminator(storage->characterAt(i)))
             return;
     const Range paragraph = storage->paragraphRangeFor(range);
     if (paragraph.empty() || paragraph.max() >= storage->length())

@@ -18,8 +18,6 @@ namespace platform {
 
 namespace {
 
-bool isLineEnd(char16_t unit) { return unit == u'\n' || unit == u'\r' || unit == u'\u2029'; }
-
 // Moves a position that falls between the CR and the LF of a pair to before the CR.
 std::int64_t keepLineEndWhole(std::u16string_view text, std::int64_t position) {
     if (position > 0 && position < static_cast<std::int64_t>(text.size()) &&
@@ -156,7 +154,7 @@ std::int64_t TextView::characterIndexForInsertion(Point pointInView) {
             return length;
     }
     index = std::clamp<std::int64_t>(index, 0, length);
-    if (index < length && isLineEnd(text[std::size_t(index)]))
+    if (index < length && isParagraphTerminator(text[std::size_t(index)]))
         return keepLineEndWhole(text, index);
     index = boundaries::clusterStart(text, index);
     if (fraction > 0.5)
@@ -293,7 +291,7 @@ std::int64_t TextView::lineBoundary(std::int64_t from, bool toEnd) {
     Range line;
     const std::int64_t glyph =
         (from == length || (affinity_ == SelectionAffinity::upstream && from > 0 &&
-                            !isLineEnd(text[std::size_t(from - 1)])))
+                            !isParagraphTerminator(text[std::size_t(from - 1)])))
             ? from - 1
             : from;
     manager->lineFragmentRect(std::clamp<std::int64_t>(glyph, 0, length - 1), &line);
@@ -301,7 +299,7 @@ std::int64_t TextView::lineBoundary(std::int64_t from, bool toEnd) {
         return line.location;
     std::int64_t end = line.max();
     // Before the line's terminator (a CR LF counts whole).
-    if (end > line.location && isLineEnd(text[std::size_t(end - 1)]))
+    if (end > line.location && isParagraphTerminator(text[std::size_t(end - 1)]))
         end = keepLineEndWhole(text, end - 1);
     return end;
 }
@@ -387,10 +385,10 @@ void TextView::moveAction(std::string_view action, bool extend) {
     } else if (action == "moveToBeginningOfLine" || action == "moveToEndOfLine") {
         affinity_ = oldAffinity;
         target = lineBoundary(head, action == "moveToEndOfLine");
-        affinity_ =
-            action == "moveToEndOfLine" && target < length && !isLineEnd(text[std::size_t(target)])
-                ? SelectionAffinity::upstream
-                : SelectionAffinity::downstream;
+        affinity_ = action == "moveToEndOfLine" && target < length &&
+                            !isParagraphTerminator(text[std::size_t(target)])
+                        ? SelectionAffinity::upstream
+                        : SelectionAffinity::downstream;
     } else if (action == "moveToBeginningOfParagraph") {
         target = boundaries::paragraphStart(text, head);
         if (target == head && head > 0)
