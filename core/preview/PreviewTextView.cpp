@@ -1,4 +1,5 @@
 #include "core/preview/PreviewTextView.hpp"
+#include "core/preview/PreviewTextViewPrivate.hpp"
 
 #include "core/layout/ColumnTextContainer.hpp"
 #include "core/layout/FlexibleTextTable.hpp"
@@ -61,19 +62,7 @@ const RenderedTable* PreviewTextView::table(std::int64_t characterIndex) const {
     return nullptr;
 }
 
-namespace {
-
-// The innermost text block of the paragraph style at a character, or null.
-std::shared_ptr<platform::TextBlock> innermostBlock(const platform::TextStorage& storage,
-                                                    std::int64_t index) {
-    const auto style =
-        storage.attribute(platform::AttributeName::paragraphStyle, index).paragraphStyle();
-    if (!style || style->textBlocks().empty())
-        return nullptr;
-    return style->textBlocks().back();
-}
-
-} // namespace
+using previewtext::innermostBlock;
 
 std::optional<RenderedTable> PreviewTextView::scrollableTable(Point point) {
     platform::LayoutManager* layoutManager = this->layoutManager();
@@ -155,47 +144,17 @@ void PreviewTextView::shiftTableLayout(Range range, double dx) {
         return;
     const Range characters{range.location, end - range.location};
 
-    struct Fragment {
-        Range glyphs;
-        Rect rect;
-        Rect used;
-    };
-    std::vector<Fragment> fragments;
-    layoutManager->enumerateLineFragments(
-        layoutManager->glyphRange(characters),
-        [&](Rect rect, Rect used, platform::TextContainer*, Range glyphs, bool&) {
-            fragments.push_back({glyphs, rect, used});
-        });
-
-    struct Block {
-        std::shared_ptr<platform::TextBlock> block;
-        Range glyphs;
-        Rect layout;
-        Rect bounds;
-    };
-    std::vector<Block> blocks;
+    std::vector<previewtext::PlacedBlock> blocks;
     const std::u16string_view text = storage->string();
     for (std::int64_t p = range.location; p < end;) {
         const Range paragraph = platform::paragraphRange(text, Range{p, 0});
-        if (auto block = innermostBlock(*storage, p)) {
-            const Range glyphs = layoutManager->glyphRange(paragraph);
-            blocks.push_back({block, glyphs, layoutManager->layoutRect(*block, glyphs),
-                              layoutManager->boundsRect(*block, glyphs)});
-        }
+        if (auto block = innermostBlock(*storage, p))
+            blocks.push_back(previewtext::placedBlock(*layoutManager, std::move(block), paragraph));
         if (paragraph.max() <= p)
             break;
         p = paragraph.max();
     }
-
-    for (const Fragment& f : fragments)
-        layoutManager->setLineFragmentRect(f.rect.offsetBy(dx, 0), f.glyphs,
-                                           f.used.offsetBy(dx, 0));
-    Rect moved = Rect::null();
-    for (const Block& b : blocks) {
-        layoutManager->setLayoutRect(b.layout.offsetBy(dx, 0), *b.block, b.glyphs);
-        layoutManager->setBoundsRect(b.bounds.offsetBy(dx, 0), *b.block, b.glyphs);
-        moved = moved.unionWith(b.bounds);
-    }
+    const Rect moved = previewtext::moveSideways(*layoutManager, characters, blocks, dx);
     if (moved.isNull())
         return;
     // The table's rows across the whole view, a point more above and below.

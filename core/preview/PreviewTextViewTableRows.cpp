@@ -4,6 +4,7 @@
 
 #include "core/layout/FlexibleTextTable.hpp"
 #include "core/preview/PreviewTextView.hpp"
+#include "core/preview/PreviewTextViewPrivate.hpp"
 #include "platform/foundation/TextLines.hpp"
 #include "platform/text/ParagraphStyle.hpp"
 #include "platform/text/TextBlock.hpp"
@@ -19,9 +20,8 @@ namespace quillmere {
 using platform::Range;
 using platform::Rect;
 
-namespace {
+namespace previewtext {
 
-// The innermost text block of the paragraph style at a character, or null.
 std::shared_ptr<platform::TextBlock> innermostBlock(const platform::TextStorage& storage,
                                                     std::int64_t index) {
     const auto style =
@@ -30,6 +30,46 @@ std::shared_ptr<platform::TextBlock> innermostBlock(const platform::TextStorage&
         return nullptr;
     return style->textBlocks().back();
 }
+
+PlacedBlock placedBlock(platform::LayoutManager& layoutManager,
+                        std::shared_ptr<platform::TextBlock> block, Range paragraph) {
+    const Range glyphs = layoutManager.glyphRange(paragraph);
+    const Rect layout = layoutManager.layoutRect(*block, glyphs);
+    const Rect bounds = layoutManager.boundsRect(*block, glyphs);
+    return {std::move(block), glyphs, layout, bounds};
+}
+
+Rect moveSideways(platform::LayoutManager& layoutManager, Range characters,
+                  const std::vector<PlacedBlock>& blocks, double dx) {
+    // The fragments are read first and moved after: the enumeration does not see its own moves.
+    struct Fragment {
+        Range glyphs;
+        Rect rect;
+        Rect used;
+    };
+    std::vector<Fragment> fragments;
+    layoutManager.enumerateLineFragments(
+        layoutManager.glyphRange(characters),
+        [&](Rect rect, Rect used, platform::TextContainer*, Range glyphs, bool&) {
+            fragments.push_back({glyphs, rect, used});
+        });
+    for (const Fragment& f : fragments)
+        layoutManager.setLineFragmentRect(f.rect.offsetBy(dx, 0), f.glyphs, f.used.offsetBy(dx, 0));
+    Rect moved = Rect::null();
+    for (const PlacedBlock& b : blocks) {
+        layoutManager.setLayoutRect(b.layout.offsetBy(dx, 0), *b.block, b.glyphs);
+        layoutManager.setBoundsRect(b.bounds.offsetBy(dx, 0), *b.block, b.glyphs);
+        moved = moved.unionWith(b.bounds);
+    }
+    return moved;
+}
+
+} // namespace previewtext
+
+using previewtext::innermostBlock;
+using previewtext::PlacedBlock;
+
+namespace {
 
 // The table cell of the paragraph style at a character, or null.
 const platform::TextTableBlock* cellAt(const platform::TextStorage& storage, std::int64_t index) {
@@ -67,13 +107,7 @@ Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) 
         }
 
     Rect moved = Rect::null();
-    struct Block {
-        std::shared_ptr<platform::TextBlock> block;
-        Range glyphs;
-        Rect layout;
-        Rect bounds;
-    };
-    std::vector<Block> blocks;
+    std::vector<PlacedBlock> blocks;
     while (p < end) {
         // The row's paragraphs and their cells.
         const auto first = innermostBlock(*storage, p);
@@ -87,11 +121,8 @@ Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) 
             if (q > p && (!firstCell || !cell || !sameRow(*cell, *firstCell)))
                 break;
             // A cell of several paragraphs is one block instance, moved once.
-            if (block && (blocks.empty() || blocks.back().block != block)) {
-                const Range glyphs = layoutManager->glyphRange(paragraph);
-                blocks.push_back({block, glyphs, layoutManager->layoutRect(*block, glyphs),
-                                  layoutManager->boundsRect(*block, glyphs)});
-            }
+            if (block && (blocks.empty() || blocks.back().block != block))
+                blocks.push_back(previewtext::placedBlock(*layoutManager, block, paragraph));
             if (paragraph.max() <= q)
                 break;
             q = paragraph.max();
@@ -107,19 +138,9 @@ Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) 
                 expected += table.placedColumnWidth(column);
             dx = expected - blocks.front().bounds.minX();
         }
-        if (std::abs(dx) > 1e-6) {
-            layoutManager->enumerateLineFragments(
-                layoutManager->glyphRange(Range{p, q - p}),
-                [&](Rect rect, Rect used, platform::TextContainer*, Range glyphs, bool&) {
-                    layoutManager->setLineFragmentRect(rect.offsetBy(dx, 0), glyphs,
-                                                       used.offsetBy(dx, 0));
-                });
-            for (const Block& b : blocks) {
-                layoutManager->setLayoutRect(b.layout.offsetBy(dx, 0), *b.block, b.glyphs);
-                layoutManager->setBoundsRect(b.bounds.offsetBy(dx, 0), *b.block, b.glyphs);
-                moved = moved.unionWith(b.bounds);
-            }
-        }
+        if (std::abs(dx) > 1e-6)
+            moved = moved.unionWith(
+                previewtext::moveSideways(*layoutManager, Range{p, q - p}, blocks, dx));
         if (q <= p)
             break;
         p = q;
