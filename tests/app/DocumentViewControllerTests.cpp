@@ -295,30 +295,38 @@ TEST_F(DocumentViewControllerTest, OutlineAndReadingViewShareTheEditorsCurrentPa
     EXPECT_FALSE(editor.currentParse()) << "taken, the parse is not kept until the next edit";
     EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}}));
 
-    // Changed since the editor's parse: the outline asked for at once parses the text itself.
+    // Changed since the editor's last parse: the outline asked for at once parses the text
+    // itself.
     storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
-    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
-    EXPECT_EQ(controller.parsesMade(), 1);
-    // The same when the editor's analysis came back first: its parse is the outline's.
-    storage.replaceCharacters(Range(storage.length(), 0), u"\n### Three\n");
     runAnalysis();
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n### Three\n");
     EXPECT_EQ(controller.outlineHeadings(),
               (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
     EXPECT_EQ(controller.parsesMade(), 1);
+    // When the editor's analysis came back first, its parse is the outline's.
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n#### Four\n");
+    runAnalysis();
+    EXPECT_EQ(controller.outlineHeadings(),
+              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}}));
+    EXPECT_EQ(controller.parsesMade(), 1);
 
     // The reading view: rendered from the editor's parse when it is current ...
-    storage.replaceCharacters(Range(storage.length(), 0), u"\n#### Four\n");
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n##### Five\n");
     runAnalysis();
     controller.switchMode(Mode::read);
     EXPECT_EQ(controller.renderCount(), 1);
     EXPECT_EQ(controller.parsesMade(), 1);
-    EXPECT_EQ(controller.outlineHeadings(),
-              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}}));
+    const std::vector<Heading> five{
+        {1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}, {5, u"Five"}};
+    EXPECT_EQ(controller.outlineHeadings(), five);
     // ... and from a parse of its own when the text changed since.
-    storage.replaceCharacters(Range(storage.length(), 0), u"\n##### Five\n");
-    EXPECT_EQ(controller.outlineHeadings(),
-              (std::vector<Heading>{
-                  {1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}, {5, u"Five"}}));
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n# Six\n");
+    runAnalysis();
+    ASSERT_EQ(controller.renderCount(), 1) << "the refresh came before its delay";
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n# Seven\n");
+    std::vector<Heading> seven = five;
+    seven.insert(seven.end(), {{1, u"Six"}, {1, u"Seven"}});
+    EXPECT_EQ(controller.outlineHeadings(), seven);
     EXPECT_EQ(controller.renderCount(), 2);
     EXPECT_EQ(controller.parsesMade(), 2);
 }
