@@ -202,6 +202,10 @@ void DocumentViewController::scheduleOutline() {
         } else {
             blocks = controller->textBlocks();
             ++controller->parsesMade_;
+            // Parsed here: a parse of this text that the editor's worker may still bring back
+            // would only be held until the next edit.
+            if (controller->editor_)
+                controller->editor_->releaseParse();
         }
         auto parse = [blocks = std::move(blocks), shared = std::move(shared)]() mutable {
             std::vector<OutlineItem> items;
@@ -244,6 +248,8 @@ const std::vector<OutlineItem>& DocumentViewController::currentOutline() {
             ++parsesMade_;
             outline_ =
                 Outline{textVersion_, ParsedMarkdown(document_->textStorage()->string()).outline()};
+            if (editor_)
+                editor_->releaseParse(); // as in scheduleOutline()
         }
     }
     return outline_->items;
@@ -269,6 +275,8 @@ void DocumentViewController::refreshPreviewIfStale() {
     } else {
         ++parsesMade_;
         rendered = renderer.render(document_->textStorage()->string());
+        if (editor_)
+            editor_->releaseParse(); // as in scheduleOutline()
     }
     preview().display(rendered);
     ++renderCount_;

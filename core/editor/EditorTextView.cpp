@@ -141,7 +141,8 @@ void EditorTextView::restyle() {
         return;
     appliedSegments_.clear();
     pendingEdit_.reset();
-    releaseParse();
+    dropParse();
+    parseReleased_ = false;
     textCopy_.assign(*storage);
     storage->beginEditing();
     if (storage->length() > synchronousStylingLimit_) {
@@ -175,7 +176,8 @@ void EditorTextView::noteEdit(Range editedRange) {
     if (!storage)
         return;
     ++generation_;
-    releaseParse(); // of the text before this edit
+    dropParse(); // of the text before this edit
+    parseReleased_ = false;
     const std::int64_t length = storage->length();
     std::int64_t start = editedRange.location;
     std::int64_t tail = length - editedRange.max();
@@ -213,6 +215,11 @@ std::optional<ParsedMarkdown> EditorTextView::currentParse() const {
 }
 
 void EditorTextView::releaseParse() {
+    parseReleased_ = true;
+    dropParse();
+}
+
+void EditorTextView::dropParse() {
     if (!latestParse_)
         return;
     std::optional<ParsedMarkdown> spent = std::exchange(latestParse_, std::nullopt);
@@ -305,7 +312,7 @@ void EditorTextView::scheduleAnalysis() {
                 applied = true;
                 // Kept when it styled the text as it is; the one it replaces (if any) goes
                 // with the spent snapshot.
-                if (!self->pendingEdit_)
+                if (!self->pendingEdit_ && !self->parseReleased_)
                     std::swap(self->latestParse_, parsed);
             }
             // A request made while the worker parsed starts now, on the text as it is.

@@ -75,9 +75,10 @@ public:
     // has come back yet or the parse was released. Work that needs the whole text parsed takes
     // this instead of parsing it again.
     std::optional<ParsedMarkdown> currentParse() const;
-    // Lets go of the kept parse: a long text's parse tree is several times the text's size, and
-    // once its readers took what they need it would only hold memory until the next edit. A
-    // large one is freed on a worker.
+    // Lets go of the kept parse, and of one of the same text that a worker is still making: a
+    // long text's parse tree is several times the text's size, and once its readers took what
+    // they need (or parsed the text themselves) it would only hold memory until the next edit.
+    // A large one is freed on a worker. The next edit's analysis keeps its parse again.
     void releaseParse();
 
     // The six Markdown actions, built once.
@@ -162,6 +163,8 @@ private:
     void scheduleAnalysis();
     // Analyses the whole text on the calling (main) thread, keeping its parse.
     void analyseNow(const platform::TextStorage& storage);
+    // Frees the kept parse (a large one on a worker).
+    void dropParse();
     void updateTypingAttributes();
     // Applies a command's edit as one change; the undo step gets actionName when given.
     void apply(const MarkdownEditing::Edit& edit, std::optional<std::string_view> actionName);
@@ -186,6 +189,7 @@ private:
     // The parse behind the styling last applied, while the text is the one parsed: every
     // character edit and restyle() drop it. Only the latest is kept.
     std::optional<ParsedMarkdown> latestParse_;
+    bool parseReleased_ = false; // releaseParse() since the last edit: keep no parse until one
 };
 
 } // namespace quillmere

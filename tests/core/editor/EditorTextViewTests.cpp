@@ -322,6 +322,17 @@ TEST_F(EditorTextViewTest, TheAnalysisParseIsSharedOnlyWhileTheTextIsTheOneParse
         view->releaseParse();
         EXPECT_FALSE(view->currentParse());
         EXPECT_EQ(newer->source(), storage->string()) << "a taken copy outlives the release";
+
+        // Released before the analysis of an edit came back: none is kept until the next edit.
+        storage->replaceCharacters(Range{0, 0}, u"z");
+        view->releaseParse();
+        if (onWorker)
+            runAnalysis();
+        EXPECT_FALSE(view->currentParse()) << "a released text's parse was kept";
+        storage->replaceCharacters(Range{0, 0}, u"z");
+        if (onWorker)
+            runAnalysis();
+        EXPECT_TRUE(view->currentParse());
     }
 }
 
