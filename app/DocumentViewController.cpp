@@ -192,13 +192,30 @@ void DocumentViewController::scheduleOutline() {
             controller->hasCurrentOutline())
             co_return;
         const std::uint64_t version = controller->textVersion_;
-        auto parse = [blocks = controller->textBlocks()] {
+        // The editor's parse of this text when it has one (only its headings are walked on
+        // the worker), else the text's shared chunks, joined and parsed there.
+        std::optional<ParsedMarkdown> shared = controller->editorParse();
+        ChunkedTextCopy::Blocks blocks;
+        if (shared) {
+            // Taken: the editor need not hold the large tree until the next edit.
+            controller->editor_->releaseParse();
+        } else {
+            blocks = controller->textBlocks();
+            ++controller->parsesMade_;
+            // Parsed here: a parse of this text that the editor's worker may still bring back
+            // would only be held until the next edit.
+            if (controller->editor_)
+                controller->editor_->releaseParse();
+        }
+        auto parse = [blocks = std::move(blocks), shared = std::move(shared)]() mutable {
             std::vector<OutlineItem> items;
             std::size_t bytes = 0;
             {
-                std::u16string text = ChunkedTextCopy::join(blocks);
-                bytes = text.size() * sizeof(char16_t) * 4; // the text and its parse tree
-                items = ParsedMarkdown(std::move(text)).outline();
+                std::optional<ParsedMarkdown> parsed = std::move(shared);
+                if (!parsed)
+                    parsed.emplace(ChunkedTextCopy::join(blocks));
+                bytes = parsed->source().size() * sizeof(char16_t) * 4; // text and tree
+                items = parsed->outline();
             }
             platform::noteLargeRelease(bytes);
             return items;
@@ -223,10 +240,25 @@ void DocumentViewController::scheduleOutline() {
 }
 
 const std::vector<OutlineItem>& DocumentViewController::currentOutline() {
-    if (!hasCurrentOutline())
-        outline_ =
-            Outline{textVersion_, ParsedMarkdown(document_->textStorage()->string()).outline()};
+    if (!hasCurrentOutline()) {
+        if (std::optional<ParsedMarkdown> parsed = editorParse()) {
+            outline_ = Outline{textVersion_, parsed->outline()};
+            editor_->releaseParse();
+        } else {
+            ++parsesMade_;
+            outline_ =
+                Outline{textVersion_, ParsedMarkdown(document_->textStorage()->string()).outline()};
+            if (editor_)
+                editor_->releaseParse(); // as in scheduleOutline()
+        }
+    }
     return outline_->items;
+}
+
+std::optional<ParsedMarkdown> DocumentViewController::editorParse() const {
+    if (!editor_ || editor_->textStorage() != document_->textStorage().get())
+        return std::nullopt;
+    return editor_->currentParse();
 }
 
 void DocumentViewController::refreshPreviewIfStale() {
@@ -234,7 +266,18 @@ void DocumentViewController::refreshPreviewIfStale() {
         return;
     previewIsStale_ = false;
     MarkdownRenderer renderer(Theme::standard(), document_->fileURL());
-    RenderedMarkdown rendered = renderer.render(document_->textStorage()->string());
+    RenderedMarkdown rendered;
+    if (std::optional<ParsedMarkdown> parsed = editorParse()) {
+        rendered = renderer.render(*parsed);
+        // The rendering holds what it needs; the outline of edit mode takes the parse only
+        // after an edit, which drops it anyway.
+        editor_->releaseParse();
+    } else {
+        ++parsesMade_;
+        rendered = renderer.render(document_->textStorage()->string());
+        if (editor_)
+            editor_->releaseParse(); // as in scheduleOutline()
+    }
     preview().display(rendered);
     ++renderCount_;
 }

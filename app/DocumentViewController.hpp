@@ -106,6 +106,9 @@ public:
     int renderCount() const { return renderCount_; }
     // Word counts handed to a worker so far.
     int countsStarted() const { return countsStarted_; }
+    // Parses of the text made here for an outline or a rendering, because the editor had none
+    // of the current text to share.
+    int parsesMade() const { return parsesMade_; }
 
     // Internal steps, public for tests.
     void scheduleStatistics(double delay);
@@ -128,6 +131,9 @@ private:
     // The outline of the current text: the one made in the background when it is current,
     // else a fresh parse.
     const std::vector<OutlineItem>& currentOutline();
+    // The editor's parse of the current text, or nothing when it has none (it is not current,
+    // or was released, or the editor does not follow the document's storage).
+    std::optional<ParsedMarkdown> editorParse() const;
 
     // Whether the document is still there: the desktop may let go of a closed window (and so of
     // this controller) a moment after the document went, and a pending task must then leave it
@@ -156,6 +162,7 @@ private:
     platform::NotificationCenter::Token textObserver_; // never removed by hand: held weakly
     int renderCount_ = 0;
     int countsStarted_ = 0;
+    int parsesMade_ = 0;
 };
 
 } // namespace quillmere

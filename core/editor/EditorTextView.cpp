@@ -141,6 +141,8 @@ void EditorTextView::restyle() {
         return;
     appliedSegments_.clear();
     pendingEdit_.reset();
+    dropParse();
+    parseReleased_ = false;
     textCopy_.assign(*storage);
     storage->beginEditing();
     if (storage->length() > synchronousStylingLimit_) {
@@ -148,7 +150,7 @@ void EditorTextView::restyle() {
         scheduleAnalysis();
     } else {
         analysis_.cancel();
-        applySnapshot(SyntaxSnapshot(wholeText(*storage)));
+        analyseNow(*storage);
     }
     storage->endEditing();
     updateTypingAttributes();
@@ -174,6 +176,8 @@ void EditorTextView::noteEdit(Range editedRange) {
     if (!storage)
         return;
     ++generation_;
+    dropParse(); // of the text before this edit
+    parseReleased_ = false;
     const std::int64_t length = storage->length();
     std::int64_t start = editedRange.location;
     std::int64_t tail = length - editedRange.max();
@@ -192,7 +196,44 @@ void EditorTextView::noteEdit(Range editedRange) {
     // Inside the storage's processing: the styler only changes attributes, which join the
     // edits being processed, so no editing bracket of its own is needed.
     analysis_.cancel();
-    applySnapshot(SyntaxSnapshot(wholeText(*storage)));
+    analyseNow(*storage);
+}
+
+void EditorTextView::analyseNow(const TextStorage& storage) {
+    ParsedMarkdown parsed(wholeText(storage));
+    applySnapshot(SyntaxSnapshot(parsed));
+    if (!pendingEdit_)
+        latestParse_ = std::move(parsed);
+}
+
+std::optional<ParsedMarkdown> EditorTextView::currentParse() const {
+    const TextStorage* storage = textStorage();
+    if (!latestParse_ || !storage || pendingEdit_ ||
+        std::int64_t(latestParse_->source().size()) != storage->length())
+        return std::nullopt;
+    return latestParse_;
+}
+
+void EditorTextView::releaseParse() {
+    parseReleased_ = true;
+    dropParse();
+}
+
+void EditorTextView::dropParse() {
+    if (!latestParse_)
+        return;
+    std::optional<ParsedMarkdown> spent = std::exchange(latestParse_, std::nullopt);
+    if (std::int64_t(spent->source().size()) <= synchronousStylingLimit_)
+        return; // small: freed here at once
+    // The last owner frees the tree: when that is this one, it happens on a worker.
+    platform::Task::run([spent = std::move(spent)]() mutable -> platform::Task {
+        auto discard = [parse = std::move(spent)]() mutable {
+            const std::size_t bytes = 4 * sizeof(char16_t) * parse->source().size();
+            parse.reset();
+            platform::noteLargeRelease(bytes);
+        };
+        co_await platform::detached(platform::TaskPriority::background, std::move(discard));
+    });
 }
 
 std::optional<Range> EditorTextView::pendingEditRange() const {
@@ -241,15 +282,18 @@ void EditorTextView::scheduleAnalysis() {
         const std::uint64_t generation = self->generation_;
         ++self->analysesStarted_;
         self->analysisWorking_ = true;
+        // The parse is kept with the snapshot for those who read the same text (the outline,
+        // the reading view).
+        using Analysis = std::pair<SyntaxSnapshot, std::optional<ParsedMarkdown>>;
         auto parse = [blocks = self->textCopy_.blocks()] {
-            SyntaxSnapshot made(ChunkedTextCopy::join(blocks));
-            // The joined text and the parse tree, several times the text's size.
-            platform::noteLargeRelease(4 * sizeof(char16_t) * std::size_t(made.utf16Length()));
-            return made;
+            ParsedMarkdown parsed(ChunkedTextCopy::join(blocks));
+            return Analysis(SyntaxSnapshot(parsed), std::move(parsed));
         };
         self.reset(); // the view may go while the worker parses
-        SyntaxSnapshot snapshot =
+        Analysis analysis =
             co_await platform::detached(platform::TaskPriority::userInitiated, std::move(parse));
+        SyntaxSnapshot snapshot = std::move(analysis.first);
+        std::optional<ParsedMarkdown> parsed = std::move(analysis.second);
         self = weak.lock();
         std::vector<SyntaxSnapshot::Segment> replaced;
         if (self) {
@@ -266,6 +310,10 @@ void EditorTextView::scheduleAnalysis() {
                 storage->endEditing();
                 self->updateTypingAttributes();
                 applied = true;
+                // Kept when it styled the text as it is; the one it replaces (if any) goes
+                // with the spent snapshot.
+                if (!self->pendingEdit_ && !self->parseReleased_)
+                    std::swap(self->latestParse_, parsed);
             }
             // A request made while the worker parsed starts now, on the text as it is.
             if (std::exchange(self->analysisWanted_, false) && (!applied || self->pendingEdit_) &&
@@ -276,11 +324,16 @@ void EditorTextView::scheduleAnalysis() {
         // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
         // a long text are large: they are freed on a worker too, which gives the pages back.
         auto discard = [spent = std::optional<SyntaxSnapshot>(std::move(snapshot)),
-                        replaced = std::move(replaced)]() mutable {
+                        replaced = std::move(replaced), parsed = std::move(parsed)]() mutable {
             std::size_t bytes = replaced.capacity() * sizeof(SyntaxSnapshot::Segment);
             if (spent)
                 bytes += spent->tokens().capacity() * sizeof(SyntaxToken) +
                          spent->segments().capacity() * sizeof(SyntaxSnapshot::Segment);
+            // The joined text and the parse tree, several times the text's size (when this was
+            // the last owner).
+            if (parsed)
+                bytes += 4 * sizeof(char16_t) * parsed->source().size();
+            parsed.reset();
             spent.reset();
             std::vector<SyntaxSnapshot::Segment>().swap(replaced);
             platform::noteLargeRelease(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/ParsedMarkdown.hpp"
 #include "core/editor/ChunkedTextCopy.hpp"
 #include "core/editor/EditorStyler.hpp"
 #include "core/editor/MarkdownEditing.hpp"
@@ -68,6 +69,17 @@ public:
     // Longest text (UTF-16 units) analysed synchronously.
     std::int64_t synchronousStylingLimit() const { return synchronousStylingLimit_; }
     void setSynchronousStylingLimit(std::int64_t limit) { synchronousStylingLimit_ = limit; }
+
+    // The parse of the current text that the latest analysis made, shared (copies of a
+    // ParsedMarkdown share one parse), or nothing when the text changed since, no analysis of it
+    // has come back yet or the parse was released. Work that needs the whole text parsed takes
+    // this instead of parsing it again.
+    std::optional<ParsedMarkdown> currentParse() const;
+    // Lets go of the kept parse, and of one of the same text that a worker is still making: a
+    // long text's parse tree is several times the text's size, and once its readers took what
+    // they need (or parsed the text themselves) it would only hold memory until the next edit.
+    // A large one is freed on a worker. The next edit's analysis keeps its parse again.
+    void releaseParse();
 
     // The six Markdown actions, built once.
     static bool isMarkdownCommand(std::string_view action);
@@ -149,6 +161,10 @@ private:
     void applySnapshot(SyntaxSnapshot&& snapshot,
                        std::vector<SyntaxSnapshot::Segment>* replaced = nullptr);
     void scheduleAnalysis();
+    // Analyses the whole text on the calling (main) thread, keeping its parse.
+    void analyseNow(const platform::TextStorage& storage);
+    // Frees the kept parse (a large one on a worker).
+    void dropParse();
     void updateTypingAttributes();
     // Applies a command's edit as one change; the undo step gets actionName when given.
     void apply(const MarkdownEditing::Edit& edit, std::optional<std::string_view> actionName);
@@ -170,6 +186,10 @@ private:
     bool analysisWanted_ = false;        // an edit asked for an analysis while a worker parsed
     std::uint64_t analysesStarted_ = 0;  // worker parses begun; only grows
     std::uint64_t analysesReturned_ = 0; // worker parses whose task resumed; only grows
+    // The parse behind the styling last applied, while the text is the one parsed: every
+    // character edit and restyle() drop it. Only the latest is kept.
+    std::optional<ParsedMarkdown> latestParse_;
+    bool parseReleased_ = false; // releaseParse() since the last edit: keep no parse until one
 };
 
 } // namespace quillmere

@@ -267,6 +267,70 @@ TEST_F(DocumentViewControllerTest, TheEditModeOutlineIsMadeInTheBackgroundAfterT
     EXPECT_TRUE(controller.hasCurrentOutline());
 }
 
+// The editor parses the whole text for its styling anyway: the outline and the reading view
+// take that parse while it is of the current text, and parse for themselves only when the text
+// changed since (a long text's analysis waits for a pause in typing).
+TEST_F(DocumentViewControllerTest, OutlineAndReadingViewShareTheEditorsCurrentParse) {
+    using Heading = DocumentViewController::Heading;
+    std::string text = "# One\n\n";
+    while (text.size() < 15000)
+        text += "Some words of a paragraph.\n\n";
+    auto document = open(text);
+    auto& controller = content(document);
+    auto& editor = *controller.editor();
+    auto& storage = *document->textStorage();
+    const auto runAnalysis = [&] {
+        pass(quillmere::EditorTextView::analysisDelay);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !editor.isAnalysisPending(); }, 30));
+    };
+    const auto madeInTheBackground = [&] {
+        RunLoop::main().runUntil([&] { return controller.hasCurrentOutline(); }, 10);
+        return controller.hasCurrentOutline();
+    };
+    runAnalysis();
+    ASSERT_TRUE(editor.currentParse());
+    pass(DocumentViewController::outlineDelay);
+    ASSERT_TRUE(madeInTheBackground());
+    EXPECT_EQ(controller.parsesMade(), 0) << "the background outline parsed again";
+    EXPECT_FALSE(editor.currentParse()) << "taken, the parse is not kept until the next edit";
+    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}}));
+
+    // Changed since the editor's last parse: the outline asked for at once parses the text
+    // itself.
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
+    runAnalysis();
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n### Three\n");
+    EXPECT_EQ(controller.outlineHeadings(),
+              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
+    EXPECT_EQ(controller.parsesMade(), 1);
+    // When the editor's analysis came back first, its parse is the outline's.
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n#### Four\n");
+    runAnalysis();
+    EXPECT_EQ(controller.outlineHeadings(),
+              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}}));
+    EXPECT_EQ(controller.parsesMade(), 1);
+
+    // The reading view: rendered from the editor's parse when it is current ...
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n##### Five\n");
+    runAnalysis();
+    controller.switchMode(Mode::read);
+    EXPECT_EQ(controller.renderCount(), 1);
+    EXPECT_EQ(controller.parsesMade(), 1);
+    const std::vector<Heading> five{
+        {1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}, {5, u"Five"}};
+    EXPECT_EQ(controller.outlineHeadings(), five);
+    // ... and from a parse of its own when the text changed since.
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n# Six\n");
+    runAnalysis();
+    ASSERT_EQ(controller.renderCount(), 1) << "the refresh came before its delay";
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n# Seven\n");
+    std::vector<Heading> seven = five;
+    seven.insert(seven.end(), {{1, u"Six"}, {1, u"Seven"}});
+    EXPECT_EQ(controller.outlineHeadings(), seven);
+    EXPECT_EQ(controller.renderCount(), 2);
+    EXPECT_EQ(controller.parsesMade(), 2);
+}
+
 // Edits made while a worker counts start no count beside it: the newest request waits for the
 // worker, whose stale count is dropped, and then counts the text as it is.
 TEST_F(DocumentViewControllerTest, EditsDuringAWordCountWaitForItAsOne) {

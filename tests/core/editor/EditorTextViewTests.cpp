@@ -286,6 +286,56 @@ TEST_F(EditorTextViewTest, AnEditDuringAnAnalysisMakesItsResultStale) {
     EXPECT_FALSE(view->hasPendingEdit());
 }
 
+// The parse behind the styling is shared while it is of the current text: an edit drops it,
+// the next analysis (at once for a short text, on a worker for a long one) brings a new one,
+// and a stale worker result never becomes the current parse.
+TEST_F(EditorTextViewTest, TheAnalysisParseIsSharedOnlyWhileTheTextIsTheOneParsed) {
+    for (const std::size_t length : {std::size_t(200), std::size_t(15000)}) {
+        SCOPED_TRACE(length);
+        open(longText(length));
+        const bool onWorker = std::int64_t(length) > view->synchronousStylingLimit();
+        if (onWorker) {
+            EXPECT_FALSE(view->currentParse()) << "no analysis has come back yet";
+            runAnalysis();
+        }
+        auto parsed = view->currentParse();
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->source(), storage->string());
+        EXPECT_EQ(view->currentParse()->tree(), parsed->tree()) << "one parse, shared";
+
+        storage->replaceCharacters(Range{0, 0}, u"x");
+        if (onWorker) {
+            EXPECT_FALSE(view->currentParse()) << "an edit leaves the old parse current";
+            // A second edit while the worker parses the first makes that result stale.
+            clock->advance(EditorTextView::analysisDelay);
+            storage->replaceCharacters(Range{0, 0}, u"y");
+            ASSERT_TRUE(
+                RunLoop::main().runUntil([this] { return !view->isAnalysisWorking(); }, 30));
+            EXPECT_FALSE(view->currentParse()) << "a stale result became the current parse";
+            runAnalysis();
+        }
+        auto newer = view->currentParse();
+        ASSERT_TRUE(newer);
+        EXPECT_NE(newer->tree(), parsed->tree());
+        EXPECT_EQ(newer->source(), storage->string());
+
+        view->releaseParse();
+        EXPECT_FALSE(view->currentParse());
+        EXPECT_EQ(newer->source(), storage->string()) << "a taken copy outlives the release";
+
+        // Released before the analysis of an edit came back: none is kept until the next edit.
+        storage->replaceCharacters(Range{0, 0}, u"z");
+        view->releaseParse();
+        if (onWorker)
+            runAnalysis();
+        EXPECT_FALSE(view->currentParse()) << "a released text's parse was kept";
+        storage->replaceCharacters(Range{0, 0}, u"z");
+        if (onWorker)
+            runAnalysis();
+        EXPECT_TRUE(view->currentParse());
+    }
+}
+
 // Edits made while a worker parses start no parse beside it: the newest request waits for the
 // worker and starts once it is back, on the text as it is by then.
 TEST_F(EditorTextViewTest, EditsDuringAnAnalysisWaitForItAsOne) {
