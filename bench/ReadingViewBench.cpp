@@ -24,10 +24,10 @@
 #include "platform/views/Window.hpp"
 #include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"
+#include "support/ReadingScreen.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -38,27 +38,8 @@ using namespace quillmere;
 using bench::corpus10MB;
 using bench::corpus1MB;
 
-constexpr double windowWidth = 1000;
-constexpr double windowHeight = 900;
-
-// A reading view in a window, with a surface to draw the window into.
-struct Screen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<MarkdownPreviewView> preview;
-    platform::CairoSurfacePtr surface;
-    platform::CairoPtr cr;
-
-    explicit Screen(double width = windowWidth)
-        : window(std::make_shared<platform::Window>(platform::Rect(0, 0, width, windowHeight))),
-          preview(std::make_shared<MarkdownPreviewView>(Theme::standard())),
-          surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(windowHeight))),
-          cr(cairo_create(surface.get())) {
-        window->setContentView(preview);
-        window->makeKeyAndOrderFront();
-    }
-    PreviewTextView& content() const { return static_cast<PreviewTextView&>(*preview->textView()); }
-    void draw() const { window->display(cr.get(), window->contentView()->frame()); }
-};
+using Screen = bench::ReadingScreen;
+using bench::peakResidentMB;
 
 // From the file's bytes to the first screen drawn. The rendering is handed back, so that the
 // caller chooses whether its freeing (after the screen is drawn) is timed.
@@ -199,12 +180,6 @@ void firstScreenSteps(benchmark::State& state) {
     state.counters["display_ms"] = display / n;
     state.counters["layout_ms"] = layout / n;
     state.counters["draw_ms"] = draw / n;
-}
-
-double peakResidentMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 void peakMemory(benchmark::State& state) {

@@ -22,11 +22,11 @@
 #include "platform/text/LayoutManager.hpp"
 #include "platform/views/Event.hpp"
 #include "platform/views/Window.hpp"
+#include "support/ReadingScreen.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -35,27 +35,8 @@ namespace {
 
 using namespace quillmere;
 
-constexpr double windowWidth = 1000;
-constexpr double windowHeight = 900;
-
-// A reading view in a window, with a surface to draw the window into.
-struct Screen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<MarkdownPreviewView> preview;
-    platform::CairoSurfacePtr surface;
-    platform::CairoPtr cr;
-
-    explicit Screen(double width = windowWidth)
-        : window(std::make_shared<platform::Window>(platform::Rect(0, 0, width, windowHeight))),
-          preview(std::make_shared<MarkdownPreviewView>(Theme::standard())),
-          surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(windowHeight))),
-          cr(cairo_create(surface.get())) {
-        window->setContentView(preview);
-        window->makeKeyAndOrderFront();
-    }
-    PreviewTextView& content() const { return static_cast<PreviewTextView&>(*preview->textView()); }
-    void draw() const { window->display(cr.get(), window->contentView()->frame()); }
-};
+using Screen = bench::ReadingScreen;
+using bench::peakResidentMB;
 
 // The Markdown rendered, shown, laid out to its end and the first screen drawn.
 void showAll(Screen& screen, const std::u16string& markdown) {
@@ -145,12 +126,6 @@ void wideTable(benchmark::State& state) { tableVsParagraphs(state, wideTableMark
 void longTable(benchmark::State& state) { tableVsParagraphs(state, longTableMarkdown(5000)); }
 
 void hugeTable(benchmark::State& state) { tableVsParagraphs(state, longTableMarkdown(85000)); }
-
-double peakResidentMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
 
 void peakOf(benchmark::State& state, const std::string& markdown) {
     const std::u16string text = platform::utf16FromUTF8(markdown);
