@@ -28,6 +28,8 @@
 #include "platform/views/Window.hpp"
 #include "quicklook/PreviewPicture.hpp"
 #include "quicklook/PreviewViewController.hpp"
+#include "support/BenchDirectory.hpp"
+#include "support/BenchSetup.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
@@ -90,29 +92,8 @@ std::string ordinaryParagraphs(const Case& c) {
     return text;
 }
 
-struct BenchDirectory {
-    BenchDirectory() {
-        std::string pattern = std::string(g_get_tmp_dir()) + "/quillmere-longpara-bench-XXXXXX";
-        if (g_mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~BenchDirectory() {
-        for (const std::string& file : files)
-            std::remove(file.c_str());
-        std::remove(path.c_str());
-    }
-    std::string write(const std::string& name, const std::string& bytes) {
-        files.push_back(path + "/" + name);
-        std::FILE* file = std::fopen(files.back().c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        return files.back();
-    }
-    std::string path;
-    std::vector<std::string> files;
-};
-BenchDirectory& directory() {
-    static BenchDirectory instance;
+bench::BenchDirectory& directory() {
+    static bench::BenchDirectory instance("quillmere-longpara-bench-");
     return instance;
 }
 
@@ -157,17 +138,10 @@ void preview(benchmark::State& state) {
 }
 
 // The editor's clock never moves here: the styling that follows the opening waits for it.
-platform::ManualClock& holdClock() {
-    static const std::shared_ptr<platform::ManualClock> clock = [] {
-        auto made = std::make_shared<platform::ManualClock>(0);
-        platform::Clock::setCurrent(made);
-        return made;
-    }();
-    return *clock;
-}
+using bench::manualClock;
 
 double editorSeconds(const std::string& text, bool layoutAll) {
-    holdClock();
+    manualClock();
     auto window =
         std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
     auto storage = std::make_shared<platform::TextStorage>();
@@ -188,7 +162,7 @@ double editorSeconds(const std::string& text, bool layoutAll) {
         if (layoutAll) {
             // The styling that follows the opening (emphasis, links), then the whole text.
             const std::uint64_t returned = stack.textView->analysesReturned();
-            holdClock().advance(EditorTextView::analysisDelay);
+            manualClock().advance(EditorTextView::analysisDelay);
             platform::RunLoop::main().runUntil(
                 [&] { return stack.textView->analysesReturned() > returned; }, 3600);
             window->displayIfNeeded(cr.get());
@@ -219,7 +193,7 @@ void editorLayoutDone(benchmark::State& state) {
 // A frame at the end of the text, with the last 2000 characters selected, in an editor that
 // has laid out the whole text (only the frame is timed).
 double endFrameSeconds(const std::string& text) {
-    holdClock();
+    manualClock();
     auto window =
         std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
     auto storage = std::make_shared<platform::TextStorage>();
@@ -266,7 +240,7 @@ void editorMemory(benchmark::State& state) {
     double longOne = 0, ordinary = 0;
     for (auto _ : state) {
         auto measure = [&](const std::string& text) {
-            holdClock();
+            manualClock();
             const double before = allocatedMB();
             auto window =
                 std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
