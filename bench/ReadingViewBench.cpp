@@ -122,8 +122,6 @@ void tableScroll(benchmark::State& state) {
         state.SkipWithError("no wide table in view");
         return;
     }
-    const auto typesetBefore = large.screen.content().layoutManager()->paragraphsTypeset() +
-                               small.screen.content().layoutManager()->paragraphsTypeset();
     // One step of a table gesture: 10 points one way, then back, so the table stays in range.
     auto step = [](TableDocument& document, double& direction) {
         return bench::timedBySteadyClock([&] {
@@ -133,27 +131,7 @@ void tableScroll(benchmark::State& state) {
             document.screen.window->displayIfNeeded(document.screen.cr.get());
         });
     };
-    // Begin one gesture on each table, decided for the table at once.
-    for (TableDocument* document : {&large, &small})
-        document->screen.content().scrollWheel(platform::Event::scrollWheel(
-            document->overTable, -10, 0, true, platform::EventPhase::began));
-    double largeDirection = 1;
-    double smallDirection = 1;
-    bench::runSideBySide(
-        state,
-        [&] {
-            largeDirection = -largeDirection;
-            return step(large, largeDirection);
-        },
-        [&] {
-            smallDirection = -smallDirection;
-            return step(small, smallDirection);
-        },
-        "step_1MB_us", "step_10KB_us");
-    const auto typesetAfter = large.screen.content().layoutManager()->paragraphsTypeset() +
-                              small.screen.content().layoutManager()->paragraphsTypeset();
-    state.counters["layouts"] = static_cast<double>(typesetAfter - typesetBefore);
-    state.counters["offset"] = large.table.table->scrollOffset;
+    bench::runSidewaysGesture(state, large, small, step, "step_1MB_us", "step_10KB_us");
 }
 
 // Where the time of firstScreen goes, one step after the other (milliseconds).

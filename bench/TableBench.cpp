@@ -181,8 +181,6 @@ void sidewaysStep(benchmark::State& state) {
         state.SkipWithError("no table that scrolls");
         return;
     }
-    const auto typesetBefore = large.screen.content().layoutManager()->paragraphsTypeset() +
-                               small.screen.content().layoutManager()->paragraphsTypeset();
     // One step of a table gesture: 10 points one way, then back, so the table stays in range.
     // With range(0) 0 the redraw is left out of the time (but still done).
     const bool timesRedraw = state.range(0) != 0;
@@ -197,26 +195,7 @@ void sidewaysStep(benchmark::State& state) {
         document.screen.window->displayIfNeeded(document.screen.cr.get());
         return seconds;
     };
-    for (ScrollingTable* document : {&large, &small})
-        document->screen.content().scrollWheel(platform::Event::scrollWheel(
-            document->overTable, -10, 0, true, platform::EventPhase::began));
-    double largeDirection = 1;
-    double smallDirection = 1;
-    bench::runSideBySide(
-        state,
-        [&] {
-            largeDirection = -largeDirection;
-            return step(large, largeDirection);
-        },
-        [&] {
-            smallDirection = -smallDirection;
-            return step(small, smallDirection);
-        },
-        "step_5000_rows_us", "step_10_rows_us");
-    const auto typesetAfter = large.screen.content().layoutManager()->paragraphsTypeset() +
-                              small.screen.content().layoutManager()->paragraphsTypeset();
-    state.counters["layouts"] = static_cast<double>(typesetAfter - typesetBefore);
-    state.counters["offset"] = large.table.table->scrollOffset;
+    bench::runSidewaysGesture(state, large, small, step, "step_5000_rows_us", "step_10_rows_us");
 }
 
 } // namespace
