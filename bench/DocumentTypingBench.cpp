@@ -27,6 +27,7 @@
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/Event.hpp"
 #include "platform/views/Window.hpp"
+#include "support/BenchSetup.hpp"
 #include "support/CorpusGenerator.hpp"
 #include "support/SideBySide.hpp"
 
@@ -50,27 +51,8 @@ using bench::corpus1MB;
 
 constexpr double keyInterval = 0.1; // seconds between letters, as typed at ten a second
 
-platform::ManualClock& manualClock() {
-    static const std::shared_ptr<platform::ManualClock> clock = [] {
-        auto made = std::make_shared<platform::ManualClock>(0);
-        platform::Clock::setCurrent(made);
-        return made;
-    }();
-    return *clock;
-}
-
-// Settings of the benchmark's own: the document opens in edit mode, nothing of the user's is
-// written.
-void useOwnSettings() {
-    static const bool done = [] {
-        gchar* folder = g_dir_make_tmp("quillmere-bench-XXXXXX", nullptr);
-        const std::string path = std::string(folder ? folder : "/tmp") + "/settings.ini";
-        g_free(folder);
-        platform::UserDefaults::setStandard(std::make_shared<platform::UserDefaults>(path));
-        return true;
-    }();
-    (void)done;
-}
+using bench::manualClock;
+using bench::useOwnSettings;
 
 // A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
 double statusMegabytes(const std::string& field) {

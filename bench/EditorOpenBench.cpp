@@ -36,6 +36,7 @@
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/Event.hpp"
 #include "platform/views/Window.hpp"
+#include "support/BenchSetup.hpp"
 #include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"
 #include "support/SideBySide.hpp"
@@ -57,14 +58,8 @@ constexpr double windowHeight = 900;
 
 // The clock every editor schedules on; only firstStyling moves it, so that an analysis wakes
 // exactly when a case wants it to.
-platform::ManualClock& manualClock() {
-    static const std::shared_ptr<platform::ManualClock> clock = [] {
-        auto made = std::make_shared<platform::ManualClock>(0);
-        platform::Clock::setCurrent(made);
-        return made;
-    }();
-    return *clock;
-}
+using bench::manualClock;
+using bench::useOwnSettings;
 
 // A window for an editor, with a surface to draw it into. The storage stands for the
 // document's, which the document fills before its window's editor is made.
@@ -205,19 +200,6 @@ void typingAtOpen(benchmark::State& state) {
     state.counters["laid_out_percent"] =
         100.0 * double(large.editor->layoutManager()->firstUnlaidCharacterIndex()) /
         double(large.storage->length());
-}
-
-// Settings of the benchmark's own, so that the document opens in edit mode whatever the user's
-// settings say, and nothing of the user's is written.
-void useOwnSettings() {
-    static const bool done = [] {
-        gchar* folder = g_dir_make_tmp("quillmere-bench-XXXXXX", nullptr);
-        const std::string path = std::string(folder ? folder : "/tmp") + "/settings.ini";
-        g_free(folder);
-        platform::UserDefaults::setStandard(std::make_shared<platform::UserDefaults>(path));
-        return true;
-    }();
-    (void)done;
 }
 
 struct DocumentScreen {

@@ -21,6 +21,7 @@
 // Texts come from the shared corpus generator: the larger ones carry the 12000-unit text in
 // their middle, and every editor types into the same paragraph of it. Each step types one
 // letter and then, untimed, deletes it again, so the text stays the same from step to step.
+#include "support/BenchSetup.hpp"
 #include "support/CorpusGenerator.hpp"
 #include "support/SideBySide.hpp"
 
@@ -68,14 +69,7 @@ std::int64_t typingPlace(const std::u16string& text, Range shared) {
 
 // The clock every editor of the program schedules on; installed once, never advanced by anyone
 // else, so that only the benchmarks decide when an analysis wakes.
-ManualClock& manualClock() {
-    static const std::shared_ptr<ManualClock> clock = [] {
-        auto made = std::make_shared<ManualClock>(0);
-        Clock::setCurrent(made);
-        return made;
-    }();
-    return *clock;
-}
+using quillmere::bench::manualClock;
 
 // Waits, without turning the run loop, until no detached work is running or queued. It spins
 // rather than sleeps: on a virtual machine the cost of waking from a sleep is charged to the

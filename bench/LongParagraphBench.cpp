@@ -28,6 +28,8 @@
 #include "platform/views/Window.hpp"
 #include "quicklook/PreviewPicture.hpp"
 #include "quicklook/PreviewViewController.hpp"
+#include "support/BenchDirectory.hpp"
+#include "support/BenchSetup.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
@@ -90,29 +92,8 @@ std::string ordinaryParagraphs(const Case& c) {
     return text;
 }
 
-struct BenchDirectory {
-    BenchDirectory() {
-        std::string pattern = std::string(g_get_tmp_dir()) + "/quillmere-longpara-bench-XXXXXX";
-        if (g_mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~BenchDirectory() {
-        for (const std::string& file : files)
-            std::remove(file.c_str());
-        std::remove(path.c_str());
-    }
-    std::string write(const std::string& name, const std::string& bytes) {
-        files.push_back(path + "/" + name);
-        std::FILE* file = std::fopen(files.back().c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        return files.back();
-    }
-    std::string path;
-    std::vector<std::string> files;
-};
-BenchDirectory& directory() {
-    static BenchDirectory instance;
+bench::BenchDirectory& directory() {
+    static bench::BenchDirectory instance("quillmere-longpara-bench-");
     return instance;
 }
 
@@ -157,45 +138,52 @@ void preview(benchmark::State& state) {
 }
 
 // The editor's clock never moves here: the styling that follows the opening waits for it.
-platform::ManualClock& holdClock() {
-    static const std::shared_ptr<platform::ManualClock> clock = [] {
-        auto made = std::make_shared<platform::ManualClock>(0);
-        platform::Clock::setCurrent(made);
-        return made;
-    }();
-    return *clock;
-}
+using bench::manualClock;
 
-double editorSeconds(const std::string& text, bool layoutAll) {
-    holdClock();
-    auto window =
+// A shown window with an empty storage and a surface to draw into, on the held clock; the
+// editor comes with showEditor().
+struct EditorWindow {
+    platform::ManualClock& clock = manualClock();
+    std::shared_ptr<platform::Window> window =
         std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
-    auto storage = std::make_shared<platform::TextStorage>();
-    platform::CairoSurfacePtr surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight)));
-    platform::CairoPtr cr(cairo_create(surface.get()));
-    window->makeKeyAndOrderFront();
-    const std::u16string decoded = platform::utf16FromUTF8(text);
-    return bench::timedByThreadClock([&] {
-        storage->beginEditing();
-        storage->replaceCharacters(platform::Range{0, 0}, decoded);
-        storage->endEditing();
+    std::shared_ptr<platform::TextStorage> storage = std::make_shared<platform::TextStorage>();
+    platform::CairoSurfacePtr surface{
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight))};
+    platform::CairoPtr cr{cairo_create(surface.get())};
+
+    EditorWindow() { window->makeKeyAndOrderFront(); }
+
+    // The editor made on the storage, put in the window with the keyboard focus and laid out.
+    EditorTextView::Stack showEditor() {
         auto stack = EditorTextView::make(storage, Theme::standard());
         window->setContentView(stack.scrollView);
         window->makeFirstResponder(stack.textView);
         window->layoutIfNeeded();
-        window->display(cr.get(), window->contentView()->frame());
+        return stack;
+    }
+    void draw() { window->display(cr.get(), window->contentView()->frame()); }
+};
+
+double editorSeconds(const std::string& text, bool layoutAll) {
+    EditorWindow screen;
+    const std::u16string decoded = platform::utf16FromUTF8(text);
+    return bench::timedByThreadClock([&] {
+        screen.storage->beginEditing();
+        screen.storage->replaceCharacters(platform::Range{0, 0}, decoded);
+        screen.storage->endEditing();
+        auto stack = screen.showEditor();
+        screen.draw();
         if (layoutAll) {
             // The styling that follows the opening (emphasis, links), then the whole text.
             const std::uint64_t returned = stack.textView->analysesReturned();
-            holdClock().advance(EditorTextView::analysisDelay);
+            manualClock().advance(EditorTextView::analysisDelay);
             platform::RunLoop::main().runUntil(
                 [&] { return stack.textView->analysesReturned() > returned; }, 3600);
-            window->displayIfNeeded(cr.get());
+            screen.window->displayIfNeeded(screen.cr.get());
             platform::LayoutManager* manager = stack.textView->layoutManager();
-            manager->ensureLayoutForCharacterRange(platform::Range{0, storage->length()});
-            window->layoutIfNeeded();
-            window->display(cr.get(), window->contentView()->frame());
+            manager->ensureLayoutForCharacterRange(platform::Range{0, screen.storage->length()});
+            screen.window->layoutIfNeeded();
+            screen.draw();
         }
     });
 }
@@ -219,28 +207,18 @@ void editorLayoutDone(benchmark::State& state) {
 // A frame at the end of the text, with the last 2000 characters selected, in an editor that
 // has laid out the whole text (only the frame is timed).
 double endFrameSeconds(const std::string& text) {
-    holdClock();
-    auto window =
-        std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));
-    auto storage = std::make_shared<platform::TextStorage>();
-    platform::CairoSurfacePtr surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight)));
-    platform::CairoPtr cr(cairo_create(surface.get()));
-    window->makeKeyAndOrderFront();
-    storage->replaceCharacters(platform::Range{0, 0}, platform::utf16FromUTF8(text));
-    auto stack = EditorTextView::make(storage, Theme::standard());
-    window->setContentView(stack.scrollView);
-    window->makeFirstResponder(stack.textView);
-    window->layoutIfNeeded();
-    const std::int64_t length = storage->length();
+    EditorWindow screen;
+    screen.storage->replaceCharacters(platform::Range{0, 0}, platform::utf16FromUTF8(text));
+    auto stack = screen.showEditor();
+    const std::int64_t length = screen.storage->length();
     stack.textView->layoutManager()->ensureLayoutForCharacterRange(platform::Range{0, length});
     stack.textView->setSelectedRange(platform::Range{length - 2000, 1999});
     stack.textView->scrollRangeToVisible(platform::Range{length - 1, 0});
-    window->layoutIfNeeded();
-    window->display(cr.get(), window->contentView()->frame());
+    screen.window->layoutIfNeeded();
+    screen.draw();
     return bench::timedByThreadClock([&] {
         stack.textView->setNeedsDisplay();
-        window->displayIfNeeded(cr.get());
+        screen.window->displayIfNeeded(screen.cr.get());
     });
 }
 
@@ -266,7 +244,7 @@ void editorMemory(benchmark::State& state) {
     double longOne = 0, ordinary = 0;
     for (auto _ : state) {
         auto measure = [&](const std::string& text) {
-            holdClock();
+            manualClock();
             const double before = allocatedMB();
             auto window =
                 std::make_shared<platform::Window>(platform::Rect(0, 0, windowWidth, windowHeight));

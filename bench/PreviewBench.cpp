@@ -12,6 +12,7 @@
 #include "platform/foundation/Unicode.hpp"
 #include "quicklook/PreviewPicture.hpp"
 #include "quicklook/PreviewViewController.hpp"
+#include "support/BenchDirectory.hpp"
 #include "support/CorpusGenerator.hpp"
 #include "support/SideBySide.hpp"
 
@@ -29,26 +30,8 @@ using quillmere::bench::corpus100KB;
 using quillmere::bench::corpus1MB;
 
 // A directory of its own holding the corpus files and pictures, removed at exit.
-struct BenchDirectory {
-    BenchDirectory() {
-        std::string pattern = std::string(g_get_tmp_dir()) + "/quillmere-preview-bench-XXXXXX";
-        if (g_mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~BenchDirectory() {
-        for (const std::string& file : files)
-            std::remove(file.c_str());
-        std::remove(path.c_str());
-    }
-    std::string file(const std::string& name) {
-        files.push_back(path + "/" + name);
-        return files.back();
-    }
-    std::string path;
-    std::vector<std::string> files;
-};
-BenchDirectory& directory() {
-    static BenchDirectory instance;
+bench::BenchDirectory& directory() {
+    static bench::BenchDirectory instance("quillmere-preview-bench-");
     return instance;
 }
 

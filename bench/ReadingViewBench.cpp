@@ -24,10 +24,10 @@
 #include "platform/views/Window.hpp"
 #include "support/CmarkBaseline.hpp"
 #include "support/CorpusGenerator.hpp"
+#include "support/ReadingScreen.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -38,27 +38,8 @@ using namespace quillmere;
 using bench::corpus10MB;
 using bench::corpus1MB;
 
-constexpr double windowWidth = 1000;
-constexpr double windowHeight = 900;
-
-// A reading view in a window, with a surface to draw the window into.
-struct Screen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<MarkdownPreviewView> preview;
-    platform::CairoSurfacePtr surface;
-    platform::CairoPtr cr;
-
-    explicit Screen(double width = windowWidth)
-        : window(std::make_shared<platform::Window>(platform::Rect(0, 0, width, windowHeight))),
-          preview(std::make_shared<MarkdownPreviewView>(Theme::standard())),
-          surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(windowHeight))),
-          cr(cairo_create(surface.get())) {
-        window->setContentView(preview);
-        window->makeKeyAndOrderFront();
-    }
-    PreviewTextView& content() const { return static_cast<PreviewTextView&>(*preview->textView()); }
-    void draw() const { window->display(cr.get(), window->contentView()->frame()); }
-};
+using Screen = bench::ReadingScreen;
+using bench::peakResidentMB;
 
 // From the file's bytes to the first screen drawn. The rendering is handed back, so that the
 // caller chooses whether its freeing (after the screen is drawn) is timed.
@@ -141,8 +122,6 @@ void tableScroll(benchmark::State& state) {
         state.SkipWithError("no wide table in view");
         return;
     }
-    const auto typesetBefore = large.screen.content().layoutManager()->paragraphsTypeset() +
-                               small.screen.content().layoutManager()->paragraphsTypeset();
     // One step of a table gesture: 10 points one way, then back, so the table stays in range.
     auto step = [](TableDocument& document, double& direction) {
         return bench::timedBySteadyClock([&] {
@@ -152,27 +131,7 @@ void tableScroll(benchmark::State& state) {
             document.screen.window->displayIfNeeded(document.screen.cr.get());
         });
     };
-    // Begin one gesture on each table, decided for the table at once.
-    for (TableDocument* document : {&large, &small})
-        document->screen.content().scrollWheel(platform::Event::scrollWheel(
-            document->overTable, -10, 0, true, platform::EventPhase::began));
-    double largeDirection = 1;
-    double smallDirection = 1;
-    bench::runSideBySide(
-        state,
-        [&] {
-            largeDirection = -largeDirection;
-            return step(large, largeDirection);
-        },
-        [&] {
-            smallDirection = -smallDirection;
-            return step(small, smallDirection);
-        },
-        "step_1MB_us", "step_10KB_us");
-    const auto typesetAfter = large.screen.content().layoutManager()->paragraphsTypeset() +
-                              small.screen.content().layoutManager()->paragraphsTypeset();
-    state.counters["layouts"] = static_cast<double>(typesetAfter - typesetBefore);
-    state.counters["offset"] = large.table.table->scrollOffset;
+    bench::runSidewaysGesture(state, large, small, step, "step_1MB_us", "step_10KB_us");
 }
 
 // Where the time of firstScreen goes, one step after the other (milliseconds).
@@ -199,12 +158,6 @@ void firstScreenSteps(benchmark::State& state) {
     state.counters["display_ms"] = display / n;
     state.counters["layout_ms"] = layout / n;
     state.counters["draw_ms"] = draw / n;
-}
-
-double peakResidentMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 void peakMemory(benchmark::State& state) {

@@ -22,11 +22,11 @@
 #include "platform/text/LayoutManager.hpp"
 #include "platform/views/Event.hpp"
 #include "platform/views/Window.hpp"
+#include "support/ReadingScreen.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -35,27 +35,8 @@ namespace {
 
 using namespace quillmere;
 
-constexpr double windowWidth = 1000;
-constexpr double windowHeight = 900;
-
-// A reading view in a window, with a surface to draw the window into.
-struct Screen {
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<MarkdownPreviewView> preview;
-    platform::CairoSurfacePtr surface;
-    platform::CairoPtr cr;
-
-    explicit Screen(double width = windowWidth)
-        : window(std::make_shared<platform::Window>(platform::Rect(0, 0, width, windowHeight))),
-          preview(std::make_shared<MarkdownPreviewView>(Theme::standard())),
-          surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(windowHeight))),
-          cr(cairo_create(surface.get())) {
-        window->setContentView(preview);
-        window->makeKeyAndOrderFront();
-    }
-    PreviewTextView& content() const { return static_cast<PreviewTextView&>(*preview->textView()); }
-    void draw() const { window->display(cr.get(), window->contentView()->frame()); }
-};
+using Screen = bench::ReadingScreen;
+using bench::peakResidentMB;
 
 // The Markdown rendered, shown, laid out to its end and the first screen drawn.
 void showAll(Screen& screen, const std::u16string& markdown) {
@@ -146,12 +127,6 @@ void longTable(benchmark::State& state) { tableVsParagraphs(state, longTableMark
 
 void hugeTable(benchmark::State& state) { tableVsParagraphs(state, longTableMarkdown(85000)); }
 
-double peakResidentMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
 void peakOf(benchmark::State& state, const std::string& markdown) {
     const std::u16string text = platform::utf16FromUTF8(markdown);
     const double before = peakResidentMB();
@@ -206,8 +181,6 @@ void sidewaysStep(benchmark::State& state) {
         state.SkipWithError("no table that scrolls");
         return;
     }
-    const auto typesetBefore = large.screen.content().layoutManager()->paragraphsTypeset() +
-                               small.screen.content().layoutManager()->paragraphsTypeset();
     // One step of a table gesture: 10 points one way, then back, so the table stays in range.
     // With range(0) 0 the redraw is left out of the time (but still done).
     const bool timesRedraw = state.range(0) != 0;
@@ -222,26 +195,7 @@ void sidewaysStep(benchmark::State& state) {
         document.screen.window->displayIfNeeded(document.screen.cr.get());
         return seconds;
     };
-    for (ScrollingTable* document : {&large, &small})
-        document->screen.content().scrollWheel(platform::Event::scrollWheel(
-            document->overTable, -10, 0, true, platform::EventPhase::began));
-    double largeDirection = 1;
-    double smallDirection = 1;
-    bench::runSideBySide(
-        state,
-        [&] {
-            largeDirection = -largeDirection;
-            return step(large, largeDirection);
-        },
-        [&] {
-            smallDirection = -smallDirection;
-            return step(small, smallDirection);
-        },
-        "step_5000_rows_us", "step_10_rows_us");
-    const auto typesetAfter = large.screen.content().layoutManager()->paragraphsTypeset() +
-                              small.screen.content().layoutManager()->paragraphsTypeset();
-    state.counters["layouts"] = static_cast<double>(typesetAfter - typesetBefore);
-    state.counters["offset"] = large.table.table->scrollOffset;
+    bench::runSidewaysGesture(state, large, small, step, "step_5000_rows_us", "step_10_rows_us");
 }
 
 } // namespace

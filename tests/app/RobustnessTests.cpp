@@ -22,6 +22,26 @@ protected:
         return std::static_pointer_cast<MarkdownDocument>(
             world.controller->openDocument(path.string()));
     }
+    // notes.md holding "# Notes\n" with the given mode, in a folder the ordinary user may not
+    // write into (its parent is theirs to enter). The caller gives the folder back its write
+    // permission at the end, so that it can be removed.
+    std::filesystem::path notesInALockedFolder(mode_t fileMode) {
+        std::filesystem::path folder = world.folder.file("locked");
+        std::filesystem::create_directory(folder);
+        std::filesystem::path path = folder / "notes.md";
+        writeFile(path, "# Notes\n");
+        chmod(path.c_str(), fileMode);
+        chmod(folder.c_str(), 0555);
+        chmod(world.folder.path().c_str(), 0755);
+        return path;
+    }
+    // Words typed at the end of the text, registered as a change as typing does.
+    static void typeAtTheEnd(MarkdownDocument& document) {
+        auto& storage = *document.textStorage();
+        storage.replaceCharacters(Range(storage.length(), 0), u"precious words\n");
+        document.undoManager()->registerUndo([] {}, nullptr);
+        RunLoop::main().runPending();
+    }
     AppWorld world;
 };
 
@@ -73,19 +93,11 @@ TEST_F(Robustness, AnUnreadableFileIsReportedAndOpensNothing) {
 TEST_F(Robustness, AFileInAReadOnlyFolderIsSavedInPlace) {
     // The folder does not let the ordinary user make the temporary file of an atomic save; the
     // file is theirs and writable, so it is written in place.
-    std::filesystem::path folder = world.folder.file("locked");
-    std::filesystem::create_directory(folder);
-    std::filesystem::path path = folder / "notes.md";
-    writeFile(path, "# Notes\n");
-    chmod(path.c_str(), 0666);
-    chmod(folder.c_str(), 0555);
-    chmod(world.folder.path().c_str(), 0755);
+    const std::filesystem::path path = notesInALockedFolder(0666);
+    const std::filesystem::path folder = path.parent_path();
     auto document = openPath(path);
     ASSERT_TRUE(document);
-    auto& storage = *document->textStorage();
-    storage.replaceCharacters(Range(storage.length(), 0), u"precious words\n");
-    document->undoManager()->registerUndo([] {}, nullptr); // as typing does
-    RunLoop::main().runPending();
+    typeAtTheEnd(*document);
     ASSERT_TRUE(document->isDocumentEdited());
     bool saved = false;
     {
@@ -102,20 +114,12 @@ TEST_F(Robustness, AFileInAReadOnlyFolderIsSavedInPlace) {
 TEST_F(Robustness, AFileNobodyMayWriteKeepsItsTextWhenSavingFails) {
     // Neither the folder nor the file may be written: the save fails with an error, once per
     // save the user asks for, and the text stays.
-    std::filesystem::path folder = world.folder.file("locked");
-    std::filesystem::create_directory(folder);
-    std::filesystem::path path = folder / "notes.md";
-    writeFile(path, "# Notes\n");
-    chmod(path.c_str(), 0444);
-    chmod(folder.c_str(), 0555);
-    chmod(world.folder.path().c_str(), 0755);
+    const std::filesystem::path path = notesInALockedFolder(0444);
+    const std::filesystem::path folder = path.parent_path();
     auto document = openPath(path);
     ASSERT_TRUE(document);
     world.alerts->overwriteLocked = true;
-    auto& storage = *document->textStorage();
-    storage.replaceCharacters(Range(storage.length(), 0), u"precious words\n");
-    document->undoManager()->registerUndo([] {}, nullptr);
-    RunLoop::main().runPending();
+    typeAtTheEnd(*document);
     bool saved = true;
     {
         AsOrdinaryUser user;
@@ -125,7 +129,7 @@ TEST_F(Robustness, AFileNobodyMayWriteKeepsItsTextWhenSavingFails) {
     ASSERT_EQ(world.alerts->errors.size(), 1u);
     EXPECT_NE(world.alerts->errors[0].find("could not be saved"), std::string::npos);
     EXPECT_EQ(contentsOf(path), "# Notes\n");
-    EXPECT_EQ(storage.string(), u"# Notes\nprecious words\n");
+    EXPECT_EQ(document->textStorage()->string(), u"# Notes\nprecious words\n");
     EXPECT_TRUE(document->isDocumentEdited());
     chmod(folder.c_str(), 0755);
 }

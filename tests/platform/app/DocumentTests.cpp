@@ -27,6 +27,14 @@ public:
     }
 };
 
+// File calls whose every write fails, as on a full disk.
+struct FullDisk : FileSystemCalls {
+    ssize_t write(int, const char*, std::size_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+};
+
 class DocumentLifeCycle : public testing::Test {
 protected:
     DocumentLifeCycle() {
@@ -42,9 +50,18 @@ protected:
     static TextDocument& text(const std::shared_ptr<Document>& document) {
         return static_cast<TextDocument&>(*document);
     }
+    // The file at `path`, holding `contents`, opened on a disk where every write fails.
+    std::shared_ptr<Document> openOnAFullDisk(const std::string& path,
+                                              const std::string& contents) {
+        writeFile(path, contents);
+        auto document = controller->openDocument(path);
+        document->setFileSystemCalls(&fullDisk);
+        return document;
+    }
 
     ManualClockScope clockScope;
     TempFolder folder;
+    FullDisk fullDisk;
     std::shared_ptr<ScriptedAlerts> alerts;
     std::shared_ptr<Recents> recents;
     std::shared_ptr<DocumentController> controller;
@@ -160,16 +177,8 @@ TEST_F(DocumentLifeCycle, ClosingAnUneditedDocumentDoesNotAsk) {
 }
 
 TEST_F(DocumentLifeCycle, AWriteErrorIsShownAndTheTextStaysEdited) {
-    std::string path = folder.file("notes.md");
-    writeFile(path, "old");
-    auto document = controller->openDocument(path);
-    struct FullDisk : FileSystemCalls {
-        ssize_t write(int, const char*, std::size_t) override {
-            errno = ENOSPC;
-            return -1;
-        }
-    } fullDisk;
-    document->setFileSystemCalls(&fullDisk);
+    const std::string path = folder.file("notes.md");
+    auto document = openOnAFullDisk(path, "old");
     text(document).edit("precious");
     clockScope.clock->advance(Document::autosaveDelay);
     ASSERT_EQ(alerts->errors.size(), 1u);
@@ -470,16 +479,8 @@ TEST_F(DocumentLifeCycle, ALockedFileIsOverwrittenOnlyWhenTheUserSaysSo) {
 }
 
 TEST_F(DocumentLifeCycle, AFailingAutosaveIsShownOnceAndNeverBesideTheCloseQuestion) {
-    std::string path = folder.file("notes.md");
-    writeFile(path, "old");
-    auto document = controller->openDocument(path);
-    struct FullDisk : FileSystemCalls {
-        ssize_t write(int, const char*, std::size_t) override {
-            errno = ENOSPC;
-            return -1;
-        }
-    } fullDisk;
-    document->setFileSystemCalls(&fullDisk);
+    const std::string path = folder.file("notes.md");
+    auto document = openOnAFullDisk(path, "old");
     for (const char* typed : {"a", "ab", "abc"}) {
         text(document).edit(typed);
         clockScope.clock->advance(Document::autosaveMaximumDelay);
