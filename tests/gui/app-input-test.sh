@@ -40,9 +40,7 @@ open_document() {
 }
 
 command -v xclip >/dev/null || fail "xclip is missing (scripts/debian-packages.txt)"
-export XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$HOME"
-export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8
-mkdir -p "$XDG_DATA_HOME"
+app_environment
 cd "$HOME"
 
 # The header bar's end holds, from the right: the main menu, the Edit/Read control (two icon

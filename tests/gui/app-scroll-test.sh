@@ -13,9 +13,7 @@ set -euo pipefail
 app=$(realpath "$1")
 source "$(dirname "$0")/lib.sh"
 
-export XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$HOME"
-export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8
-mkdir -p "$XDG_DATA_HOME"
+app_environment
 
 # Lines that differ from each other all along, broken by hard line breaks, so that every strip
 # of a few rows holds text found nowhere else.

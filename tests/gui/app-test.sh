@@ -21,9 +21,7 @@ set -euo pipefail
 app=$(realpath "$1")
 source "$(dirname "$0")/lib.sh"
 
-export XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$HOME"
-export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8
-mkdir -p "$XDG_DATA_HOME"
+app_environment
 
 # --- 1. A UTF-16 file with a mark and CR LF ---
 utf16() { printf '\xff\xfe'; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE; }

@@ -14,6 +14,7 @@
 #   differing_pixels A B [WxH+X+Y]   how many pixels differ between two screenshots (in a crop)
 #   keep_screenshot NAME...   copies screenshots to $QM_GUI_SCREENSHOT_DIR when it is set
 #   app_shot NAME    shot NAME, then keep_screenshot NAME
+#   app_environment  the program's data folder in $work, its test state file $work/state, UTF-8
 #   await_state REGEX   waits until the program's test state file ($work/state, which the driver
 #                    names in QM_TEST_STATE_FILE) has a line matching the pattern (grep -E)
 #   other_windows EXCLUDE-REGEX   the names of the visible windows that do not match the pattern
@@ -167,4 +168,11 @@ await_window() {
         sleep 0.1
     done
     fail "no window matching '$2'; windows: $(other_windows "$1")"
+}
+
+# Where the application keeps its data, and the state file it writes for a driver.
+app_environment() {
+    export XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$HOME"
+    export QM_TEST_STATE_FILE="$work/state" LANG=C.UTF-8
+    mkdir -p "$XDG_DATA_HOME"
 }
