@@ -102,12 +102,25 @@ open_document "$work/large.md" '^large\.md$'
 await_state $'^large\\.md\t[^\t]*\tedit\t'
 xdotool mousemove --window "$wid" 400 600 click 1
 sleep 0.3
-# copy_and_read MODE: copies everything and reads the clipboard from xclip into $work/MODE.txt;
+# copy_and_read MODE [PATTERN]: copies everything and reads the clipboard from xclip into
+# $work/MODE.txt (until it has a line matching PATTERN, when given);
 # then the window must still answer: Ctrl+R switches the mode, which the screen shows.
 copy_and_read() {
     xdotool key --delay 60 ctrl+a ctrl+c
-    timeout 30 xclip -o -selection clipboard >"$work/$1.txt" ||
-        fail "xclip read no clipboard in $1 mode (status $?)"
+    # Until the program has taken the keys, the clipboard has no text (xclip ends with status 1);
+    # a program that hangs while it serves the text makes xclip time out (status 124).
+    local status=1
+    for _ in $(seq 100); do
+        status=0
+        timeout 30 xclip -o -selection clipboard >"$work/$1.txt" 2>"$work/xclip.log" || status=$?
+        if [ "$status" = 0 ] && [ -n "${2:-}" ] && ! grep -q "$2" "$work/$1.txt"; then
+            status=1 # the text copied before, still on the clipboard
+        fi
+        [ "$status" = 1 ] || break
+        sleep 0.2
+    done
+    [ "$status" = 0 ] ||
+        fail "xclip read no clipboard in $1 mode (status $status: $(cat "$work/xclip.log"))"
     shot "answering-$1"
     xdotool key --delay 60 ctrl+r
     await_text_change "answering-$1" "answered-$1" ||
@@ -118,7 +131,7 @@ cmp "$work/large.md" "$work/edit.txt" ||
     fail "the clipboard holds $(stat -c %s "$work/edit.txt") bytes, not the document's text"
 await_state $'^large\\.md\t[^\t]*\tread\t'
 sleep 0.5
-copy_and_read read
+copy_and_read read '^Section 449$'
 # The reading view copies its rendered text: the headings without their markers.
 [ "$(stat -c %s "$work/read.txt")" -gt 500000 ] ||
     fail "the clipboard holds only $(stat -c %s "$work/read.txt") bytes of the reading view"
