@@ -492,6 +492,12 @@ std::uint64_t LayoutManager::layoutsRebuilt() const { return d_->rebuildCount; }
 
 void LayoutManager::setLayoutCacheBudget(std::size_t bytes) { d_->cache.setBudget(bytes); }
 
+void LayoutManager::setPieceLength(std::int64_t units) {
+    d_->pieceLength = std::max<std::int64_t>(0, units);
+    d_->invalidateAll();
+    d_->scheduleIdle();
+}
+
 namespace {
 
 std::string format(const Rect& r) {

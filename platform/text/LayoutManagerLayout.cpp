@@ -29,6 +29,10 @@ constexpr double idleSliceSeconds = 0.008;
 // and done lazily, only as far as the view shows.
 constexpr std::size_t largeEditParagraphs = 64;
 constexpr std::int64_t largeEditCharacters = 32768;
+// Lines broken anew after an edit in a long paragraph need not meet the old line starts again
+// (a text that repeats itself can keep them apart to its end): past a few pieces, the rest of
+// the paragraph is left to be laid out again when it is shown, a few pieces at a time.
+constexpr std::size_t piecesBeforeDeferring = 3;
 
 double now() { return double(g_get_monotonic_time()) / 1e6; }
 
@@ -36,20 +40,50 @@ double now() { return double(g_get_monotonic_time()) / 1e6; }
 
 // ---- Paragraphs of the storage -----------------------------------------------------------------
 
-ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index) const {
+bool LayoutManagerPrivate::startsInsideParagraph(std::int64_t index) const {
+    return index > 0 && index <= textLength() &&
+           !isParagraphTerminator(storage->characterAt(index - 1));
+}
+
+ParagraphInput LayoutManagerPrivate::paragraphAt(std::int64_t index, std::int64_t window) const {
     // Read unit by unit: the storage's gap stays at the last edit.
     const TextStorage& text = *storage;
     std::int64_t length = text.length();
+    // A composition is shown in a paragraph laid out whole (from its line start on).
+    if (!markedText.empty() && markedIndex >= index && markedIndex <= index + 2 * window)
+        window = 0;
+    // A paragraph (or rest of one) up to twice the window is laid out whole: pieces are kept
+    // to at least a window, so that the line left over at each cut costs little.
+    const std::int64_t scanEnd = window > 0 ? std::min(length, index + 2 * window) : length;
     std::int64_t end = index;
-    while (end < length && !isParagraphTerminator(text.characterAt(end)))
+    while (end < scanEnd && !isParagraphTerminator(text.characterAt(end)))
         ++end;
     ParagraphInput input;
-    input.textLength = end - index;
-    if (end < length) {
-        bool crlf = text.characterAt(end) == u'\r' && text.characterAt(end + 1) == u'\n';
-        end += crlf ? 2 : 1;
+    input.continuation = startsInsideParagraph(index);
+    if (end == scanEnd && end < length) {
+        // A piece: about `window` units, ending after a space where one comes soon, so that
+        // the piece's last line (left to the next piece) is not one cut inside a word that a
+        // whole layout would break elsewhere; never inside a surrogate pair.
+        constexpr std::int64_t wordReach = 1024;
+        std::int64_t cut = index + window;
+        const std::int64_t reach = std::min(cut + wordReach, end);
+        std::int64_t space = cut;
+        while (space < reach && text.characterAt(space) != u' ')
+            ++space;
+        cut = space < reach ? space + 1 : cut;
+        if (cut < end && (text.characterAt(cut - 1) & 0xFC00) == 0xD800)
+            ++cut;
+        input.piece = true;
+        input.range = {index, cut - index};
+        input.textLength = cut - index;
+    } else {
+        input.textLength = end - index;
+        if (end < length) {
+            bool crlf = text.characterAt(end) == u'\r' && text.characterAt(end + 1) == u'\n';
+            end += crlf ? 2 : 1;
+        }
+        input.range = {index, end - index};
     }
-    input.range = {index, end - index};
     static const std::shared_ptr<const ParagraphStyle> defaultStyle =
         ParagraphStyle::defaultStyle();
     input.style = defaultStyle.get();
@@ -87,11 +121,27 @@ void LayoutManagerPrivate::invalidateAll() {
     extraFragment = extraUsed = Rect::null();
 }
 
+bool LayoutManagerPrivate::editMeetsNextLine(std::int64_t oldStart) const {
+    // The line after the last piece begins at laidEnd; only the word there decides whether
+    // it could have joined the piece's last line, and no word a line could hold is this long.
+    constexpr std::int64_t wordReach = 4096;
+    if (oldStart - laidEnd > wordReach)
+        return false;
+    for (std::int64_t i = laidEnd; i < oldStart; ++i)
+        if (isParagraphTerminator(storage->characterAt(i)))
+            return false;
+    return true;
+}
+
 void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
                                      std::int64_t change) {
     notifiedComplete = false;
     if (records.empty()) {
         invalidateAll();
+        return;
+    }
+    if (!finished && records.back().more && oldStart >= laidEnd && editMeetsNextLine(oldStart)) {
+        dropRecords(records.size() - 1);
         return;
     }
     if (oldStart > laidEnd || (oldStart == laidEnd && !finished))
@@ -107,6 +157,12 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     if (first > 0 && oldStart == startOf(first) && oldStart > 0 && oldStart <= text.length() &&
         text.characterAt(oldStart - 1) == u'\r')
         --first; // a line feed inserted after a carriage return joins them into one break
+    // A word edited in the first line of a paragraph's later piece may now fit at the end of
+    // the line before, which belongs to the piece before.
+    if (first > 0 && records[first].continuation &&
+        (records[first].lines.empty() ||
+         oldStart <= startOf(first) + records[first].lines.front().length))
+        --first;
     if (oldEnd > laidEnd) {
         dropRecords(first);
         return;
@@ -229,6 +285,7 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
     std::size_t old = from;
     std::vector<ParagraphRecord> fresh;
     bool previousHasBlocks = false;
+    std::size_t piecesTypeset = 0;
     std::int64_t length = textLength();
     for (;;) {
         while (old < records.size() && endOf(old) <= c)
@@ -243,7 +300,8 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
             return;
         }
         if (oldValid && clean && !records[old].hasBlocks() && !fresh.empty() &&
-            (mustPass == SIZE_MAX || old > mustPass)) {
+            (mustPass == SIZE_MAX || old > mustPass) &&
+            records[old].continuation == startsInsideParagraph(c)) {
             double dy = flow.y - topOf(old);
             std::size_t resume = from + fresh.size();
             splice(from, old, fresh);
@@ -262,16 +320,63 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
             finished = false;
             return;
         }
-        ParagraphInput input = paragraphAt(c);
+        if (old < records.size() && clean && piecesTypeset >= piecesBeforeDeferring &&
+            fresh.back().more && (mustPass == SIZE_MAX || old > mustPass)) {
+            deferRestOfParagraph(from, old, c, flow.y, fresh);
+            return;
+        }
+        ParagraphInput input = paragraphAt(c, pieceLength / 2);
         ParagraphRecord* reuse = nullptr;
-        if (oldValid && records[old].length == input.range.length)
+        if (oldValid && !input.piece && records[old].length == input.range.length &&
+            records[old].continuation == input.continuation && !records[old].more)
             reuse = &records[old];
+        // A piece may end where an old record begins, so that re-layout after an edit inside
+        // a long paragraph meets the unchanged records again.
+        std::int64_t cut = -1;
+        for (std::size_t k = old; input.piece && k < records.size() && k < old + 2; ++k) {
+            if (startOf(k) > c) {
+                if (!records[k].dirty && records[k].continuation)
+                    cut = startOf(k);
+                break;
+            }
+        }
         fresh.emplace_back();
         fresh.back().start = c;
         fresh.back().length = input.range.length;
-        typesetParagraph(fresh, input, flow, reuse);
+        typesetParagraph(fresh, input, flow, reuse, cut);
         previousHasBlocks = fresh.back().hasBlocks();
-        c = input.range.max();
+        piecesTypeset += fresh.back().more ? 1 : 0;
+        c = fresh.back().start + fresh.back().length;
+    }
+}
+
+void LayoutManagerPrivate::deferRestOfParagraph(std::size_t from, std::size_t old, std::int64_t c,
+                                                double y, std::vector<ParagraphRecord>& fresh) {
+    std::size_t last = old;
+    while (last + 1 < records.size() && records[last].more)
+        ++last;
+    settleShift(last + 1);
+    const double oldBottom = topOf(last) + records[last].advance;
+    ParagraphRecord rest;
+    rest.start = c;
+    rest.length = endOf(last) - c;
+    rest.top = y;
+    rest.advance = std::max(0.0, oldBottom - y);
+    rest.dirty = true;
+    for (std::size_t i = old; i <= last; ++i)
+        rest.hadBlocks = rest.hadBlocks || records[i].hasBlocks();
+    fresh.push_back(std::move(rest));
+    const std::size_t resume = from + fresh.size();
+    splice(from, last + 1, fresh);
+    ++dirtyCount;
+    dirtyHint = std::min(dirtyHint, resume - 1);
+    const double dy = y + records[resume - 1].advance - oldBottom;
+    if (dy != 0) {
+        addShift(resume, 0, dy);
+        if (finished) {
+            extraFragment = extraFragment.offsetBy(0, dy);
+            extraUsed = extraUsed.offsetBy(0, dy);
+        }
     }
 }
 
@@ -279,7 +384,7 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
 
 void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
                                             const ParagraphInput& input, FlowState& flow,
-                                            ParagraphRecord* reuse) {
+                                            ParagraphRecord* reuse, std::int64_t cut) {
     const ParagraphStyle& style = *input.style;
     const auto& blocks = style.textBlocks();
     std::size_t keep = 0;
@@ -299,25 +404,72 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
     Rect fragment =
         tc->lineFragmentRect(proposed, input.range.location, WritingDirection::natural, &remaining);
     fragment = Rect(fragment.minX(), 0, std::max(0.0, fragment.width()), 0);
-    LineSettings settings = lineSettings(style, fragment);
+    LineSettings settings = lineSettings(style, fragment, input.continuation);
 
     if (reuse && reuse->fragment == fragment && reuse->layoutWidth == settings.width &&
         reuse->layoutIndent == settings.indent) {
         record.lines = std::move(reuse->lines);
         record.advance = reuse->advance;
         record.layoutId = reuse->layoutId;
+        record.continuation = input.continuation;
         reuse->layoutId = 0;
     } else {
+        ParagraphInput current = input;
+        auto layout = buildLayout(current, fragment, settings);
+        std::size_t lines = layout->lines().size();
+        while (current.piece) {
+            if (!current.continuation && !layout->startsLeftToRight()) {
+                // A paragraph that begins right to left is laid out whole: its later lines,
+                // set on their own, could not know its direction.
+                current = paragraphAt(current.range.location, 0);
+            } else if (std::size_t kept = keepPieceLines(record, *layout, cut); kept > 0) {
+                lines = kept;
+                break;
+            } else {
+                // Not one whole line in the piece (a line of narrow or unbreakable text): a
+                // larger one.
+                current = paragraphAt(current.range.location, 2 * current.range.length);
+            }
+            layout = buildLayout(current, fragment, settings);
+            lines = layout->lines().size();
+        }
+        if (!current.piece)
+            record.length = current.range.length;
+        record.continuation = current.continuation;
+        record.more = current.piece;
+        record.typesetLength = current.piece ? current.textLength : 0;
         record.layoutId = nextLayoutId++;
-        auto layout = buildLayout(input, fragment, settings);
         ++typesetCount;
-        placeLines(record, *layout, style, fragment, settings);
+        placeLines(record, *layout, style, fragment, settings, lines);
         cache.insert(record.layoutId, std::move(layout));
+        if (input.piece) {
+            // The blocks around the piece (or the paragraph it became) end where it ends.
+            const std::int64_t end = record.start + record.length;
+            for (const OpenBlock& open : flow.stack)
+                fresh[open.owner].blocks[open.slot].length = end - fresh[open.owner].start;
+        }
     }
     record.fragment = fragment;
     record.layoutWidth = settings.width;
     record.layoutIndent = settings.indent;
     flow.y = record.top + record.advance;
+}
+
+std::size_t LayoutManagerPrivate::keepPieceLines(ParagraphRecord& record,
+                                                 const ParagraphLayout& layout,
+                                                 std::int64_t cut) const {
+    const auto& lines = layout.lines();
+    if (lines.size() < 2)
+        return 0;
+    std::size_t kept = lines.size() - 1;
+    for (std::size_t i = 1; cut > record.start && i < kept; ++i) {
+        if (record.start + std::int64_t(lines[i].start) == cut) {
+            kept = i;
+            break;
+        }
+    }
+    record.length = std::int64_t(lines[kept].start);
+    return kept;
 }
 
 // A table cell brings its own padding, and its content width is measured to hold its text
@@ -328,8 +480,8 @@ static bool isInTableCell(const ParagraphStyle& style) {
     return !blocks.empty() && dynamic_cast<const TextTableBlock*>(blocks.back().get()) != nullptr;
 }
 
-LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style,
-                                                const Rect& fragment) const {
+LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style, const Rect& fragment,
+                                                bool continuation) const {
     double padding = isInTableCell(style) ? 0 : container()->lineFragmentPadding();
     double first = style.firstLineHeadIndent();
     double head = style.headIndent();
@@ -340,23 +492,30 @@ LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style,
     double right = tail > 0 ? padding + tail : fragment.width() - padding + tail;
     settings.width = std::max(0.0, right - settings.left);
     settings.indent = first - head;
+    if (continuation) {
+        // No first line here: every line is set where the paragraph's later lines are.
+        if (settings.indent < 0) {
+            settings.left -= settings.indent;
+            settings.width = std::max(0.0, settings.width + settings.indent);
+        }
+        settings.indent = 0;
+    }
     return settings;
 }
 
 void LayoutManagerPrivate::placeLines(ParagraphRecord& record, const ParagraphLayout& layout,
                                       const ParagraphStyle& style, const Rect& fragment,
-                                      const LineSettings& settings) {
+                                      const LineSettings& settings, std::size_t keep) {
     double padding = settings.padding;
     const auto& lines = layout.lines();
     record.lines.clear();
-    record.lines.reserve(lines.size());
+    record.lines.reserve(keep);
     double y = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < keep; ++i) {
         const ParagraphLine& line = lines[i];
-        bool isFirst = i == 0;
-        bool isLast = i + 1 == lines.size();
-        double before = isFirst ? style.paragraphSpacingBefore() : 0;
-        double after = isLast ? style.paragraphSpacing() : 0;
+        bool isLast = i + 1 == keep;
+        double before = i == 0 && !record.continuation ? style.paragraphSpacingBefore() : 0;
+        double after = isLast && !record.more ? style.paragraphSpacing() : 0;
         double height = before + line.height + style.lineSpacing() + after;
         LineRecord out;
         out.start = std::int32_t(line.start);

@@ -59,6 +59,11 @@ struct ParagraphInput {
     // The paragraph's style, held by the storage (or the shared default) for as long as the
     // storage is not edited, which is longer than any use of an input.
     const ParagraphStyle* style = nullptr;
+    // The text begins at a line start inside its paragraph (a later piece of a long one).
+    bool continuation = false;
+    // Only the first units of a long paragraph (range, without a terminator): the layout's
+    // last line may be cut short, so it is left to the next piece.
+    bool piece = false;
 };
 
 // The records (and their pending shift) are the layout manager's paragraph record table.
@@ -93,6 +98,7 @@ struct LayoutManagerPrivate : ParagraphRecords {
     std::u16string markedText;    // composition shown at markedIndex; empty: none
     std::int64_t markedIndex = 0; // UTF-16 offset in the storage
     bool backgroundLayout = true;
+    std::int64_t pieceLength = 4096; // see LayoutManager::setPieceLength
     guint idleSource = 0;
     // Guards the idle callback against a layout manager destroyed before it runs.
     std::shared_ptr<LayoutManagerPrivate*> alive;
@@ -112,12 +118,18 @@ struct LayoutManagerPrivate : ParagraphRecords {
     void run(std::size_t from, std::int64_t limitCharacter, double limitY, double deadline,
              std::size_t mustPass);
     void splice(std::size_t from, std::size_t to, std::vector<ParagraphRecord>& fresh);
+    // Ends a re-layout that has not met the old lines again in a long paragraph: the fresh
+    // records take the place of the old ones before `c`, and the rest of the paragraph from
+    // `c` (at flow y) becomes one dirty record.
+    void deferRestOfParagraph(std::size_t from, std::size_t old, std::int64_t c, double y,
+                              std::vector<ParagraphRecord>& fresh);
     void typesetParagraph(std::vector<ParagraphRecord>& fresh, const ParagraphInput& input,
-                          FlowState& flow, ParagraphRecord* reuse);
-    LineSettings lineSettings(const ParagraphStyle& style, const Rect& fragment) const;
+                          FlowState& flow, ParagraphRecord* reuse, std::int64_t cut);
+    LineSettings lineSettings(const ParagraphStyle& style, const Rect& fragment,
+                              bool continuation) const;
     void placeLines(ParagraphRecord& record, const ParagraphLayout& layout,
-                    const ParagraphStyle& style, const Rect& fragment,
-                    const LineSettings& settings);
+                    const ParagraphStyle& style, const Rect& fragment, const LineSettings& settings,
+                    std::size_t keep);
     void openBlocks(const ParagraphInput& input, FlowState& flow,
                     std::vector<ParagraphRecord>& fresh, std::size_t keep);
     void closeBlocks(std::size_t keep, const std::vector<std::shared_ptr<TextBlock>>& next,
@@ -125,7 +137,18 @@ struct LayoutManagerPrivate : ParagraphRecords {
     void finishRow(FlowState& flow, std::vector<ParagraphRecord>& fresh, bool nextRowFollows);
     void finishText(FlowState& flow, std::vector<ParagraphRecord>& fresh);
     void computeExtraFragment(double y);
-    ParagraphInput paragraphAt(std::int64_t index) const;
+    // The paragraph, or the rest of it, from `index` (a paragraph or line start); a paragraph
+    // longer than pieceLength is given a piece of about `window` units at a time.
+    ParagraphInput paragraphAt(std::int64_t index, std::int64_t window = 0) const;
+    bool startsInsideParagraph(std::int64_t index) const;
+    // Sets the piece's length to its lines up to the first line start at `cut` (an unchanged
+    // record's start) or to all but its last line, and answers how many lines it keeps: none
+    // when it has too few to keep one.
+    std::size_t keepPieceLines(ParagraphRecord& record, const ParagraphLayout& layout,
+                               std::int64_t cut) const;
+    // Whether an edit at oldStart, past the last piece laid out, may change where the line
+    // after that piece begins.
+    bool editMeetsNextLine(std::int64_t oldStart) const;
     void invalidateAll();
     void markDirty(std::int64_t oldStart, std::int64_t oldEnd, std::int64_t change);
     void scheduleIdle();

@@ -141,12 +141,16 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
     paragraph_settings.width = settings.width;
     paragraph_settings.indent = settings.indent;
     paragraph_settings.alignment = paragraphAlignment(style.alignment());
-    double origin = std::min(style.firstLineHeadIndent(), style.headIndent());
+    // Tab stops count from the layout's left edge, which is the first line's head indent or
+    // the others', whichever is further left (a later piece has no first line).
+    double origin = input.continuation ? style.headIndent()
+                                       : std::min(style.firstLineHeadIndent(), style.headIndent());
     for (const TextTab& tab : style.tabStops())
         paragraph_settings.tabs.push_back({tabAlignment(tab.alignment), tab.location - origin});
     paragraph_settings.defaultTabInterval = style.effectiveTabInterval();
     paragraph_settings.tabOrigin = -origin;
     paragraph_settings.baseFont = fontAt(input.range.location);
+    paragraph_settings.continuesLeftToRight = input.continuation;
     const std::int64_t markedOffset = markedIndex - input.range.location;
     if (!markedText.empty() && markedOffset >= 0 && markedOffset <= input.textLength) {
         paragraph_settings.insertion = markedText;
@@ -166,9 +170,15 @@ ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
     ParagraphLayout* cached = cache.find(record.layoutId);
     if (cached && cached->decorationStamp() == decorationGeneration)
         return cached;
-    ParagraphInput input = paragraphAt(startOf(index));
-    if (input.range.length != record.length)
+    ParagraphInput input = paragraphAt(startOf(index), record.more ? record.typesetLength : 0);
+    if (record.more) {
+        // The piece's layout is made of the same text as when it was laid out.
+        input.piece = true;
+        input.range.length = input.textLength =
+            std::min(record.typesetLength, textLength() - input.range.location);
+    } else if (input.range.length != record.length) {
         return nullptr;
+    }
     LineSettings settings;
     settings.left = record.lines.front().textLeft;
     settings.width = record.layoutWidth;

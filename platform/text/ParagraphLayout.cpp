@@ -19,6 +19,9 @@ PangoContextHandle makeTypesettingContext() {
     pango_cairo_context_set_font_options(context.get(), options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context.get(), FALSE);
+    // A paragraph takes its direction from its first strong character; this is the direction
+    // of the text that has none, and of a paragraph's later lines set on their own.
+    pango_context_set_base_dir(context.get(), PANGO_DIRECTION_LTR);
     return context;
 }
 
@@ -274,11 +277,18 @@ ParagraphLayout::ParagraphLayout(PangoContext* context, std::u16string_view text
         pango_layout_set_width(layout, std::max(1, pangoFromPoints(settings.width)));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
+    if (settings.continuesLeftToRight)
+        pango_layout_set_auto_dir(layout, FALSE);
     pango_layout_set_indent(layout, pangoFromPoints(settings.indent));
     pango_layout_set_alignment(layout, pangoAlignment(settings.alignment));
     pango_layout_set_justify(layout, settings.alignment == ParagraphAlignment::justified);
     collectLines();
     collectDecorations(runs);
+}
+
+bool ParagraphLayout::startsLeftToRight() const {
+    return pango_find_base_dir(text_.bytes().data(), int(text_.bytes().size())) ==
+           PANGO_DIRECTION_LTR;
 }
 
 void ParagraphLayout::setDecorations(const std::vector<ParagraphRun>& runs) {

@@ -120,6 +120,10 @@ struct ParagraphSettings {
     // stands in, and the lines make room for it. Empty: none.
     std::u16string_view insertion;
     std::size_t insertionOffset = 0; // UTF-16 offset in the paragraph (at most its length)
+    // The text continues a left-to-right paragraph from one of its line starts: it is set left
+    // to right whatever its own first strong character says (a whole paragraph takes its
+    // direction from its first strong character).
+    bool continuesLeftToRight = false;
 };
 
 // The geometry of one line, relative to the layout: x from its left edge, top from the top of
@@ -140,6 +144,8 @@ public:
                     const std::vector<ParagraphRun>& runs, const ParagraphSettings& settings);
 
     std::size_t length() const { return text_.utf16Length(); }
+    // Whether the text's first strong character is a left-to-right one.
+    bool startsLeftToRight() const;
     const std::vector<ParagraphLine>& lines() const { return lines_; }
     PangoLayout* pangoLayout() const { return layout_.get(); }
 

@@ -57,6 +57,13 @@ struct ParagraphRecord {
     std::uint64_t layoutId = 0;      // key of its Pango layout in the cache
     bool dirty = false;              // characters or attributes changed: typeset again
     bool hadBlocks = false;          // a dirty record stands for paragraphs in text blocks
+    // A very long paragraph is laid out a piece at a time, each piece a record of whole lines:
+    // a `continuation` begins at a line start inside its paragraph, and a record with `more`
+    // is followed by the rest of its paragraph. `typesetLength` is the text its layout was
+    // made of (its lines and some of the next line, which is left to the next piece).
+    bool continuation = false;
+    bool more = false;
+    std::int64_t typesetLength = 0;
     bool hasBlocks() const { return !blockRefs.empty() || hadBlocks; }
 };
 
