@@ -13,13 +13,11 @@
 #include "platform/views/Window.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace quillmere {
 
 using platform::Event;
-using platform::EventPhase;
 using platform::Point;
 using platform::Range;
 using platform::Rect;
@@ -102,10 +100,7 @@ std::optional<RenderedTable> PreviewTextView::tableForScrolling(Point point) {
     return std::nullopt;
 }
 
-void PreviewTextView::resetGesture() {
-    gesture = Gesture::document();
-    heldEvents.clear();
-}
+void PreviewTextView::resetGesture() { gesture_.reset(); }
 
 void PreviewTextView::scrollTable(const RenderedTable& target, double offset) {
     FlexibleTextTable& table = *target.table;
@@ -165,74 +160,21 @@ void PreviewTextView::shiftTableLayout(Range range, double dx) {
 
 void PreviewTextView::scrollWheel(const Event& event) {
     platform::checkMainThread("PreviewTextView::scrollWheel");
-    const double scale = event.hasPreciseScrollingDeltas() ? 1 : wheelLine;
-    const double dx = event.scrollingDeltaX() * scale;
-    const double dy = event.scrollingDeltaY() * scale;
     const Point point = convertPointFromWindow(event.locationInWindow());
-    const EventPhase phase = event.phase();
-    const EventPhase momentum = event.momentumPhase();
-
-    if (phase == EventPhase::none && momentum == EventPhase::none) {
-        // A classic wheel: sideways over a wide table moves the table, even against its end.
-        gesture = Gesture::document();
-        if (std::abs(dx) > std::abs(dy)) {
-            if (const auto found = tableForScrolling(point)) {
-                scrollTable(*found, found->table->scrollOffset - dx);
-                heldEvents.clear();
-                return;
-            }
-        }
-        flush(event);
+    SidewaysGesture::Decision decision =
+        gesture_.feed(event, [&] { return tableForScrolling(point); });
+    switch (decision.action) {
+    case SidewaysGesture::Decision::Action::hold:
+        return;
+    case SidewaysGesture::Decision::Action::moveTable:
+        if (decision.distance != 0)
+            scrollTable(*decision.table, decision.table->table->scrollOffset - decision.distance);
+        return;
+    case SidewaysGesture::Decision::Action::toDocument:
+        for (const Event& e : decision.events)
+            TextView::scrollWheel(e);
         return;
     }
-
-    if (platform::containsAny(phase, EventPhase::began | EventPhase::mayBegin)) {
-        const auto found = tableForScrolling(point);
-        gesture = found ? Gesture::undecided(*found, 0, 0) : Gesture::document();
-    }
-
-    switch (gesture.kind) {
-    case Gesture::Kind::table: {
-        // Vertical movement of a table gesture, momentum included, never reaches the document.
-        if (dx != 0)
-            scrollTable(gesture.table, gesture.table.table->scrollOffset - dx);
-        heldEvents.clear();
-        return;
-    }
-    case Gesture::Kind::undecided: {
-        const double x = dx + gesture.x;
-        const double y = dy + gesture.y;
-        const bool ending = momentum != EventPhase::none ||
-                            platform::containsAny(phase, EventPhase::ended | EventPhase::cancelled);
-        if (!ending && std::max(std::abs(x), std::abs(y)) < decisionDistance) {
-            gesture = Gesture::undecided(gesture.table, x, y);
-            heldEvents.push_back(event);
-            return;
-        }
-        if (std::abs(x) > std::abs(y)) {
-            // The whole sideways distance at once; the held events are dropped.
-            const RenderedTable decided = gesture.table;
-            gesture = Gesture::tableScroll(decided);
-            scrollTable(decided, decided.table->scrollOffset - x);
-            heldEvents.clear();
-            return;
-        }
-        gesture = Gesture::document();
-        flush(event);
-        return;
-    }
-    case Gesture::Kind::document:
-        flush(event);
-        return;
-    }
-}
-
-void PreviewTextView::flush(const Event& event) {
-    // The document receives an undecided gesture's events late, but all of them, in order.
-    const std::vector<Event> held = std::exchange(heldEvents, {});
-    for (const Event& e : held)
-        TextView::scrollWheel(e);
-    TextView::scrollWheel(event);
 }
 
 void PreviewTextView::revealSelectionInTable() {

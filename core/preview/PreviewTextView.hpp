@@ -6,11 +6,12 @@
 // sideways and redraws them, without laying any text out again; rows off screen are moved when
 // they are drawn (or measured for a selection), so a step costs what the visible rows cost.
 //
-// Scroll events are routed in scrollWheel: a touchpad gesture that begins over a table that can
-// scroll is held back until it has moved decisionDistance points, then goes to the table (when
-// it moved more sideways than down) or, replayed in order, to the document. Each wide table has
-// a small TableScroller placed under its rows by layout().
+// Scroll events are routed in scrollWheel by a SidewaysGesture: a touchpad gesture that begins
+// over a table that can scroll is held back until it has moved a few points, then goes to the
+// table or, replayed in order, to the document. Each wide table has a small TableScroller placed
+// under its rows by layout().
 
+#include "core/preview/SidewaysGesture.hpp"
 #include "core/render/MarkdownRenderer.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/views/Event.hpp"
@@ -28,27 +29,6 @@ class TableScroller;
 
 class PreviewTextView : public platform::TextView, public platform::LayoutManagerDelegate {
 public:
-    // The state of the scroll gesture in progress.
-    struct Gesture {
-        enum class Kind {
-            document,  // the platform's own scrolling
-            undecided, // began over `table`; x and y are the deltas held back so far
-            table,     // scrolls `table` sideways and nothing else
-        };
-        Kind kind = Kind::document;
-        RenderedTable table; // for undecided and table
-        double x = 0;        // points, for undecided
-        double y = 0;
-
-        static Gesture document() { return {}; }
-        static Gesture undecided(RenderedTable table, double x, double y) {
-            return {Kind::undecided, std::move(table), x, y};
-        }
-        static Gesture tableScroll(RenderedTable table) {
-            return {Kind::table, std::move(table), 0, 0};
-        }
-    };
-
     // On a container that belongs to a layout manager (the factory's stack).
     PreviewTextView(platform::Rect frame, std::shared_ptr<platform::TextContainer> container);
     explicit PreviewTextView(platform::Rect frame = platform::Rect());
@@ -60,13 +40,8 @@ public:
     std::vector<std::shared_ptr<TableScroller>> scrollers;
     // The area that reports pointer movement over the visible part of the view.
     std::shared_ptr<platform::TrackingArea> hoverTracking;
-    Gesture gesture;
-    // Scroll events held back while the gesture is undecided; empty otherwise.
-    std::vector<platform::Event> heldEvents;
-    // Scroll distance (points, along either axis) at which an undecided gesture is decided.
-    static constexpr double decisionDistance = 5;
-    // Points a classic wheel line moves a table.
-    static constexpr double wheelLine = 24;
+    // Where the scroll events of the gesture in progress go.
+    const SidewaysGesture& gesture() const { return gesture_; }
 
     // The view's scrolling is all done in scrollWheel: it declines responsive scrolling.
     static bool isCompatibleWithResponsiveScrolling() { return false; }
@@ -125,8 +100,9 @@ public:
 
 private:
     void registerTableActions();
-    void flush(const platform::Event& event);
     TableScroller* scrollerFor(const FlexibleTextTable& table) const;
+
+    SidewaysGesture gesture_;
 };
 
 } // namespace quillmere

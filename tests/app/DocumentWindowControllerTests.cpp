@@ -216,14 +216,4 @@ TEST_F(DocumentWindowControllerTest, TheToolbarOffersOutlineAndModeAfterAFlexibl
     EXPECT_TRUE(outline->showsIndicator());
 }
 
-TEST_F(DocumentWindowControllerTest, TheWindowHasItsSizesAndSharedFrameName) {
-    auto document = open("text");
-    auto controller = windowController(document);
-    auto window = controller->window();
-    EXPECT_EQ(window->contentSize(), Size(860, 900));
-    EXPECT_EQ(window->contentMinSize(), Size(380, 260));
-    EXPECT_EQ(controller->windowFrameAutosaveName(), "QuillmereDocumentWindow");
-    EXPECT_TRUE(controller->shouldCascadeWindows());
-    EXPECT_EQ(window->contentViewController(), controller->content());
-    EXPECT_EQ(document->windowControllers().size(), 1u);
-}
+// The sizes of the window and the frame it shares are in DocumentWindowFrameTests.

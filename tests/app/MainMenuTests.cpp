@@ -20,54 +20,7 @@ std::shared_ptr<MenuItem> findItem(const Menu& menu, std::string_view title) {
 
 } // namespace
 
-TEST(MainMenu, CommandsCarryTheirActionsAndShortcuts) {
-    struct Case {
-        const char* title;
-        const char* action;
-        const char* key;
-        KeyModifiers modifiers;
-    };
-    const KeyModifiers cmd = KeyModifiers::command;
-    const KeyModifiers cmdShift = KeyModifiers::command | KeyModifiers::shift;
-    const Case cases[] = {
-        {"About Quillmere", "orderFrontStandardAboutPanel:", "", cmd},
-        {"Quit", "terminate:", "q", cmd},
-        {"New", "newDocument:", "n", cmd},
-        {"Open…", "openDocument:", "o", cmd},
-        {"Save", "saveDocument:", "s", cmd},
-        {"Save As…", "saveDocumentAs:", "s", cmdShift},
-        {"Revert to Saved", "revertDocumentToSaved:", "", cmd},
-        {"Print…", "printDocument:", "p", cmd},
-        {"Close", "performClose:", "w", cmd},
-        {"Undo", "undo:", "z", cmd},
-        {"Redo", "redo:", "z", cmdShift},
-        {"Cut", "cut:", "x", cmd},
-        {"Copy", "copy:", "c", cmd},
-        {"Paste", "paste:", "v", cmd},
-        {"Select All", "selectAll:", "a", cmd},
-        {"Find…", "performFindPanelAction:", "f", cmd},
-        {"Bold", "toggleStrong:", "b", cmd},
-        {"Italic", "toggleEmphasis:", "i", cmd},
-        {"Strikethrough", "toggleStrikethrough:", "x", cmdShift},
-        {"Code", "toggleInlineCode:", "e", cmd},
-        {"Link", "insertMarkdownLink:", "k", cmd},
-        {"Read Mode", "toggleReadMode:", "r", cmd},
-    };
-    auto menu = MainMenu::make();
-    for (const Case& c : cases) {
-        auto item = findItem(*menu, c.title);
-        ASSERT_TRUE(item) << c.title;
-        EXPECT_EQ(item->action(), c.action) << c.title;
-        EXPECT_EQ(item->keyEquivalent(), c.key) << c.title;
-        if (*c.key) {
-            EXPECT_EQ(item->keyEquivalentModifierMask(), c.modifiers) << c.title;
-        }
-    }
-    EXPECT_TRUE(findItem(*menu, "Read Mode")->isCheckable());
-    EXPECT_FALSE(findItem(*menu, "Bold")->isCheckable());
-    // The application menu comes first: the update item goes into it.
-    EXPECT_EQ(menu->itemAtIndex(0)->submenu()->itemAtIndex(0)->title(), "About Quillmere");
-}
+// What the commands' shortcuts do is in MainMenuShortcutTests.
 
 TEST(MainMenu, HeadingCommandsCarryTheLevelAsTag) {
     auto menu = MainMenu::make();

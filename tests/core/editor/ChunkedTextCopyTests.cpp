@@ -42,10 +42,16 @@ TEST(ChunkedTextCopy, FollowsEveryEditAndLeavesHandedOutChunksAlone) {
             Range range;
             std::size_t inserted;
         };
-        const Case fixed[] = {{Range{0, 0}, 1},          {Range{chunk, 0}, 3},
-                              {Range{chunk - 1, 2}, 0},  {Range{chunk, chunk}, 5},
-                              {Range{0, 2 * chunk}, 0},  {Range{0, 0}, std::size_t(5 * chunk)},
-                              {Range{100, 3 * chunk}, 2}};
+        const Case fixed[] = {
+            {Range{0, 0}, 1},
+            {Range{chunk, 0}, 3},
+            {Range{chunk - 1, 2}, 0},
+            {Range{chunk, chunk}, 5},
+            {Range{0, 2 * chunk}, 0},
+            {Range{0, 0}, std::size_t(5 * chunk)},
+            {Range{100, 3 * chunk}, 2},
+            // The whole text replaced by one unit more than twice chunkLength: split again.
+            {Range{0, 1 << 30}, std::size_t(2 * chunk + 1)}};
         std::mt19937 random(3);
         for (int round = 0; round < 400; ++round) {
             Range range;

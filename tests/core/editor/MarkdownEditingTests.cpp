@@ -256,6 +256,7 @@ TEST(MarkdownEditing, ToggleWrap) {
         {u"**‸**", u"*", "***‸***"}, // italic sees through bold
         {u"**‸**", u"**", "‸"},
         {u"«**a**»", u"**", "«a»"},
+        {u"«****»", u"**", "‸"}, // markers alone, nothing between them
         {u"«*a*»", u"*", "«a»"},
         {u"«**a**»", u"*", "*«**a**»*"},
         {u"«***a***»", u"*", "«**a**»"},

@@ -126,7 +126,7 @@ TEST_F(PreviewGestureTest, RoutesEventsBetweenTheTableAndTheDocument) {
             EXPECT_EQ(r.host->wheels[i].scrollingDeltaY(), c.passed[i].second)
                 << c.name << " " << i;
         }
-        EXPECT_EQ(r.view->heldEvents.size(), c.held) << c.name;
+        EXPECT_EQ(r.view->gesture().heldEvents().size(), c.held) << c.name;
     }
 }
 
@@ -187,13 +187,13 @@ TEST_F(PreviewGestureTest, EventsOnATablesScrollerMoveItsTable) {
         ASSERT_EQ(r.host->hitTest(on).get(), scroller.get());
 
         r.window->sendEvent(Event::scrollWheel(on, -1, 0, false)); // a wheel tilted right
-        EXPECT_EQ(table.table->scrollOffset, PreviewTextView::wheelLine);
+        EXPECT_EQ(table.table->scrollOffset, SidewaysGesture::wheelLine);
         r.window->sendEvent(Event::scrollWheel(on, -3, 1, true, Phase::began));
         r.window->sendEvent(Event::scrollWheel(on, -4, 0, true, Phase::changed));
-        EXPECT_EQ(table.table->scrollOffset, PreviewTextView::wheelLine + 7);
+        EXPECT_EQ(table.table->scrollOffset, SidewaysGesture::wheelLine + 7);
         EXPECT_TRUE(r.host->wheels.empty());
         r.window->sendEvent(Event::scrollWheel(on, 0, -1, false));
-        EXPECT_EQ(table.table->scrollOffset, PreviewTextView::wheelLine + 7);
+        EXPECT_EQ(table.table->scrollOffset, SidewaysGesture::wheelLine + 7);
         EXPECT_EQ(r.host->wheels.size(), 1u);
     }
 }
@@ -221,8 +221,8 @@ TEST_F(PreviewGestureTest, ANewRenderingStartsWithNoGesture) {
 
         r.preview->display(plain);
         r.layOut();
-        EXPECT_EQ(r.view->gesture.kind, PreviewTextView::Gesture::Kind::document);
-        EXPECT_TRUE(r.view->heldEvents.empty());
+        EXPECT_EQ(r.view->gesture().kind(), SidewaysGesture::Kind::document);
+        EXPECT_TRUE(r.view->gesture().heldEvents().empty());
         std::vector<Rect> fragments;
         const std::int64_t length = r.view->textStorage()->length();
         for (std::int64_t i = 0; i < length; i += 7)

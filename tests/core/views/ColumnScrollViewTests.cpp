@@ -193,14 +193,18 @@ TEST_F(ColumnScrollViewTest, ADocumentViewThatIsNoTextViewGetsOnlyThePlatformTil
 }
 
 TEST_F(ColumnScrollViewTest, ADocumentShownFromItsTopStaysAtTheTop) {
+    // A new frame size, a new column width and a tile, or a frame only taller (the column
+    // stays, so only the resize itself pins).
+    enum class Change { resize, retile, taller };
     struct Case {
         double scrolledTo;
-        bool resize; // else a new column width and a tile
+        Change change;
         double expected;
     };
+    using enum Change;
     const Case cases[] = {
-        {20, true, 0},  {20, false, 0},  {26, true, 0},     {-8, true, 0},
-        {27, true, 27}, {27, false, 27}, {300, false, 300},
+        {20, resize, 0}, {20, retile, 0},  {26, resize, 0},  {26, retile, 0},  {26, taller, 0},
+        {-8, resize, 0}, {27, resize, 27}, {27, retile, 27}, {27, taller, 27}, {300, retile, 300},
     };
     for (const Case& c : cases) {
         Stack stack = make(TextColumn::reading, 1000);
@@ -213,14 +217,22 @@ TEST_F(ColumnScrollViewTest, ADocumentShownFromItsTopStaysAtTheTop) {
             clip->scrollToPoint(Point(0, c.scrolledTo));
         }
         ASSERT_EQ(clip->bounds().minY(), c.scrolledTo);
-        if (c.resize) {
+        const char* how = "resized";
+        switch (c.change) {
+        case resize:
             stack.scrollView->setFrameSize(Size(700, 480));
-        } else {
+            break;
+        case retile:
             stack.scrollView->setMaxContentWidth(500);
             stack.scrollView->tile();
+            how = "retiled";
+            break;
+        case taller:
+            stack.scrollView->setFrameSize(Size(1000, 520));
+            how = "made taller";
+            break;
         }
-        EXPECT_EQ(clip->bounds().minY(), c.expected)
-            << "from " << c.scrolledTo << (c.resize ? " resized" : " retiled");
+        EXPECT_EQ(clip->bounds().minY(), c.expected) << "from " << c.scrolledTo << " " << how;
         EXPECT_FALSE(stack.scrollView->pinsTop());
     }
 }

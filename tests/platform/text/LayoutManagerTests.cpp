@@ -5,10 +5,10 @@
 #include "platform/text/TextAttachment.hpp"
 #include "platform/text/TextTable.hpp"
 #include "platform/text/TextTableBlock.hpp"
+#include "support/Golden.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -182,7 +182,7 @@ TEST(LayoutManagerTables, AThinRectangleFindsEveryLineOfARow) {
 struct GoldenCase {
     const char* name;
     std::function<void(TextSystem<>&)> build;
-    const char* expected;
+    const char* about; // the first line of its golden file, tests/fixtures/layout/<name>.golden
 };
 
 class LayoutGolden : public ::testing::TestWithParam<GoldenCase> {};
@@ -191,90 +191,42 @@ TEST_P(LayoutGolden, DumpMatches) {
     TextSystem<> t(240);
     GetParam().build(t);
     std::string dump = t.layoutManager->dump();
-    // Set QM_LAYOUT_PNG_DIR to look at the cases (and to take a new golden dump from there).
+    // Set QM_LAYOUT_PNG_DIR to look at the cases as pictures.
     if (const char* dir = std::getenv("QM_LAYOUT_PNG_DIR")) {
         std::string base = std::string(dir) + "/" + GetParam().name;
         writeLayoutPNG(*t.layoutManager, Appearance::light(), base + ".png");
         writeLayoutPNG(*t.layoutManager, Appearance::dark(), base + "-dark.png");
-        if (FILE* file = std::fopen((base + ".txt").c_str(), "w")) {
-            std::fputs(dump.c_str(), file);
-            std::fclose(file);
-        }
     }
-    EXPECT_EQ(dump, GetParam().expected) << dump;
+    EXPECT_EQ(dump, testsupport::golden(std::string("layout/") + GetParam().name + ".golden",
+                                        GetParam().about, dump));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LayoutGolden,
-    ::testing::Values(
-        GoldenCase{"plainParagraphs", plainParagraphs,
-                   R"(line 0+38 base 14.14 (0.00 0.00 240.00 18.97) used (0.00 3.00 239.75 13.97)
-line 38+16 base 11.14 (0.00 18.97 240.00 21.97) used (0.00 18.97 97.97 13.97)
-line 54+8 base 14.14 (0.00 40.94 240.00 24.97) used (0.00 43.94 57.98 13.97)
-line 62+23 base 11.14 (0.00 65.91 240.00 13.97) used (0.00 65.91 147.36 13.97)
-)"},
-        GoldenCase{"hangingIndent", hangingIndent,
-                   R"(line 0+35 base 11.14 (0.00 0.00 240.00 13.97) used (0.00 0.00 235.19 13.97)
-line 35+20 base 11.14 (0.00 13.97 240.00 13.97) used (0.00 13.97 147.26 13.97)
-line 55+13 base 11.14 (0.00 27.94 240.00 13.97) used (0.00 27.94 90.50 13.97)
-)"},
-        GoldenCase{"nestedQuote", nestedQuote,
-                   R"(line 0+8 base 11.14 (0.00 0.00 240.00 13.97) used (0.00 0.00 53.05 13.97)
-block 8+79 layout (13.00 17.97 227.00 63.88) bounds (0.00 13.97 240.00 71.88)
-line 8+13 base 11.14 (13.00 17.97 227.00 13.97) used (13.00 17.97 85.41 13.97)
-block 21+52 layout (26.00 35.94 214.00 27.94) bounds (13.00 31.94 227.00 35.94)
-line 21+32 base 11.14 (26.00 35.94 214.00 13.97) used (26.00 35.94 201.00 13.97)
-line 53+20 base 11.14 (26.00 49.91 214.00 13.97) used (26.00 49.91 126.80 13.97)
-line 73+14 base 11.14 (13.00 67.88 227.00 13.97) used (13.00 67.88 94.99 13.97)
-line 87+6 base 11.14 (0.00 85.84 240.00 13.97) used (0.00 85.84 41.53 13.97)
-)"},
-        GoldenCase{"codePanel", codePanel,
-                   R"(line 0+6 base 11.14 (0.00 0.00 240.00 13.97) used (0.00 0.00 44.76 13.97)
-block 6+29 layout (8.00 27.97 224.00 38.41) bounds (0.00 13.97 240.00 66.41)
-line 6+13 base 10.21 (8.00 27.97 224.00 12.80) used (8.00 27.97 89.48 12.80)
-line 19+14 base 10.21 (8.00 40.77 224.00 12.80) used (8.00 40.77 96.10 12.80)
-line 33+2 base 10.21 (8.00 53.58 224.00 12.80) used (8.00 53.58 16.62 12.80)
-line 35+5 base 11.14 (0.00 80.38 240.00 13.97) used (0.00 80.38 45.38 13.97)
-)"},
-        GoldenCase{"rule", rule,
-                   R"(line 0+7 base 11.14 (0.00 0.00 240.00 13.97) used (0.00 0.00 51.47 13.97)
-block 7+2 layout (0.00 21.97 240.00 2.33) bounds (0.00 13.97 240.00 11.33)
-line 7+2 base 1.86 (0.00 21.97 240.00 2.33) used (0.00 21.97 10.64 2.33)
-line 9+6 base 11.14 (0.00 25.30 240.00 13.97) used (0.00 25.30 48.82 13.97)
-)"},
-        GoldenCase{"table3x3", table3x3,
-                   R"(line 0+7 base 11.14 (0.00 0.00 240.00 13.97) used (0.00 0.00 45.07 13.97)
-block 7+5 layout (5.00 18.97 60.00 13.97) bounds (0.00 13.97 70.00 23.97)
-line 7+5 base 11.14 (5.00 18.97 60.00 13.97) used (5.00 18.97 35.40 13.97)
-block 12+5 layout (74.00 18.97 60.00 13.97) bounds (69.00 13.97 70.00 23.97)
-line 12+5 base 11.14 (74.00 18.97 60.00 13.97) used (74.00 18.97 26.43 13.97)
-block 17+6 layout (143.00 18.97 90.00 13.97) bounds (138.00 13.97 100.00 23.97)
-line 17+6 base 11.14 (143.00 18.97 90.00 13.97) used (143.00 18.97 34.66 13.97)
-block 23+6 layout (5.00 41.94 60.00 13.97) bounds (0.00 36.94 70.00 65.88)
-line 23+6 base 11.14 (5.00 41.94 60.00 13.97) used (5.00 41.94 33.26 13.97)
-block 29+2 layout (74.00 41.94 60.00 13.97) bounds (69.00 36.94 70.00 65.88)
-line 29+2 base 11.14 (74.00 41.94 60.00 13.97) used (74.00 41.94 7.35 13.97)
-block 31+51 layout (143.00 41.94 90.00 55.88) bounds (138.00 36.94 100.00 65.88)
-line 31+12 base 11.14 (143.00 41.94 90.00 13.97) used (143.00 41.94 68.77 13.97)
-line 43+10 base 11.14 (143.00 55.91 90.00 13.97) used (143.00 55.91 61.02 13.97)
-line 53+16 base 11.14 (143.00 69.88 90.00 13.97) used (143.00 69.88 87.16 13.97)
-line 69+13 base 11.14 (143.00 83.84 90.00 13.97) used (143.00 83.84 69.79 13.97)
-block 82+5 layout (5.00 106.81 60.00 13.97) bounds (0.00 101.81 70.00 23.97)
-line 82+5 base 11.14 (5.00 106.81 60.00 13.97) used (5.00 106.81 27.06 13.97)
-block 87+2 layout (74.00 106.81 60.00 13.97) bounds (69.00 101.81 70.00 23.97)
-line 87+2 base 11.14 (74.00 106.81 60.00 13.97) used (74.00 106.81 7.62 13.97)
-block 89+7 layout (143.00 106.81 90.00 13.97) bounds (138.00 101.81 100.00 23.97)
-line 89+7 base 11.14 (143.00 106.81 90.00 13.97) used (143.00 106.81 36.02 13.97)
-line 96+6 base 11.14 (0.00 125.78 240.00 13.97) used (0.00 125.78 41.53 13.97)
-)"},
-        GoldenCase{"tallAttachment", tallAttachment,
-                   R"(line 0+18 base 30.00 (0.00 0.00 240.00 32.83) used (0.00 0.00 115.31 32.83)
-line 18+10 base 11.14 (0.00 32.83 240.00 13.97) used (0.00 32.83 67.24 13.97)
-)"},
-        GoldenCase{"emptyLastLine", emptyLastLine,
-                   R"(line 0+6 base 11.14 (0.00 0.00 240.00 13.97) used (0.00 0.00 38.82 13.97)
-extra (0.00 13.97 240.00 13.97) used (0.00 13.97 10.00 13.97)
-)"}),
+    ::testing::Values(GoldenCase{"plainParagraphs", plainParagraphs,
+                                 "Layout of three plain paragraphs: spacing before and after, line "
+                                 "spacing, a wrapped first line, 240 points wide."},
+                      GoldenCase{"hangingIndent", hangingIndent,
+                                 "Layout of list-like paragraphs: right and left tab stops with a "
+                                 "hanging indent for the wrapped line."},
+                      GoldenCase{"nestedQuote", nestedQuote,
+                                 "Layout of a quote nested in a quote: two bordered, padded text "
+                                 "blocks, the inner one narrower."},
+                      GoldenCase{"codePanel", codePanel,
+                                 "Layout of a code panel: a padded text block with a background "
+                                 "around three lines of monospaced text."},
+                      GoldenCase{"rule", rule,
+                                 "Layout of a rule: a text block holding a tiny non-breaking "
+                                 "space, drawn as a bottom border between two lines."},
+                      GoldenCase{"table3x3", table3x3,
+                                 "Layout of a 3x3 table with collapsed borders: fixed cell widths, "
+                                 "a note wrapping in its narrow cell."},
+                      GoldenCase{"tallAttachment", tallAttachment,
+                                 "Layout of a line with a 20x30 attachment standing on the "
+                                 "baseline, then a plain line."},
+                      GoldenCase{"emptyLastLine", emptyLastLine,
+                                 "Layout of a text ending in a line break: one line and the extra "
+                                 "line fragment after it."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
