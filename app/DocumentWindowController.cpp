@@ -42,14 +42,15 @@ DocumentWindowController::make(MarkdownDocument& document) {
 }
 
 DocumentWindowController::DocumentWindowController(MarkdownDocument& document)
-    : WindowController(
-          std::make_shared<platform::Window>(platform::Rect(0, 0, contentWidth, contentHeight))),
+    : WindowController(std::make_shared<platform::Window>(platform::Rect(
+          0, 0, DocumentViewController::viewWidth, DocumentViewController::viewHeight))),
       outlineMenu_(std::make_shared<Menu>("Outline")),
       content_(std::make_shared<DocumentViewController>(document)) {
     platform::checkMainThread("DocumentWindowController::init");
     std::shared_ptr<platform::Window> window = this->window();
     window->setContentViewController(content_);
-    window->setContentSize(platform::Size(contentWidth, contentHeight));
+    window->setContentSize(
+        platform::Size(DocumentViewController::viewWidth, DocumentViewController::viewHeight));
     window->setContentMinSize(platform::Size(minContentWidth, minContentHeight));
 
     addAction("toggleReadMode:", [this](platform::ActionSender*) { toggleReadMode(); });
