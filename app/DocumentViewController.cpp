@@ -9,7 +9,6 @@
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UserDefaults.hpp"
-#include "platform/text/LayoutManager.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
@@ -363,10 +362,7 @@ void DocumentViewController::setScrollFraction(double fraction, platform::Scroll
     std::shared_ptr<platform::View> document = scrollView.documentView();
     // The fraction must land on the final height: lay out the whole text first.
     if (auto* textView = dynamic_cast<platform::TextView*>(document.get()))
-        if (textView->textContainer() && textView->layoutManager()) {
-            textView->layoutManager()->ensureLayout(textView->textContainer());
-            textView->sizeToFit(); // the real height in place of an estimate
-        }
+        textView->layOutToEnd(); // the real height in place of an estimate
     double documentHeight = document ? document->frame().height() : 0;
     double scrollable = documentHeight - clip->bounds().height();
     if (!(scrollable > 0))

@@ -126,6 +126,10 @@ public:
     void setLazyLayoutEnabled(bool enabled);
     // Whether the height is an estimate until layout reaches the end of the text.
     bool isHeightEstimated() const { return heightIsEstimate_; }
+    // Lays a lazily laid-out text out to its end so that the view takes its real height (for
+    // whatever needs the final height, such as a scroll to a fraction of it); nothing when the
+    // height is exact already.
+    void layOutToEnd();
     // The layout manager tells the view of its container that it laid more text out in the
     // background, or reached the end of the text (atEnd): a lazily laid-out view estimates its
     // height again once the laid-out part has doubled, and takes its real height at the end,
@@ -366,8 +370,6 @@ private:
     // Scrolls so that the caret at index stands `offset` points below the top of the visible
     // area, as far as the document allows (paging moves caret and view together).
     void placeCaretOnScreen(std::int64_t index, double offset);
-    // A lazily laid-out text is laid out to its end and takes its real height.
-    void layOutToEnd();
     // A view without a caret pages as GTK's text views do: by pageFraction of the visible
     // height, so that the lines at the edge show again. False outside a scroll view.
     bool scrollPage(int direction);
