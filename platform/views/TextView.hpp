@@ -364,7 +364,12 @@ private:
 
     // Selection helpers (TextViewSelection.cpp).
     void moveCaret(std::int64_t index, bool extend);
-    void moveAction(std::string_view action, bool extend);
+    // The movement commands (moveLeft:, pageDown: ...) as a table, each also in the form
+    // that extends the selection (...AndModifySelection:).
+    struct Move;
+    struct Movement;
+    void registerMovementActions();
+    void runMovement(const Movement& movement, bool extend);
     std::int64_t lineMove(std::int64_t from, int lines);
     std::int64_t lineBoundary(std::int64_t from, bool toEnd);
     // Scrolls so that the caret at index stands `offset` points below the top of the visible
