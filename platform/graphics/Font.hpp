@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/GLibHandles.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
