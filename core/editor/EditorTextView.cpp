@@ -114,17 +114,9 @@ EditorTextView::Stack EditorTextView::make(const std::shared_ptr<TextStorage>& s
 void EditorTextView::configure(const Theme& theme) {
     platform::checkMainThread("EditorTextView::configure");
     styler_ = std::make_unique<EditorStyler>(theme);
-    setRichText(false);
-    setImportsGraphics(false);
     setAllowsUndo(true);
     setUsesFindBar(true);
     setIncrementalSearchingEnabled(true);
-    setUsesFontPanel(false);
-    setUsesRuler(false);
-    setAutomaticQuoteSubstitutionEnabled(false);
-    setAutomaticDashSubstitutionEnabled(false);
-    setAutomaticLinkDetectionEnabled(false);
-    setSmartInsertDeleteEnabled(false);
     setContinuousSpellCheckingEnabled(true);
     setBackgroundColor(theme.background);
     setInsertionPointColor(theme.accent);

@@ -57,7 +57,6 @@ MarkdownPreviewView::MarkdownPreviewView(Theme theme)
 
     content_->setEditable(false);
     content_->setSelectable(true);
-    content_->setRichText(true);
     content_->setUsesFindBar(true);
     content_->setIncrementalSearchingEnabled(true);
     content_->setDelegate(delegateLink_);
@@ -187,7 +186,6 @@ MarkdownPreviewView::makePrintView(const RenderedMarkdown& rendered, double widt
     view->setEditable(false);
     view->setDrawsBackground(false);
     view->setVerticallyResizable(false);
-    view->setHorizontallyResizable(false);
     view->setAppearance(platform::Appearance::light());
 
     layoutManager->ensureLayout(container.get());

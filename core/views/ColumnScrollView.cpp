@@ -174,7 +174,6 @@ makeScrollingTextView(const std::shared_ptr<platform::TextStorage>& storage, Tex
     textView->setMinSize(Size(0, 0));
     textView->setMaxSize(Size(largest, largest));
     textView->setVerticallyResizable(true);
-    textView->setHorizontallyResizable(false);
     textView->setAutoresizingMask(platform::Autoresizing::widthSizable);
     textView->setFrameOrigin(Point(0, 0));
 

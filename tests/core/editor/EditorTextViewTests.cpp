@@ -180,17 +180,9 @@ TEST_F(EditorTextViewTest, MakeBuildsTheConfiguredEditorOnTheCallersStorage) {
     EXPECT_EQ(scrollView->maxContentWidth(), Theme::standard().contentWidth);
     EXPECT_EQ(scrollView->backgroundColor(), Theme::standard().background);
     EXPECT_EQ(view->accessibilityLabel(), "Markdown editor");
-    EXPECT_FALSE(view->isRichText());
-    EXPECT_FALSE(view->importsGraphics());
     EXPECT_TRUE(view->allowsUndo());
     EXPECT_TRUE(view->usesFindBar());
     EXPECT_TRUE(view->isIncrementalSearchingEnabled());
-    EXPECT_FALSE(view->usesFontPanel());
-    EXPECT_FALSE(view->usesRuler());
-    EXPECT_FALSE(view->isAutomaticQuoteSubstitutionEnabled());
-    EXPECT_FALSE(view->isAutomaticDashSubstitutionEnabled());
-    EXPECT_FALSE(view->isAutomaticLinkDetectionEnabled());
-    EXPECT_FALSE(view->smartInsertDeleteEnabled());
     EXPECT_TRUE(view->isContinuousSpellCheckingEnabled());
     EXPECT_EQ(view->backgroundColor(), Theme::standard().background);
     EXPECT_EQ(view->insertionPointColor(), Theme::standard().accent);
