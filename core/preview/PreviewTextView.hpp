@@ -68,9 +68,6 @@ public:
     // Points a classic wheel line moves a table.
     static constexpr double wheelLine = 24;
 
-    // The view's scrolling is all done in scrollWheel: it declines responsive scrolling.
-    static bool isCompatibleWithResponsiveScrolling() { return false; }
-
     // (inset width - slack, inset height): a column container is the visible width plus a
     // slack on each side, so its x = slack is the view's left edge.
     platform::Point textContainerOrigin() const override;
