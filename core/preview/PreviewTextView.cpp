@@ -26,14 +26,14 @@ using platform::Rect;
 
 PreviewTextView::PreviewTextView(Rect frame, std::shared_ptr<platform::TextContainer> container)
     : TextView(frame, std::move(container)) {
-    platform::checkMainThread("PreviewTextView::PreviewTextView");
+    platform::checkMainThread();
     registerTableActions();
     // A long document shows its first screen without being laid out to its end.
     setLazyLayoutEnabled(true);
 }
 
 PreviewTextView::PreviewTextView(Rect frame) : TextView(frame) {
-    platform::checkMainThread("PreviewTextView::PreviewTextView");
+    platform::checkMainThread();
     registerTableActions();
     // A long document shows its first screen without being laid out to its end.
     setLazyLayoutEnabled(true);
@@ -49,7 +49,7 @@ void PreviewTextView::registerTableActions() {
 }
 
 Point PreviewTextView::textContainerOrigin() const {
-    platform::checkMainThread("PreviewTextView::textContainerOrigin");
+    platform::checkMainThread();
     const auto* column = dynamic_cast<const ColumnTextContainer*>(textContainer());
     const double slack = column ? column->slack : 0;
     return Point(textContainerInset().width - slack, textContainerInset().height);
@@ -164,7 +164,7 @@ void PreviewTextView::shiftTableLayout(Range range, double dx) {
 }
 
 void PreviewTextView::scrollWheel(const Event& event) {
-    platform::checkMainThread("PreviewTextView::scrollWheel");
+    platform::checkMainThread();
     const double scale = event.hasPreciseScrollingDeltas() ? 1 : wheelLine;
     const double dx = event.scrollingDeltaX() * scale;
     const double dy = event.scrollingDeltaY() * scale;

@@ -132,7 +132,7 @@ void CellMeasurer::remember(const platform::AttributedString& text, Words words,
 }
 
 CellMeasurer::Measure CellMeasurer::measure(const platform::AttributedString& text, Words words) {
-    platform::checkMainThread("CellMeasurer::measure");
+    platform::checkMainThread();
     const std::u16string& string = text.string();
     if (string.empty()) {
         return {};
