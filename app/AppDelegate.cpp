@@ -11,7 +11,7 @@ using platform::Menu;
 using platform::MenuItem;
 
 AppDelegate::AppDelegate(platform::StandardUpdaterController::Settings updaterSettings) {
-    platform::checkMainThread("AppDelegate::init");
+    platform::checkMainThread();
     updaterController_ =
         std::make_shared<platform::StandardUpdaterController>(std::move(updaterSettings));
     // Started before launching has finished: the updater runs from the moment the delegate does.
@@ -19,17 +19,17 @@ AppDelegate::AppDelegate(platform::StandardUpdaterController::Settings updaterSe
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    platform::checkMainThread("AppDelegate::applicationDidFinishLaunching");
+    platform::checkMainThread();
     insertUpdateMenuItem();
 }
 
 bool AppDelegate::applicationSupportsSecureRestorableState() {
-    platform::checkMainThread("AppDelegate::applicationSupportsSecureRestorableState");
+    platform::checkMainThread();
     return true;
 }
 
 void AppDelegate::insertUpdateMenuItem() {
-    platform::checkMainThread("AppDelegate::insertUpdateMenuItem");
+    platform::checkMainThread();
     const std::shared_ptr<Menu>& mainMenu = Application::shared()->mainMenu();
     if (!mainMenu || mainMenu->numberOfItems() == 0)
         return;

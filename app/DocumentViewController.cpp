@@ -9,7 +9,6 @@
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UserDefaults.hpp"
-#include "platform/text/LayoutManager.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
@@ -43,7 +42,7 @@ DocumentViewController::modeFromRawValue(std::string_view raw) {
 DocumentViewController::DocumentViewController(MarkdownDocument& document)
     : document_(&document), documentLife_(document.weak_from_this()),
       tracksDocumentLife_(!documentLife_.expired()), mode_(Mode::edit) {
-    platform::checkMainThread("DocumentViewController::init");
+    platform::checkMainThread();
     std::optional<std::string> stored =
         platform::UserDefaults::standard().stringForKey(modeDefaultsKey);
     mode_ = stored ? modeFromRawValue(*stored).value_or(Mode::edit) : Mode::edit;
@@ -56,7 +55,7 @@ std::shared_ptr<DocumentViewController> DocumentViewController::self() {
 }
 
 void DocumentViewController::loadView() {
-    platform::checkMainThread("DocumentViewController::loadView");
+    platform::checkMainThread();
     auto root = std::make_shared<platform::View>(Rect(0, 0, viewWidth, viewHeight));
 
     auto editor = EditorTextView::make(document_->textStorage(), Theme::standard());
@@ -80,13 +79,13 @@ void DocumentViewController::loadView() {
 }
 
 void DocumentViewController::viewDidAppear() {
-    platform::checkMainThread("DocumentViewController::viewDidAppear");
+    platform::checkMainThread();
     ViewController::viewDidAppear();
     focusActiveView();
 }
 
 void DocumentViewController::documentTextDidChange(const platform::Notification&) {
-    platform::checkMainThread("DocumentViewController::documentTextDidChange");
+    platform::checkMainThread();
     // The editor's own styling changes attributes only; it must neither re-render nor recount.
     if (!contains(document_->textStorage()->editedMask(),
                   platform::TextStorageEditActions::editedCharacters))
@@ -305,7 +304,7 @@ void DocumentViewController::showPreview(bool preservingScroll) {
 }
 
 void DocumentViewController::switchMode(Mode mode) {
-    platform::checkMainThread("DocumentViewController::switchMode");
+    platform::checkMainThread();
     if (mode == mode_)
         return;
     mode_ = mode;
@@ -363,10 +362,7 @@ void DocumentViewController::setScrollFraction(double fraction, platform::Scroll
     std::shared_ptr<platform::View> document = scrollView.documentView();
     // The fraction must land on the final height: lay out the whole text first.
     if (auto* textView = dynamic_cast<platform::TextView*>(document.get()))
-        if (textView->textContainer() && textView->layoutManager()) {
-            textView->layoutManager()->ensureLayout(textView->textContainer());
-            textView->sizeToFit(); // the real height in place of an estimate
-        }
+        textView->layOutToEnd(); // the real height in place of an estimate
     double documentHeight = document ? document->frame().height() : 0;
     double scrollable = documentHeight - clip->bounds().height();
     if (!(scrollable > 0))
@@ -377,7 +373,7 @@ void DocumentViewController::setScrollFraction(double fraction, platform::Scroll
 }
 
 std::vector<DocumentViewController::Heading> DocumentViewController::outlineHeadings() {
-    platform::checkMainThread("DocumentViewController::outlineHeadings");
+    platform::checkMainThread();
     std::vector<Heading> headings;
     if (mode_ == Mode::read) {
         refreshPreviewIfStale();
@@ -391,7 +387,7 @@ std::vector<DocumentViewController::Heading> DocumentViewController::outlineHead
 }
 
 void DocumentViewController::revealHeading(int index) {
-    platform::checkMainThread("DocumentViewController::revealHeading");
+    platform::checkMainThread();
     if (mode_ == Mode::read) {
         const auto& headings = preview().headings();
         if (index < 0 || index >= int(headings.size()))

@@ -57,7 +57,7 @@ public:
     // In edit mode the outline of the text is made on a worker this long after opening and
     // after the last edit, so that the outline menu of a long text opens at once.
     static constexpr double outlineDelay = 1.0;
-    // Size of the root view, in points.
+    // Size of the root view, in points; also the default content size of the document window.
     static constexpr double viewWidth = 860;
     static constexpr double viewHeight = 900;
 

@@ -42,14 +42,15 @@ DocumentWindowController::make(MarkdownDocument& document) {
 }
 
 DocumentWindowController::DocumentWindowController(MarkdownDocument& document)
-    : WindowController(
-          std::make_shared<platform::Window>(platform::Rect(0, 0, contentWidth, contentHeight))),
+    : WindowController(std::make_shared<platform::Window>(platform::Rect(
+          0, 0, DocumentViewController::viewWidth, DocumentViewController::viewHeight))),
       outlineMenu_(std::make_shared<Menu>("Outline")),
       content_(std::make_shared<DocumentViewController>(document)) {
-    platform::checkMainThread("DocumentWindowController::init");
+    platform::checkMainThread();
     std::shared_ptr<platform::Window> window = this->window();
     window->setContentViewController(content_);
-    window->setContentSize(platform::Size(contentWidth, contentHeight));
+    window->setContentSize(
+        platform::Size(DocumentViewController::viewWidth, DocumentViewController::viewHeight));
     window->setContentMinSize(platform::Size(minContentWidth, minContentHeight));
 
     addAction("toggleReadMode:", [this](platform::ActionSender*) { toggleReadMode(); });
@@ -64,7 +65,7 @@ DocumentWindowController::DocumentWindowController(MarkdownDocument& document)
 }
 
 void DocumentWindowController::toggleReadMode() {
-    platform::checkMainThread("DocumentWindowController::toggleReadMode");
+    platform::checkMainThread();
     using Mode = DocumentViewController::Mode;
     content_->switchMode(content_->mode() == Mode::read ? Mode::edit : Mode::read);
     if (auto group = modeControl_.lock())
@@ -72,18 +73,18 @@ void DocumentWindowController::toggleReadMode() {
 }
 
 void DocumentWindowController::modeControlChanged(ToolbarItemGroup& group) {
-    platform::checkMainThread("DocumentWindowController::modeControlChanged");
+    platform::checkMainThread();
     using Mode = DocumentViewController::Mode;
     content_->switchMode(group.selectedIndex() == 1 ? Mode::read : Mode::edit);
 }
 
 void DocumentWindowController::jumpToHeading(int tag) {
-    platform::checkMainThread("DocumentWindowController::jumpToHeading");
+    platform::checkMainThread();
     content_->revealHeading(tag);
 }
 
 bool DocumentWindowController::validateMenuItem(platform::ValidatedMenuItem& item) {
-    platform::checkMainThread("DocumentWindowController::validateMenuItem");
+    platform::checkMainThread();
     if (item.action() == "toggleReadMode:")
         item.setState(content_->mode() == DocumentViewController::Mode::read
                           ? platform::ControlState::on
@@ -92,7 +93,7 @@ bool DocumentWindowController::validateMenuItem(platform::ValidatedMenuItem& ite
 }
 
 void DocumentWindowController::menuNeedsUpdate(Menu& menu) {
-    platform::checkMainThread("DocumentWindowController::menuNeedsUpdate");
+    platform::checkMainThread();
     menu.removeAllItems();
     std::vector<DocumentViewController::Heading> headings = content_->outlineHeadings();
     if (headings.empty()) {
@@ -132,7 +133,7 @@ DocumentWindowController::toolbarAllowedItemIdentifiers(platform::Toolbar&) {
 std::shared_ptr<ToolbarItem>
 DocumentWindowController::toolbarItemForItemIdentifier(platform::Toolbar&,
                                                        const std::string& identifier, bool) {
-    platform::checkMainThread("DocumentWindowController::toolbarItemForItemIdentifier");
+    platform::checkMainThread();
     if (identifier == modeItemIdentifier)
         return makeModeItem();
     if (identifier == outlineItemIdentifier)
@@ -170,7 +171,7 @@ std::shared_ptr<ToolbarItem> DocumentWindowController::makeOutlineItem() {
 }
 
 void DocumentWindowController::showStatistics(const TextStatistics& statistics) {
-    platform::checkMainThread("DocumentWindowController::showStatistics");
+    platform::checkMainThread();
     if (!window())
         return;
     window()->setSubtitle(subtitleForWordCount(statistics.words()));

@@ -35,9 +35,8 @@ public:
     static constexpr const char* toolbarIdentifier = "QuillmereDocument";
     static constexpr const char* frameAutosaveName = "QuillmereDocumentWindow";
     static constexpr const char* noHeadingsTitle = "No Headings";
-    // Window content sizes, in points.
-    static constexpr double contentWidth = 860;
-    static constexpr double contentHeight = 900;
+    // Smallest window content size, in points; the default size is the content view
+    // controller's (DocumentViewController::viewWidth and viewHeight).
     static constexpr double minContentWidth = 380;
     static constexpr double minContentHeight = 260;
 

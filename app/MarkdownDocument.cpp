@@ -20,7 +20,7 @@ MarkdownDocument::MarkdownDocument()
 }
 
 void MarkdownDocument::makeWindowControllers() {
-    platform::checkMainThread("MarkdownDocument::makeWindowControllers");
+    platform::checkMainThread();
     addWindowController(DocumentWindowController::make(*this));
 }
 
@@ -31,7 +31,7 @@ bool MarkdownDocument::readFromData(std::string_view data, const std::string&) {
 }
 
 void MarkdownDocument::installText(std::u16string text, TextFileFormat format) {
-    platform::requireMainThread("MarkdownDocument::installText");
+    platform::requireMainThread();
     fileFormat_ = std::move(format);
     undoManager()->disableUndoRegistration();
     textStorage_->beginEditing();
@@ -41,7 +41,7 @@ void MarkdownDocument::installText(std::u16string text, TextFileFormat format) {
 }
 
 std::string MarkdownDocument::dataOfType(const std::string&) {
-    platform::checkMainThread("MarkdownDocument::dataOfType");
+    platform::checkMainThread();
     TextFileCodec::Encoded encoded = TextFileCodec::encode(textStorage_->string(), fileFormat_);
     fileFormat_ = encoded.format;
     return std::move(encoded.data);
@@ -71,7 +71,7 @@ std::string encodingDisplayName(const platform::StringEncoding& encoding) {
 } // namespace
 
 std::optional<platform::Document::FormatChange> MarkdownDocument::formatChangeForSaving() {
-    platform::checkMainThread("MarkdownDocument::formatChangeForSaving");
+    platform::checkMainThread();
     // UTF-8 holds every text (an unpaired surrogate is written as U+FFFD, still UTF-8): no need
     // to encode the whole text to know.
     if (fileFormat_.encoding == platform::StringEncoding::utf8())
@@ -84,14 +84,14 @@ std::optional<platform::Document::FormatChange> MarkdownDocument::formatChangeFo
 }
 
 bool MarkdownDocument::prepareSavePanel(platform::SavePanel& panel) {
-    platform::checkMainThread("MarkdownDocument::prepareSavePanel");
+    platform::checkMainThread();
     panel.isExtensionHidden = false;
     return Document::prepareSavePanel(panel);
 }
 
 std::shared_ptr<platform::PrintOperation>
 MarkdownDocument::printOperationWithSettings(const PrintInfo::Dictionary& settings) {
-    platform::checkMainThread("MarkdownDocument::printOperationWithSettings");
+    platform::checkMainThread();
     PrintInfo info(printInfo().dictionary());
     for (const auto& [key, value] : settings)
         info.dictionary()[key] = value;

@@ -39,7 +39,7 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 std::optional<platform::FileError>
 PreviewPicture::write(const std::shared_ptr<platform::ViewController>& controller,
                       const std::string& path) const {
-    platform::requireMainThread("PreviewPicture::write");
+    platform::requireMainThread();
     const platform::Size size = layoutSize();
     auto window = std::make_shared<platform::Window>(platform::Rect(platform::Point(), size));
     window->setAppearance(appearance_);

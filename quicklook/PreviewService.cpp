@@ -11,7 +11,7 @@
 namespace quillmere {
 
 PreviewService::PreviewService(const PrincipalClass& principalClass) {
-    platform::requireMainThread("PreviewService");
+    platform::requireMainThread();
     controller_ = principalClass();
     previewing_ = dynamic_cast<PreviewingController*>(controller_.get());
     if (!previewing_) {
@@ -25,7 +25,7 @@ PreviewService::PreviewService(const PrincipalClass& principalClass) {
 PreviewService::~PreviewService() = default;
 
 std::optional<platform::FileError> PreviewService::preparePreview(const platform::URL& url) {
-    platform::requireMainThread("PreviewService::preparePreview");
+    platform::requireMainThread();
     // The answer lives beside the counter so that a handler called after this wait has ended
     // (a faulty controller calling twice) writes into memory that still exists.
     struct Answer {

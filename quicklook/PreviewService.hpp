@@ -2,7 +2,7 @@
 
 #include "quicklook/PreviewingController.hpp"
 
-#include "platform/app/FileAccess.hpp"
+#include "platform/foundation/FileAccess.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <functional>

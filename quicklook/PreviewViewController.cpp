@@ -31,13 +31,13 @@ std::shared_ptr<PreviewViewController> PreviewViewController::make() {
 
 PreviewViewController::PreviewViewController(MakeToken)
     : preview_(std::make_shared<MarkdownPreviewView>(Theme::standard())) {
-    platform::checkMainThread("PreviewViewController");
+    platform::checkMainThread();
 }
 
 PreviewViewController::~PreviewViewController() = default;
 
 void PreviewViewController::loadView() {
-    platform::checkMainThread("PreviewViewController::loadView");
+    platform::checkMainThread();
     setView(preview_);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/app/FileAccess.hpp"
+#include "platform/foundation/FileAccess.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <functional>

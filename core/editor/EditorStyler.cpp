@@ -149,7 +149,7 @@ std::vector<EditorStyler::Segment> EditorStyler::apply(SyntaxSnapshot&& snapshot
 bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::TextStorage& storage,
                                      const std::vector<Segment>& applied,
                                      std::optional<Range> edited) {
-    platform::checkMainThread("EditorStyler::apply");
+    platform::checkMainThread();
     // A snapshot of another version of the text would put attributes in the wrong places.
     if (snapshot.utf16Length() != storage.length())
         return false;
@@ -273,7 +273,7 @@ EditorStyler::changedRun(const std::vector<Segment>& next, const std::vector<Seg
 
 void EditorStyler::setAttributesIfChanged(const AttributeDictionary& attributes, Range range,
                                           platform::TextStorage& storage) {
-    platform::checkMainThread("EditorStyler::setAttributesIfChanged");
+    platform::checkMainThread();
     const Range limit = clampedRange(range, storage.length());
     // The stored runs are read in one walk first: setting attributes changes the runs, and
     // a fresh search per run costs much in a long text.
@@ -289,14 +289,14 @@ void EditorStyler::setAttributesIfChanged(const AttributeDictionary& attributes,
 // MARK: - Styling a fragment
 
 platform::AttributedString EditorStyler::styled(std::u16string_view text) {
-    platform::checkMainThread("EditorStyler::styled");
+    platform::checkMainThread();
     const SyntaxSnapshot snapshot{std::u16string(text)};
     return styledFragment(text, Range{0, snapshot.utf16Length()}, snapshot.tokens());
 }
 
 MutableAttributedString EditorStyler::styledFragment(std::u16string_view text, Range range,
                                                      std::span<const SyntaxToken> tokens) {
-    platform::checkMainThread("EditorStyler::styledFragment");
+    platform::checkMainThread();
     const Range cut = clampedRange(range, static_cast<std::int64_t>(text.size()));
     return styledText(std::u16string(text.substr(static_cast<std::size_t>(cut.location),
                                                  static_cast<std::size_t>(cut.length))),

@@ -99,7 +99,7 @@ void EditorTextView::registerMarkdownActions() {
 
 EditorTextView::Stack EditorTextView::make(const std::shared_ptr<TextStorage>& storage,
                                            const Theme& theme) {
-    platform::checkMainThread("EditorTextView::make");
+    platform::checkMainThread();
     Stack stack = makeScrollingTextView(storage, TextColumn::plain, viewType<EditorTextView>,
                                         platform::Rect(0, 0, 820, 900));
     stack.textView->configure(theme);
@@ -112,19 +112,11 @@ EditorTextView::Stack EditorTextView::make(const std::shared_ptr<TextStorage>& s
 }
 
 void EditorTextView::configure(const Theme& theme) {
-    platform::checkMainThread("EditorTextView::configure");
+    platform::checkMainThread();
     styler_ = std::make_unique<EditorStyler>(theme);
-    setRichText(false);
-    setImportsGraphics(false);
     setAllowsUndo(true);
     setUsesFindBar(true);
     setIncrementalSearchingEnabled(true);
-    setUsesFontPanel(false);
-    setUsesRuler(false);
-    setAutomaticQuoteSubstitutionEnabled(false);
-    setAutomaticDashSubstitutionEnabled(false);
-    setAutomaticLinkDetectionEnabled(false);
-    setSmartInsertDeleteEnabled(false);
     setContinuousSpellCheckingEnabled(true);
     setBackgroundColor(theme.background);
     setInsertionPointColor(theme.accent);
@@ -135,7 +127,7 @@ void EditorTextView::configure(const Theme& theme) {
 // --- Styling ---
 
 void EditorTextView::restyle() {
-    platform::checkMainThread("EditorTextView::restyle");
+    platform::checkMainThread();
     TextStorage* storage = textStorage();
     if (!storage || hasMarkedText())
         return;
@@ -159,7 +151,7 @@ void EditorTextView::restyle() {
 void EditorTextView::textStorageDidProcessEditing(platform::TextStorage& storage,
                                                   platform::TextStorageEditActions editedMask,
                                                   Range editedRange, std::int64_t changeInLength) {
-    platform::requireMainThread("EditorTextView::textStorageDidProcessEditing");
+    platform::requireMainThread();
     // The styler's own changes are attribute-only and come back here: they are ignored.
     if (!platform::contains(editedMask, platform::TextStorageEditActions::editedCharacters))
         return;
@@ -403,14 +395,14 @@ bool EditorTextView::shouldCheckSpelling(Range wordRange) const {
 
 void EditorTextView::setSelectedRanges(std::vector<Range> ranges,
                                        platform::SelectionAffinity affinity, bool stillSelecting) {
-    platform::checkMainThread("EditorTextView::setSelectedRanges");
+    platform::checkMainThread();
     TextView::setSelectedRanges(std::move(ranges), affinity, stillSelecting);
     if (!stillSelecting)
         updateTypingAttributes();
 }
 
 void EditorTextView::didChangeText() {
-    platform::checkMainThread("EditorTextView::didChangeText");
+    platform::checkMainThread();
     TextView::didChangeText();
     updateTypingAttributes();
 }
@@ -458,7 +450,7 @@ void EditorTextView::apply(const MarkdownEditing::Edit& edit,
 }
 
 void EditorTextView::insertNewline(ActionSender* sender) {
-    platform::checkMainThread("EditorTextView::insertNewline");
+    platform::checkMainThread();
     const auto block = isInCodeBlock(selectedRange().location) ? MarkdownEditing::Block::code
                                                                : MarkdownEditing::Block::text;
     const CommandText text = commandText();
@@ -470,7 +462,7 @@ void EditorTextView::insertNewline(ActionSender* sender) {
 }
 
 void EditorTextView::insertTab(ActionSender* sender) {
-    platform::checkMainThread("EditorTextView::insertTab");
+    platform::checkMainThread();
     const CommandText text = commandText();
     if (auto edit = MarkdownEditing::indent(text.text, text.selection,
                                             MarkdownEditing::IndentDirection::indent)) {
@@ -481,7 +473,7 @@ void EditorTextView::insertTab(ActionSender* sender) {
 }
 
 void EditorTextView::insertBacktab(ActionSender*) {
-    platform::checkMainThread("EditorTextView::insertBacktab");
+    platform::checkMainThread();
     const CommandText text = commandText();
     if (auto edit = MarkdownEditing::indent(text.text, text.selection,
                                             MarkdownEditing::IndentDirection::outdent))
@@ -494,33 +486,33 @@ void EditorTextView::toggleWrap(std::u16string_view marker, std::string_view act
 }
 
 void EditorTextView::toggleStrong(ActionSender*) {
-    platform::checkMainThread("EditorTextView::toggleStrong");
+    platform::checkMainThread();
     toggleWrap(u"**", "Bold");
 }
 
 void EditorTextView::toggleEmphasis(ActionSender*) {
-    platform::checkMainThread("EditorTextView::toggleEmphasis");
+    platform::checkMainThread();
     toggleWrap(u"*", "Italic");
 }
 
 void EditorTextView::toggleStrikethrough(ActionSender*) {
-    platform::checkMainThread("EditorTextView::toggleStrikethrough");
+    platform::checkMainThread();
     toggleWrap(u"~~", "Strikethrough");
 }
 
 void EditorTextView::toggleInlineCode(ActionSender*) {
-    platform::checkMainThread("EditorTextView::toggleInlineCode");
+    platform::checkMainThread();
     toggleWrap(u"`", "Code");
 }
 
 void EditorTextView::insertMarkdownLink(ActionSender*) {
-    platform::checkMainThread("EditorTextView::insertMarkdownLink");
+    platform::checkMainThread();
     const CommandText text = commandText();
     apply(text.inText(MarkdownEditing::insertLink(text.text, text.selection)), "Link");
 }
 
 void EditorTextView::applyHeading(ActionSender* sender) {
-    platform::checkMainThread("EditorTextView::applyHeading");
+    platform::checkMainThread();
     const auto* item = dynamic_cast<const platform::MenuItem*>(sender);
     const int level = item ? item->tag() : 0;
     const CommandText text = commandText();
@@ -528,7 +520,7 @@ void EditorTextView::applyHeading(ActionSender* sender) {
 }
 
 bool EditorTextView::validateMenuItem(platform::ValidatedMenuItem& item) {
-    platform::checkMainThread("EditorTextView::validateMenuItem");
+    platform::checkMainThread();
     if (isMarkdownCommand(item.action()))
         return isEditable();
     return TextView::validateMenuItem(item);
@@ -537,7 +529,7 @@ bool EditorTextView::validateMenuItem(platform::ValidatedMenuItem& item) {
 // --- Revealing ---
 
 void EditorTextView::reveal(Range range) {
-    platform::checkMainThread("EditorTextView::reveal");
+    platform::checkMainThread();
     TextStorage* storage = textStorage();
     if (!storage || range.location > storage->length())
         return;

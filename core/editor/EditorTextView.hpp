@@ -41,7 +41,9 @@ public:
     using Stack = ScrollingTextView<EditorTextView>;
 
     // How long the analysis of a long text waits after the last edit, seconds: typing faster
-    // than this defers the analysis until a pause.
+    // than this defers the analysis until a pause. A little more than one frame at 60 Hz: the edits
+    // of one burst share one analysis, and the styling still follows a pause within about two
+    // frames.
     static constexpr double analysisDelay = 0.020;
 
     // On a container that already belongs to a layout manager of a storage.
@@ -173,7 +175,10 @@ private:
     bool replaceWithEdit(const MarkdownEditing::Edit& edit);
 
     std::unique_ptr<EditorStyler> styler_;
-    std::int64_t synchronousStylingLimit_ = 12000;         // UTF-16 units, inclusive
+    // UTF-16 units, inclusive. About six pages of prose, which cmark parses and the styler
+    // restyles in a small part of a frame: up to there a keystroke is styled before the next
+    // draw, and beyond it the parse, which grows with the whole text, would delay the keystroke.
+    std::int64_t synchronousStylingLimit_ = 12000;
     std::vector<SyntaxSnapshot::Segment> appliedSegments_; // as last written; empty: none
     std::optional<PendingEdit> pendingEdit_;               // absent: nothing owed
     std::uint64_t generation_ = 0;                         // character edits; only grows

@@ -47,7 +47,7 @@ MarkdownPreviewView::MarkdownPreviewView(Theme theme)
     : View(initialFrame), theme_(std::move(theme)),
       storage_(std::make_shared<platform::TextStorage>()),
       delegateLink_(std::make_shared<DelegateLink>(*this)) {
-    platform::checkMainThread("MarkdownPreviewView::MarkdownPreviewView");
+    platform::checkMainThread();
     auto made = makeScrollingTextView(storage_, TextColumn::reading, viewType<PreviewTextView>,
                                       initialFrame);
     scrollView_ = std::move(made.scrollView);
@@ -57,7 +57,6 @@ MarkdownPreviewView::MarkdownPreviewView(Theme theme)
 
     content_->setEditable(false);
     content_->setSelectable(true);
-    content_->setRichText(true);
     content_->setUsesFindBar(true);
     content_->setIncrementalSearchingEnabled(true);
     content_->setDelegate(delegateLink_);
@@ -149,7 +148,7 @@ void MarkdownPreviewView::scrollTo(const RenderedHeading& heading) {
 
 bool MarkdownPreviewView::clickedOnLink(platform::TextView&, const platform::AttributeValue& link,
                                         std::int64_t) {
-    platform::checkMainThread("MarkdownPreviewView::clickedOnLink");
+    platform::checkMainThread();
     const platform::URL* url = link.get<platform::URL>();
     if (!url)
         return false;
@@ -165,7 +164,7 @@ bool MarkdownPreviewView::clickedOnLink(platform::TextView&, const platform::Att
 }
 
 void MarkdownPreviewView::textViewDidChangeSelection(platform::TextView&) {
-    platform::checkMainThread("MarkdownPreviewView::textViewDidChangeSelection");
+    platform::checkMainThread();
     content_->revealSelectionInTable();
 }
 
@@ -187,7 +186,6 @@ MarkdownPreviewView::makePrintView(const RenderedMarkdown& rendered, double widt
     view->setEditable(false);
     view->setDrawsBackground(false);
     view->setVerticallyResizable(false);
-    view->setHorizontallyResizable(false);
     view->setAppearance(platform::Appearance::light());
 
     layoutManager->ensureLayout(container.get());

@@ -24,14 +24,14 @@ using platform::Rect;
 
 PreviewTextView::PreviewTextView(Rect frame, std::shared_ptr<platform::TextContainer> container)
     : TextView(frame, std::move(container)) {
-    platform::checkMainThread("PreviewTextView::PreviewTextView");
+    platform::checkMainThread();
     registerTableActions();
     // A long document shows its first screen without being laid out to its end.
     setLazyLayoutEnabled(true);
 }
 
 PreviewTextView::PreviewTextView(Rect frame) : TextView(frame) {
-    platform::checkMainThread("PreviewTextView::PreviewTextView");
+    platform::checkMainThread();
     registerTableActions();
     // A long document shows its first screen without being laid out to its end.
     setLazyLayoutEnabled(true);
@@ -47,7 +47,7 @@ void PreviewTextView::registerTableActions() {
 }
 
 Point PreviewTextView::textContainerOrigin() const {
-    platform::checkMainThread("PreviewTextView::textContainerOrigin");
+    platform::checkMainThread();
     const auto* column = dynamic_cast<const ColumnTextContainer*>(textContainer());
     const double slack = column ? column->slack : 0;
     return Point(textContainerInset().width - slack, textContainerInset().height);
@@ -159,7 +159,7 @@ void PreviewTextView::shiftTableLayout(Range range, double dx) {
 }
 
 void PreviewTextView::scrollWheel(const Event& event) {
-    platform::checkMainThread("PreviewTextView::scrollWheel");
+    platform::checkMainThread();
     const Point point = convertPointFromWindow(event.locationInWindow());
     SidewaysGesture::Decision decision =
         gesture_.feed(event, [&] { return tableForScrolling(point); });

@@ -43,9 +43,6 @@ public:
     // Where the scroll events of the gesture in progress go.
     const SidewaysGesture& gesture() const { return gesture_; }
 
-    // The view's scrolling is all done in scrollWheel: it declines responsive scrolling.
-    static bool isCompatibleWithResponsiveScrolling() { return false; }
-
     // (inset width - slack, inset height): a column container is the visible width plus a
     // slack on each side, so its x = slack is the view's left edge.
     platform::Point textContainerOrigin() const override;

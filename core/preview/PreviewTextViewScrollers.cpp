@@ -110,7 +110,7 @@ void PreviewTextView::layoutTableScrollers() {
 }
 
 void PreviewTextView::scrollerMoved(TableScroller& scroller) {
-    platform::checkMainThread("PreviewTextView::scrollerMoved");
+    platform::checkMainThread();
     if (!scroller.table)
         return;
     const RenderedTable target = *scroller.table;
@@ -147,7 +147,7 @@ void PreviewTextView::setFrameSize(platform::Size size) {
 }
 
 void PreviewTextView::didCompleteLayout(platform::LayoutManager&, platform::TextContainer*, bool) {
-    platform::requireMainThread("PreviewTextView::didCompleteLayout");
+    platform::requireMainThread();
     // How scrollers appear once background layout reaches a table.
     setNeedsLayout(true);
 }

@@ -16,9 +16,7 @@ namespace {
 constexpr std::string_view fadeKey = "fade";
 }
 
-TableScroller::TableScroller(Rect frame) : Scroller(frame) {
-    platform::checkMainThread("TableScroller::TableScroller");
-}
+TableScroller::TableScroller(Rect frame) : Scroller(frame) { platform::checkMainThread(); }
 
 void TableScroller::flash() {
     if (scrollerStyle() != platform::ScrollerStyle::overlay)
@@ -32,7 +30,7 @@ void TableScroller::flash() {
 }
 
 void TableScroller::fade() {
-    platform::checkMainThread("TableScroller::fade");
+    platform::checkMainThread();
     const std::weak_ptr<TableScroller> weak =
         std::static_pointer_cast<TableScroller>(shared_from_this());
     platform::AnimationContext::runAnimationGroup(

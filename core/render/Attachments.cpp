@@ -31,7 +31,7 @@ Point CheckboxAttachmentCell::cellBaselineOffset() const {
 
 void CheckboxAttachmentCell::draw(cairo_t* cr, Rect frame,
                                   const platform::Appearance& appearance) const {
-    platform::checkMainThread("CheckboxAttachmentCell::draw");
+    platform::checkMainThread();
     Rect box = frame.insetBy(0.75, 0.75);
     if (box.isNull()) {
         return;
@@ -76,7 +76,7 @@ Point SymbolAttachmentCell::cellBaselineOffset() const { return Point{0, -2}; }
 
 void SymbolAttachmentCell::draw(cairo_t* cr, Rect frame,
                                 const platform::Appearance& appearance) const {
-    platform::checkMainThread("SymbolAttachmentCell::draw");
+    platform::checkMainThread();
     if (symbol) {
         symbol->draw(cr, frame, appearance);
     }
@@ -95,20 +95,20 @@ Size ImageAttachmentCell::fittedSize(double maxWidth) const {
 
 Rect ImageAttachmentCell::cellFrame(platform::TextContainer* container, Rect proposedLineFragment,
                                     Point glyphPosition, std::int64_t) const {
-    platform::requireMainThread("ImageAttachmentCell::cellFrame");
+    platform::requireMainThread();
     double padding = container ? container->lineFragmentPadding() : 0;
     double available = proposedLineFragment.maxX() - glyphPosition.x - padding;
     return Rect(Point{}, fittedSize(available));
 }
 
 Size ImageAttachmentCell::cellSize() const {
-    platform::requireMainThread("ImageAttachmentCell::cellSize");
+    platform::requireMainThread();
     return fittedSize(picture.size().width);
 }
 
 void ImageAttachmentCell::draw(cairo_t* cr, Rect frame,
                                const platform::Appearance& appearance) const {
-    platform::checkMainThread("ImageAttachmentCell::draw");
+    platform::checkMainThread();
     picture.draw(cr, frame, appearance);
 }
 

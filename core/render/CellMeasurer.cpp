@@ -27,7 +27,10 @@ CellMeasurer::CellMeasurer()
 
 namespace {
 
-// Cells past this many are measured without remembering them.
+// Cells past this many are measured without remembering them. Repeated cells come from a short
+// list ("yes", "no", units, small numbers), which this holds many times over; a table with more
+// distinct cells than this gains little from remembering them, and the bound keeps one
+// rendering's cache to about a megabyte (an entry is a short text, a font and a measure).
 constexpr std::size_t cacheCapacity = 4096;
 
 // The font of a text that is one run of one font and holds no attachment; null otherwise.
@@ -129,7 +132,7 @@ void CellMeasurer::remember(const platform::AttributedString& text, Words words,
 }
 
 CellMeasurer::Measure CellMeasurer::measure(const platform::AttributedString& text, Words words) {
-    platform::checkMainThread("CellMeasurer::measure");
+    platform::checkMainThread();
     const std::u16string& string = text.string();
     if (string.empty()) {
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/GLibHandles.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/text/AttributedString.hpp"

@@ -16,7 +16,7 @@ RenderedMarkdown MarkdownRenderer::render(std::u16string_view text) const {
 }
 
 RenderedMarkdown MarkdownRenderer::render(const ParsedMarkdown& parsed) const {
-    platform::checkMainThread("MarkdownRenderer::render");
+    platform::checkMainThread();
     RenderPass pass(theme, baseURL, imageLoader);
     pass.pictureScale = pictureScale;
     pass.remainingPictureBudget = pictureBudget;

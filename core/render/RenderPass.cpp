@@ -67,7 +67,7 @@ platform::Font RenderPass::monospacedFont(double size, platform::FontWeight weig
 }
 
 RenderedMarkdown RenderPass::renderDocument(const ParsedMarkdown& parsed) {
-    platform::checkMainThread("RenderPass::renderDocument");
+    platform::checkMainThread();
     // The rendered text is rarely longer than its source (markup is dropped, list markers are
     // added), and where markup is dense its attributes change every dozen units or so. Room for
     // that up front spares copying the text and its runs again and again as they grow.

@@ -93,7 +93,7 @@ void RenderPass::renderImage(const SyntaxNode& node, const InlineStyle& style,
         }
     }
 
-    platform::checkMainThread("RenderPass::renderImage");
+    platform::checkMainThread();
     into.append(attachmentString(missingPictureCell(style.font.pointSize() * 0.9)));
 
     std::u16string label = renderText::trimmed(ParsedMarkdown::plainText(node));

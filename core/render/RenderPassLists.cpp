@@ -49,7 +49,7 @@ bool isParagraph(const SyntaxNode* node) { return node->kind() == Kind::paragrap
 } // namespace
 
 bool RenderPass::isLoose(SyntaxNodes items) {
-    platform::checkMainThread("RenderPass::isLoose");
+    platform::checkMainThread();
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto children = items[i]->children();
         std::size_t paragraphs = 0;

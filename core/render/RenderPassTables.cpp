@@ -42,7 +42,7 @@ std::vector<double> clampedWidths(const std::vector<double>& natural,
 
 // The rows of a table: the header's cells, then each body row's.
 std::vector<std::vector<const SyntaxNode*>> tableRows(const SyntaxNode& table) {
-    platform::checkMainThread("RenderPass::renderTable");
+    platform::checkMainThread();
     std::vector<std::vector<const SyntaxNode*>> rows;
     auto addRow = [&](const SyntaxNode& row) {
         rows.emplace_back(row.children().begin(), row.children().end());
@@ -78,13 +78,13 @@ platform::TextAlignment paragraphAlignment(const SyntaxNode& table, std::size_t 
 
 std::vector<double> RenderPass::minimumColumnWidths(const std::vector<double>& natural,
                                                     const std::vector<double>& minimum) {
-    platform::checkMainThread("RenderPass::minimumColumnWidths");
+    platform::checkMainThread();
     return clampedWidths(natural, minimum, minimumFloor);
 }
 
 std::vector<double> RenderPass::comfortableColumnWidths(const std::vector<double>& natural,
                                                         const std::vector<double>& minimum) {
-    platform::checkMainThread("RenderPass::comfortableColumnWidths");
+    platform::checkMainThread();
     return clampedWidths(natural, minimum, comfortableFloor);
 }
 

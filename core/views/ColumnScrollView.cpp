@@ -21,9 +21,7 @@ using platform::Size;
 using platform::TextContainer;
 using platform::TextView;
 
-ColumnScrollView::ColumnScrollView(Rect frame) : ScrollView(frame) {
-    platform::checkMainThread("ColumnScrollView::ColumnScrollView");
-}
+ColumnScrollView::ColumnScrollView(Rect frame) : ScrollView(frame) { platform::checkMainThread(); }
 
 void ColumnScrollView::setMaxContentWidth(double width) {
     maxContentWidth_ = width;
@@ -37,7 +35,7 @@ double ColumnScrollView::columnInset(double visibleWidth) const {
 }
 
 void ColumnScrollView::tile() {
-    platform::checkMainThread("ColumnScrollView::tile");
+    platform::checkMainThread();
     ScrollView::tile();
     const auto textView = std::dynamic_pointer_cast<TextView>(documentView());
     if (!textView)
@@ -105,7 +103,7 @@ void ColumnScrollView::scrollToTopAfterPinning() {
 }
 
 void ColumnScrollView::scrollClipView(ClipView& clip, Point point) {
-    platform::checkMainThread("ColumnScrollView::scrollClipView");
+    platform::checkMainThread();
     if (!pinsTop_)
         point.y = settleEstimatedEnd(clip, point.y);
     ScrollView::scrollClipView(clip, Point(point.x, pinsTop_ ? 0 : point.y));
@@ -128,7 +126,7 @@ double ColumnScrollView::settleEstimatedEnd(const ClipView& clip, double y) {
 }
 
 void ColumnScrollView::setFrameSize(Size size) {
-    platform::checkMainThread("ColumnScrollView::setFrameSize");
+    platform::checkMainThread();
     // Not through changePinned: the base class tiles, and that tile must not pin again.
     if (pinsTop_ || contentView()->bounds().minY() > verticalInset) {
         ScrollView::setFrameSize(size);
@@ -143,7 +141,7 @@ void ColumnScrollView::setFrameSize(Size size) {
 ScrollingTextView<TextView>
 makeScrollingTextView(const std::shared_ptr<platform::TextStorage>& storage, TextColumn column,
                       TextViewMaker makeView, Rect frame) {
-    platform::checkMainThread("makeScrollingTextView");
+    platform::checkMainThread();
     constexpr double largest = std::numeric_limits<double>::max();
     auto layoutManager = std::make_shared<QuillmereLayoutManager>();
     // A storage is shown by at most the one view built last.
@@ -174,7 +172,6 @@ makeScrollingTextView(const std::shared_ptr<platform::TextStorage>& storage, Tex
     textView->setMinSize(Size(0, 0));
     textView->setMaxSize(Size(largest, largest));
     textView->setVerticallyResizable(true);
-    textView->setHorizontallyResizable(false);
     textView->setAutoresizingMask(platform::Autoresizing::widthSizable);
     textView->setFrameOrigin(Point(0, 0));
 

@@ -14,7 +14,7 @@ std::shared_ptr<Application>& sharedSlot() {
 } // namespace
 
 std::shared_ptr<Application> Application::shared() {
-    requireMainThread("Application::shared");
+    requireMainThread();
     std::shared_ptr<Application>& slot = sharedSlot();
     if (!slot)
         slot = std::make_shared<Application>();
@@ -53,7 +53,7 @@ std::shared_ptr<Responder> Application::chainStart() {
 }
 
 void Application::finishLaunching() {
-    requireMainThread("Application::finishLaunching");
+    requireMainThread();
     if (launched_)
         return;
     launched_ = true;

@@ -83,7 +83,7 @@ std::string Document::windowTitle() const {
 }
 
 std::optional<FileError> Document::readFromURL(const URL& url, const std::string& typeName) {
-    requireMainThread("Document::readFromURL");
+    requireMainThread();
     std::string path = url.filePath().value_or(url.string());
     FileStamp stamp = FileStamp::of(path);
     FileContents contents = readWholeFile(path);
@@ -282,7 +282,7 @@ bool Document::writeToFile(const std::string& path, Report report) {
 }
 
 bool Document::saveToPath(const std::string& path) {
-    requireMainThread("Document::saveToPath");
+    requireMainThread();
     if (!writeToFile(path, Report::always))
         return false;
     removeDraft();

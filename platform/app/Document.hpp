@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/app/DocumentAlerts.hpp"
-#include "platform/app/FileAccess.hpp"
 #include "platform/app/PrintInfo.hpp"
+#include "platform/foundation/FileAccess.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/views/Responder.hpp"
 #include "platform/views/WindowController.hpp"

@@ -45,7 +45,7 @@ void DocumentController::addDocument(const std::shared_ptr<Document>& document) 
 }
 
 int DocumentController::reopenDrafts() {
-    requireMainThread("DocumentController::reopenDrafts");
+    requireMainThread();
     if (draftFolder_.empty())
         return 0;
     std::vector<std::pair<std::int64_t, std::string>> drafts;
@@ -85,7 +85,7 @@ int DocumentController::reopenDrafts() {
 }
 
 std::shared_ptr<Document> DocumentController::newDocument() {
-    requireMainThread("DocumentController::newDocument");
+    requireMainThread();
     std::shared_ptr<Document> document = factory_();
     if (!document)
         return nullptr;
@@ -96,7 +96,7 @@ std::shared_ptr<Document> DocumentController::newDocument() {
 }
 
 std::shared_ptr<Document> DocumentController::openDocument(const std::string& path) {
-    requireMainThread("DocumentController::openDocument");
+    requireMainThread();
     if (auto open = documentForPath(path)) {
         open->showWindows();
         return open;

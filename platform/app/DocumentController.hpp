@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/app/DocumentAlerts.hpp"
-#include "platform/app/FileAccess.hpp"
+#include "platform/foundation/FileAccess.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <functional>

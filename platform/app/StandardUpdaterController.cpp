@@ -93,7 +93,7 @@ UserDefaults& StandardUpdaterController::defaults() const {
 }
 
 void StandardUpdaterController::startUpdater() {
-    requireMainThread("StandardUpdaterController::startUpdater");
+    requireMainThread();
     if (settings_.feedURL.empty())
         return;
     long long launches = defaults().integerForKey(launchCountKey) + 1;
@@ -132,7 +132,7 @@ void StandardUpdaterController::scheduleBackgroundCheck() {
 }
 
 void StandardUpdaterController::checkForUpdates() {
-    requireMainThread("StandardUpdaterController::checkForUpdates");
+    requireMainThread();
     if (settings_.feedURL.empty()) {
         if (settings_.userDriver)
             settings_.userDriver->showUpdatesFromPackageManager();

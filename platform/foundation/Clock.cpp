@@ -40,7 +40,7 @@ std::shared_ptr<Clock> Clock::currentShared() {
 }
 
 void Clock::setCurrent(std::shared_ptr<Clock> clock) {
-    requireMainThread("Clock::setCurrent");
+    requireMainThread();
     installedClock() = std::move(clock);
 }
 
@@ -53,7 +53,7 @@ struct SystemClock::Pending {
 double SystemClock::now() const { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
 Clock::TimerId SystemClock::schedule(double delay, std::function<void()> action) {
-    checkMainThread("SystemClock::schedule");
+    checkMainThread();
     const TimerId id = nextId_++;
     auto pending = std::make_shared<Pending>();
     pending->action = std::move(action);
@@ -95,7 +95,7 @@ void SystemClock::cancel(TimerId id) {
 }
 
 Clock::TimerId ManualClock::schedule(double delay, std::function<void()> action) {
-    checkMainThread("ManualClock::schedule");
+    checkMainThread();
     const TimerId id = nextId_++;
     const double deadline = now_ + std::max(0.0, delay);
     timers_.emplace(Key{deadline, id}, std::move(action));
@@ -113,7 +113,7 @@ void ManualClock::cancel(TimerId id) {
 }
 
 void ManualClock::advance(double seconds) {
-    checkMainThread("ManualClock::advance");
+    checkMainThread();
     const double target = now_ + std::max(0.0, seconds);
     while (!timers_.empty() && timers_.begin()->first.deadline <= target) {
         auto first = timers_.begin();

@@ -33,7 +33,7 @@ bool sameTarget(const std::weak_ptr<const void>& a, const std::weak_ptr<const vo
 
 void performAfterDelay(double delay, std::weak_ptr<const void> target, std::string key,
                        std::function<void()> action) {
-    checkMainThread("performAfterDelay");
+    checkMainThread();
     static std::uint64_t nextSerial = 1;
     const std::uint64_t serial = nextSerial++;
     // Requests left behind on a replaced clock can never run: drop them.
@@ -50,7 +50,7 @@ void performAfterDelay(double delay, std::weak_ptr<const void> target, std::stri
 }
 
 void cancelPerform(const std::weak_ptr<const void>& target, std::string_view key) {
-    checkMainThread("cancelPerform");
+    checkMainThread();
     auto& waiting = requests();
     for (auto it = waiting.begin(); it != waiting.end();) {
         if (it->second.key == key && sameTarget(it->second.target, target)) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -13,9 +14,27 @@ const std::thread::id mainThreadId = std::this_thread::get_id();
 // Set once at start-up by tests or the host; read from any thread.
 std::atomic<MainThreadViolationMode> violationMode{MainThreadViolationMode::report};
 
-void reportViolation(const char* where) {
-    std::fprintf(stderr, "Quillmere: %s was called off the main thread\n",
-                 where ? where : "(unknown)");
+// The tree's root as the compiler saw it, taken from this file's own path, so that a report
+// names a file from the root ("core/editor/EditorTextView.cpp") wherever the tree was built.
+constexpr std::string_view thisFile = __FILE__;
+constexpr std::string_view thisFileInTree = "platform/foundation/MainThread.cpp";
+
+std::string_view pathInTree(std::string_view path) {
+    if (thisFile.ends_with(thisFileInTree)) {
+        const std::string_view root = thisFile.substr(0, thisFile.size() - thisFileInTree.size());
+        if (path.starts_with(root))
+            path.remove_prefix(root.size());
+    }
+    return path;
+}
+
+// "Quillmere: void quillmere::EditorTextView::restyle() (core/editor/EditorTextView.cpp:140)
+// was called off the main thread".
+void reportViolation(const std::source_location& where) {
+    const std::string_view file = pathInTree(where.file_name());
+    std::fprintf(stderr, "Quillmere: %s (%.*s:%u) was called off the main thread\n",
+                 where.function_name(), static_cast<int>(file.size()), file.data(),
+                 static_cast<unsigned>(where.line()));
 }
 
 } // namespace
@@ -26,7 +45,7 @@ void setMainThreadViolationMode(MainThreadViolationMode mode) { violationMode.st
 
 MainThreadViolationMode mainThreadViolationMode() { return violationMode.load(); }
 
-void checkMainThread(const char* where) {
+void checkMainThread(std::source_location where) {
     if (isMainThread())
         return;
     reportViolation(where);
@@ -34,7 +53,7 @@ void checkMainThread(const char* where) {
         std::abort();
 }
 
-void requireMainThread(const char* where) {
+void requireMainThread(std::source_location where) {
     if (isMainThread())
         return;
     reportViolation(where);

@@ -35,7 +35,7 @@ RunLoop& RunLoop::main() {
 }
 
 void RunLoop::run() {
-    requireMainThread("RunLoop::run");
+    requireMainThread();
     GMainLoop* loop = g_main_loop_new(g_main_context_default(), FALSE);
     loops_.push_back(loop);
     ++depth_;
@@ -46,14 +46,14 @@ void RunLoop::run() {
 }
 
 void RunLoop::quit() {
-    checkMainThread("RunLoop::quit");
+    checkMainThread();
     if (!loops_.empty()) {
         g_main_loop_quit(loops_.back());
     }
 }
 
 std::size_t RunLoop::runPending() {
-    requireMainThread("RunLoop::runPending");
+    requireMainThread();
     std::size_t iterations = 0;
     while (g_main_context_iteration(g_main_context_default(), FALSE)) {
         ++iterations;
@@ -62,7 +62,7 @@ std::size_t RunLoop::runPending() {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
-    requireMainThread("RunLoop::runUntil");
+    requireMainThread();
     const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutSeconds * 1e6);
     // Wakes the blocking iteration at the deadline in case nothing else does.
     const guint guard = g_timeout_add_full(
@@ -84,7 +84,7 @@ void RunLoop::post(std::function<void()> action) {
 }
 
 RunLoop::SourceId RunLoop::performAtEndOfTurn(std::function<void()> action) {
-    checkMainThread("RunLoop::performAtEndOfTurn");
+    checkMainThread();
     const SourceId id = nextId_++;
     // An idle source of high priority added while an event is dispatched is dispatched in the
     // next iteration of the context, ahead of any further event.
@@ -96,7 +96,7 @@ RunLoop::SourceId RunLoop::performAtEndOfTurn(std::function<void()> action) {
 }
 
 void RunLoop::cancel(SourceId id) {
-    checkMainThread("RunLoop::cancel");
+    checkMainThread();
     auto found = endOfTurn_.find(id);
     if (found == endOfTurn_.end()) {
         return;

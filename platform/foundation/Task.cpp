@@ -151,7 +151,7 @@ Task Task::promise_type::get_return_object() {
 }
 
 void Task::start(std::shared_ptr<void> closure) {
-    requireMainThread("Task::run");
+    requireMainThread();
     if (!state_ || state_->started) {
         return;
     }
@@ -161,7 +161,7 @@ void Task::start(std::shared_ptr<void> closure) {
 }
 
 void Task::cancel() const {
-    checkMainThread("Task::cancel");
+    checkMainThread();
     if (!state_ || state_->cancelled) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/foundation/URL.hpp"
 
+#include "platform/foundation/GLibHandles.hpp"
+
 #include <glib.h>
 
 #include <cctype>
@@ -9,11 +11,6 @@
 namespace platform {
 
 namespace {
-
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 std::string takeString(char* text) {
     GCharPtr owner(text);

@@ -21,7 +21,7 @@ UndoManager::~UndoManager() {
 }
 
 void UndoManager::registerUndo(std::function<void()> action, const void* target) {
-    checkMainThread("UndoManager::registerUndo");
+    checkMainThread();
     if (disabled_ > 0 || !action) {
         return;
     }
@@ -81,7 +81,7 @@ std::string UndoManager::redoMenuItemTitle() const {
 }
 
 void UndoManager::beginUndoGrouping() {
-    checkMainThread("UndoManager::beginUndoGrouping");
+    checkMainThread();
     if (level_ == 0) {
         open_ = Group{};
         automatic_ = false;
@@ -90,7 +90,7 @@ void UndoManager::beginUndoGrouping() {
 }
 
 void UndoManager::endUndoGrouping() {
-    checkMainThread("UndoManager::endUndoGrouping");
+    checkMainThread();
     if (level_ == 0) {
         reportMisuse("endUndoGrouping without an open group");
         return;
@@ -145,7 +145,7 @@ bool UndoManager::canUndo() const {
 }
 
 void UndoManager::undo() {
-    checkMainThread("UndoManager::undo");
+    checkMainThread();
     if (mode_ != Mode::normal) {
         reportMisuse("undo while undoing or redoing");
         return;
@@ -167,7 +167,7 @@ void UndoManager::undo() {
 }
 
 void UndoManager::redo() {
-    checkMainThread("UndoManager::redo");
+    checkMainThread();
     if (mode_ != Mode::normal) {
         reportMisuse("redo while undoing or redoing");
         return;
@@ -210,7 +210,7 @@ void UndoManager::runGroup(Group group, Mode mode) {
 }
 
 void UndoManager::removeAllActions() {
-    checkMainThread("UndoManager::removeAllActions");
+    checkMainThread();
     undoStack_.clear();
     redoStack_.clear();
     open_ = Group{};
@@ -225,7 +225,7 @@ void UndoManager::removeAllActions() {
 }
 
 void UndoManager::removeAllActions(const void* target) {
-    checkMainThread("UndoManager::removeAllActions");
+    checkMainThread();
     const auto strip = [target](std::vector<Group>& stack) {
         for (Group& group : stack) {
             std::erase_if(group.actions,

@@ -63,7 +63,6 @@ public:
     void setGroupsByEvent(bool groupsByEvent) { groupsByEvent_ = groupsByEvent; }
 
     // Most steps kept; the oldest go first. 0: no limit.
-    std::size_t levelsOfUndo() const { return levelsOfUndo_; }
     void setLevelsOfUndo(std::size_t levels);
 
     // Registration is off after more disable calls than enable calls.
@@ -73,8 +72,6 @@ public:
 
     bool canUndo() const;
     bool canRedo() const { return !redoStack_.empty(); }
-    bool isUndoing() const { return mode_ == Mode::undoing; }
-    bool isRedoing() const { return mode_ == Mode::redoing; }
 
     // Closes the group opened for this event, then undoes the last step. Ignored (and reported)
     // while an explicit group is open, and while undoing or redoing.

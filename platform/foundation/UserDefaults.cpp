@@ -61,7 +61,7 @@ using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
 
 UserDefaults& UserDefaults::standard() {
-    checkMainThread("UserDefaults::standard");
+    checkMainThread();
     auto& defaults = installedDefaults();
     if (!defaults) {
         defaults = std::make_shared<UserDefaults>(defaultPath());
@@ -70,7 +70,7 @@ UserDefaults& UserDefaults::standard() {
 }
 
 void UserDefaults::setStandard(std::shared_ptr<UserDefaults> defaults) {
-    requireMainThread("UserDefaults::setStandard");
+    requireMainThread();
     installedDefaults() = std::move(defaults);
 }
 
@@ -179,7 +179,7 @@ void UserDefaults::setDouble(std::string_view key, double value) {
 }
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
-    checkMainThread("UserDefaults::removeObjectForKey");
+    checkMainThread();
     auto found = values_.find(key);
     if (found == values_.end()) {
         return;
@@ -190,7 +190,7 @@ void UserDefaults::removeObjectForKey(std::string_view key) {
 }
 
 void UserDefaults::set(std::string_view key, std::string text) {
-    checkMainThread("UserDefaults::set");
+    checkMainThread();
     auto found = values_.find(key);
     if (found != values_.end() && found->second == text && !dirty_) {
         return;

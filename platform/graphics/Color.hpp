@@ -48,7 +48,6 @@ public:
     Color resolved(const Appearance& appearance) const;
     // Components of a static colour; a dynamic colour answers for the light appearance.
     RGBA components() const { return resolve(Appearance::light()); }
-    double alphaComponent() const { return components().alpha; }
 
     // The same colour with its alpha replaced. For a dynamic colour the result is a new
     // dynamic colour (a new identity) that resolves the original and then replaces the alpha.

@@ -290,18 +290,6 @@ std::optional<Font> Font::make(const FontDescriptor& descriptor, double size) {
     return Font(registry.fontLocked(concrete, normalizedSize(size)));
 }
 
-void Font::setSystemFontFamily(std::string family) {
-    FontRegistry& registry = FontRegistry::shared();
-    std::lock_guard lock(registry.mutex);
-    registry.systemFamily = std::move(family);
-}
-
-void Font::setMonospacedSystemFontFamily(std::string family) {
-    FontRegistry& registry = FontRegistry::shared();
-    std::lock_guard lock(registry.mutex);
-    registry.monospacedFamily = std::move(family);
-}
-
 const std::string& Font::fontName() const { return impl_->fontName; }
 const std::string& Font::familyName() const { return impl_->descriptor.family(); }
 double Font::pointSize() const { return impl_->pointSize; }

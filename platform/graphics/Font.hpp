@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/GLibHandles.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
@@ -82,8 +83,8 @@ public:
     // The system font of the default size and regular weight.
     Font();
 
-    // The desktop's user-interface font (family from setSystemFontFamily). A size that is not
-    // a positive finite number becomes defaultSize.
+    // The user-interface font (fontconfig's "sans-serif"). A size that is not a positive finite
+    // number becomes defaultSize.
     static Font systemFont(double size, FontWeight weight = FontWeight::regular);
     static Font monospacedSystemFont(double size, FontWeight weight);
     // The system font with tabular (equal-width) figures.
@@ -92,11 +93,6 @@ public:
     // the descriptor's weight class (bold or not) and slant (italic or not): a family without a
     // bold face yields nothing for a bold descriptor, never a synthesised emboldening.
     static std::optional<Font> make(const FontDescriptor& descriptor, double size);
-
-    // The families behind the system fonts ("sans-serif" and "monospace" unless set; the GTK
-    // host sets the desktop's). Fonts made before a change keep their family.
-    static void setSystemFontFamily(std::string family);
-    static void setMonospacedSystemFontFamily(std::string family);
 
     // PostScript name of the face fontconfig picks ("DejaVuSans-Bold").
     const std::string& fontName() const;

@@ -1,25 +1,16 @@
 #pragma once
 
-// Owning handles for the C objects of GLib, Pango, Cairo and fontconfig, so that nothing
-// leaks on an early return. Each is a std::unique_ptr with the library's release function.
+// Owning handles for the C objects of Pango, Cairo and fontconfig, so that nothing leaks on an
+// early return. Each is a std::unique_ptr with the library's release function. GLib's own
+// (GObjects, errors, strings) are in platform/foundation/GLibHandles.hpp.
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <glib-object.h>
 #include <pango/pango.h>
 
 #include <memory>
 
 namespace platform {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const {
-        if (object)
-            g_object_unref(object);
-    }
-};
-// Any GObject (PangoContext, PangoLayout, PangoFontMap, GdkPixbuf, RsvgHandle, ...).
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct PangoFontDescriptionFree {
     void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
@@ -55,11 +46,6 @@ struct FcPatternRelease {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
 using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternRelease>;
-
-struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 // Saves the Cairo state on construction and restores it on destruction.
 class CairoSaveGuard {

@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.hpp"
 
-#include "platform/app/FileAccess.hpp"
+#include "platform/foundation/FileAccess.hpp"
+#include "platform/foundation/GLibHandles.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/graphics/SVGReferences.hpp"
 #include "platform/graphics/ScaledPNG.hpp"

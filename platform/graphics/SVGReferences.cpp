@@ -1,6 +1,6 @@
 #include "platform/graphics/SVGReferences.hpp"
 
-#include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/foundation/GLibHandles.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -16,11 +16,6 @@ namespace {
 // SVGs embedding SVGs embedding many pictures grow without end.
 constexpr int maxNesting = 4;
 constexpr int maxReferences = 256;
-
-struct GFree {
-    void operator()(void* memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 struct Measuring {
     int references = 0; // visited so far

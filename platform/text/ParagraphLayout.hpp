@@ -6,6 +6,8 @@
 // offset that leaves this class is a UTF-16 offset from the paragraph's first character, and
 // every length is in points (Pango units are converted here and nowhere else).
 
+#include "platform/foundation/GLibHandles.hpp"
+
 #include <pango/pango.h>
 
 #include <cairo.h>
@@ -22,11 +24,8 @@
 namespace platform {
 
 // Owning handles for the Pango objects the typesetter keeps.
-struct PangoObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using PangoLayoutHandle = std::unique_ptr<PangoLayout, PangoObjectDeleter>;
-using PangoContextHandle = std::unique_ptr<PangoContext, PangoObjectDeleter>;
+using PangoLayoutHandle = GObjectPtr<PangoLayout>;
+using PangoContextHandle = GObjectPtr<PangoContext>;
 
 // The Pango context every typesetter of this layer uses: 72 dpi so that one point is one unit,
 // unhinted metrics and unrounded glyph positions so that geometry does not depend on the

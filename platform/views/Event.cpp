@@ -51,16 +51,6 @@ Event& Event::withCharactersIgnoringModifiers(std::u16string characters) {
     return *this;
 }
 
-Event& Event::withRepeat(bool isARepeat) {
-    isARepeat_ = isARepeat;
-    return *this;
-}
-
-Event& Event::withTrackingArea(TrackingArea* area) {
-    trackingArea_ = area;
-    return *this;
-}
-
 Event& Event::withLocation(Point locationInWindow) {
     location_ = locationInWindow;
     return *this;
@@ -74,22 +64,5 @@ Event& Event::withType(EventType type) {
 unsigned Event::pressedMouseButtons() { return pressedButtons; }
 
 void Event::setPressedMouseButtons(unsigned buttons) { pressedButtons = buttons; }
-
-bool Event::isMouseEvent() const {
-    switch (type_) {
-    case EventType::leftMouseDown:
-    case EventType::leftMouseUp:
-    case EventType::leftMouseDragged:
-    case EventType::rightMouseDown:
-    case EventType::rightMouseUp:
-    case EventType::rightMouseDragged:
-    case EventType::mouseMoved:
-    case EventType::mouseEntered:
-    case EventType::mouseExited:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace platform

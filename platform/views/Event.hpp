@@ -86,8 +86,6 @@ enum class Key {
     pageDown,
 };
 
-class TrackingArea;
-
 // One input event, in the window's coordinates (points, flipped, from the top left of the
 // content area). A value: the host makes one per input and hands it to Window::sendEvent.
 //
@@ -132,13 +130,8 @@ public:
     EventPhase phase() const { return phase_; }
     EventPhase momentumPhase() const { return momentumPhase_; }
 
-    // The tracking area that caused a mouseEntered or mouseExited event; null otherwise.
-    TrackingArea* trackingArea() const { return trackingArea_; }
-
     // Builders for the fields the factories leave at their defaults.
     Event& withCharactersIgnoringModifiers(std::u16string characters);
-    Event& withRepeat(bool isARepeat);
-    Event& withTrackingArea(TrackingArea* area);
     Event& withLocation(Point locationInWindow);
     Event& withType(EventType type);
 
@@ -146,8 +139,6 @@ public:
     // bit 2 the middle one). The host (or Window::sendEvent) keeps it current.
     static unsigned pressedMouseButtons();
     static void setPressedMouseButtons(unsigned buttons);
-
-    bool isMouseEvent() const;
 
 private:
     Event() = default;
@@ -166,7 +157,6 @@ private:
     bool precise_ = false;
     EventPhase phase_ = EventPhase::none;
     EventPhase momentumPhase_ = EventPhase::none;
-    TrackingArea* trackingArea_ = nullptr; // non-owning; lives while the event is dispatched
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/views/LinkSafety.hpp"
 
+#include "platform/foundation/GLibHandles.hpp"
 #include "platform/foundation/URL.hpp"
 
 #include <gio/gio.h>
@@ -55,8 +56,7 @@ bool hasProgramExtension(std::string_view path) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size())
         return false;
-    std::unique_ptr<char, decltype(&g_free)> extension(g_ascii_strdown(name.c_str() + dot + 1, -1),
-                                                       g_free);
+    const GCharPtr extension(g_ascii_strdown(name.c_str() + dot + 1, -1));
     return std::any_of(programExtensions.begin(), programExtensions.end(),
                        [&](const char* e) { return std::string_view(e) == extension.get(); });
 }
@@ -66,8 +66,7 @@ bool isProgramByName(const std::string& path) {
     if (hasProgramExtension(path))
         return true;
     gboolean uncertain = false;
-    std::unique_ptr<char, decltype(&g_free)> type(
-        g_content_type_guess(path.c_str(), nullptr, 0, &uncertain), g_free);
+    const GCharPtr type(g_content_type_guess(path.c_str(), nullptr, 0, &uncertain));
     return !uncertain && isProgramType(type.get());
 }
 
@@ -112,8 +111,7 @@ LinkVerdict judgeLink(const std::string& url) {
             return {LinkTreatment::refuse, refusal(parsed->path())};
         return {LinkTreatment::ask, {}};
     }
-    std::unique_ptr<char, decltype(&g_free)> scheme(g_ascii_strdown(parsed->scheme()->c_str(), -1),
-                                                    g_free);
+    const GCharPtr scheme(g_ascii_strdown(parsed->scheme()->c_str(), -1));
     const std::string_view name = scheme.get();
     if (name == "http" || name == "https" || name == "mailto")
         return {LinkTreatment::open, {}};

@@ -43,11 +43,11 @@ ScrollView::ScrollView(Rect frame) : View(frame), style_(Scroller::preferredScro
     contentView_ = std::make_shared<ClipView>();
     addSubview(contentView_);
     tile();
-    auto page = [this] { return std::max(1.0, contentView_->bounds().height() - pageScroll_); };
+    auto page = [this] { return std::max(1.0, contentView_->bounds().height() - pageScroll); };
     addAction("scrollPageDown:", [this, page](ActionSender*) { scrollVerticallyBy(page()); });
     addAction("scrollPageUp:", [this, page](ActionSender*) { scrollVerticallyBy(-page()); });
-    addAction("scrollLineDown:", [this](ActionSender*) { scrollVerticallyBy(lineScroll_); });
-    addAction("scrollLineUp:", [this](ActionSender*) { scrollVerticallyBy(-lineScroll_); });
+    addAction("scrollLineDown:", [this](ActionSender*) { scrollVerticallyBy(lineScroll); });
+    addAction("scrollLineUp:", [this](ActionSender*) { scrollVerticallyBy(-lineScroll); });
     addAction("scrollToBeginningOfDocument:",
               [this](ActionSender*) { scrollVerticallyTo(scrollRange().minY()); });
     addAction("scrollToEndOfDocument:",
@@ -271,7 +271,7 @@ void ScrollView::scrollerMoved(Scroller& scroller) {
     const double now = vertical ? b.y() : b.x();
     if (length <= visible)
         return;
-    const double page = std::max(1.0, visible - pageScroll_);
+    const double page = std::max(1.0, visible - pageScroll);
     double to = now;
     switch (scroller.hitPart()) {
     case ScrollerPart::incrementPage:
@@ -281,10 +281,10 @@ void ScrollView::scrollerMoved(Scroller& scroller) {
         to = now - page;
         break;
     case ScrollerPart::incrementLine:
-        to = now + lineScroll_;
+        to = now + lineScroll;
         break;
     case ScrollerPart::decrementLine:
-        to = now - lineScroll_;
+        to = now - lineScroll;
         break;
     default:
         to = start + scroller.doubleValue() * (length - visible);
@@ -465,9 +465,9 @@ void ScrollView::scrollWheel(const Event& event) {
     const EventPhase phase = event.phase();
     const EventPhase momentum = event.momentumPhase();
     const double dx =
-        event.scrollingDeltaX() * (event.hasPreciseScrollingDeltas() ? 1 : lineScroll_);
+        event.scrollingDeltaX() * (event.hasPreciseScrollingDeltas() ? 1 : lineScroll);
     const double dy =
-        event.scrollingDeltaY() * (event.hasPreciseScrollingDeltas() ? 1 : lineScroll_);
+        event.scrollingDeltaY() * (event.hasPreciseScrollingDeltas() ? 1 : lineScroll);
 
     if (phase == EventPhase::none && momentum == EventPhase::none) {
         // A classic wheel (or smooth deltas without a gesture): a clamped step from where the

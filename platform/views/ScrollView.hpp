@@ -20,9 +20,9 @@ enum class ScrollElasticity { automatic, none, allowed };
 class ScrollView : public View {
 public:
     // Points per line of a classic wheel (the desktop scrolls three lines, 48 points, a notch).
-    static constexpr double defaultLineScroll = 16;
+    static constexpr double lineScroll = 16;
     // Content kept visible from the old page when paging (points).
-    static constexpr double defaultPageScroll = 10;
+    static constexpr double pageScroll = 10;
     // Overlay scrollers stay this long after the last scroll, then fade out (seconds).
     static constexpr double overlayFadeDelay = 1.2;
     static constexpr double overlayFadeDuration = 0.3;
@@ -71,18 +71,12 @@ public:
 
     ScrollElasticity horizontalScrollElasticity() const { return horizontalElasticity_; }
     void setHorizontalScrollElasticity(ScrollElasticity e) { horizontalElasticity_ = e; }
-    ScrollElasticity verticalScrollElasticity() const { return verticalElasticity_; }
     void setVerticalScrollElasticity(ScrollElasticity e) { verticalElasticity_ = e; }
 
     const Color& backgroundColor() const { return contentView_->backgroundColor(); }
     void setBackgroundColor(Color color) { contentView_->setBackgroundColor(std::move(color)); }
     bool drawsBackground() const { return contentView_->drawsBackground(); }
     void setDrawsBackground(bool draws) { contentView_->setDrawsBackground(draws); }
-
-    double lineScroll() const { return lineScroll_; }
-    void setLineScroll(double points) { lineScroll_ = points; }
-    double pageScroll() const { return pageScroll_; }
-    void setPageScroll(double points) { pageScroll_ = points; }
 
     // Places the clip view and the scrollers in the frame, then reflects the clip view.
     virtual void tile();
@@ -143,9 +137,7 @@ private:
     BorderType borderType_ = BorderType::noBorder;
     ScrollElasticity horizontalElasticity_ = ScrollElasticity::automatic;
     ScrollElasticity verticalElasticity_ = ScrollElasticity::automatic;
-    double lineScroll_ = defaultLineScroll; // points per wheel line
-    double pageScroll_ = defaultPageScroll; // points kept when paging
-    Point lastReflectedOrigin_;             // clip origin the scrollers show
+    Point lastReflectedOrigin_; // clip origin the scrollers show
     NotificationCenter::Token styleObservation_;
 
     // Gesture state. `logical_` is where the gesture has moved the content without the

@@ -36,7 +36,6 @@ public:
 
     const std::u16string& searchText() const { return searchText_; }
     void setSearchText(std::u16string text);
-    bool isCaseSensitive() const { return caseSensitive_; }
     void setCaseSensitive(bool caseSensitive);
 
     // Every match in text order (found again after the text changed).
@@ -77,7 +76,6 @@ public:
     using View::View;
     void setContent(std::u16string searchText, std::string count);
     const std::u16string& searchText() const { return searchText_; }
-    const std::string& countText() const { return count_; }
     void draw(const Rect& dirtyRect, cairo_t* cr) override;
 
 private:

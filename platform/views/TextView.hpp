@@ -109,8 +109,6 @@ public:
     void setMaxSize(Size size) { maxSize_ = size; }
     bool isVerticallyResizable() const { return verticallyResizable_; }
     void setVerticallyResizable(bool resizable);
-    bool isHorizontallyResizable() const { return horizontallyResizable_; }
-    void setHorizontallyResizable(bool resizable) { horizontallyResizable_ = resizable; }
     // Sets the height the text needs (when vertically resizable). With lazy layout, a long text
     // is laid out only down to the bottom of what the enclosing clip view shows, and the height
     // of the rest is estimated from that part (as tall per character as the laid-out text).
@@ -122,10 +120,13 @@ public:
     // the end replaces by the real height. Whatever needs the real geometry of some text (a
     // caret, a point, a range scrolled to) lays out just as far as that text; the estimate then
     // grows to take it in. Off (the default), the height is always exact.
-    bool isLazyLayoutEnabled() const { return lazyLayout_; }
     void setLazyLayoutEnabled(bool enabled);
     // Whether the height is an estimate until layout reaches the end of the text.
     bool isHeightEstimated() const { return heightIsEstimate_; }
+    // Lays a lazily laid-out text out to its end so that the view takes its real height (for
+    // whatever needs the final height, such as a scroll to a fraction of it); nothing when the
+    // height is exact already.
+    void layOutToEnd();
     // The layout manager tells the view of its container that it laid more text out in the
     // background, or reached the end of the text (atEnd): a lazily laid-out view estimates its
     // height again once the laid-out part has doubled, and takes its real height at the end,
@@ -140,8 +141,6 @@ public:
     void setBackgroundColor(Color color);
     const Color& insertionPointColor() const { return insertionPointColor_; }
     void setInsertionPointColor(Color color) { insertionPointColor_ = std::move(color); }
-    const Color& selectedTextBackgroundColor() const { return selectionColor_; }
-    void setSelectedTextBackgroundColor(Color color) { selectionColor_ = std::move(color); }
     // Drawn over every run that carries a link: foregroundColor and underlineStyle are used,
     // for display only (the storage keeps its own attributes).
     const AttributeDictionary& linkTextAttributes() const { return linkTextAttributes_; }
@@ -159,46 +158,23 @@ public:
     void setEditable(bool editable);
     bool isSelectable() const { return selectable_ || editable_; }
     void setSelectable(bool selectable) { selectable_ = selectable; }
-    bool isRichText() const { return richText_; }
-    void setRichText(bool richText) { richText_ = richText; }
     bool allowsUndo() const { return allowsUndo_; }
     void setAllowsUndo(bool allowsUndo) { allowsUndo_ = allowsUndo; }
     // The attributes text typed now takes. Once set, they follow the selection: moving the
     // caret gives them the attributes of the character before it (of the first at the start).
     const AttributeDictionary& typingAttributes() const { return typingAttributes_; }
     void setTypingAttributes(AttributeDictionary attributes);
-    // Conveniences of rich-text editors that this view never performs: importing pictures,
-    // the font panel and ruler, replacing quotes, dashes and links as they are typed, and
-    // adjusting spaces around cut and paste. The flags only record what the owner asked for, so
-    // that a plain-text owner can state (and a test can check) that it wants none of them.
-    bool importsGraphics() const { return importsGraphics_; }
-    void setImportsGraphics(bool imports) { importsGraphics_ = imports; }
-    bool usesFontPanel() const { return usesFontPanel_; }
-    void setUsesFontPanel(bool uses) { usesFontPanel_ = uses; }
-    bool usesRuler() const { return usesRuler_; }
-    void setUsesRuler(bool uses) { usesRuler_ = uses; }
-    bool isAutomaticQuoteSubstitutionEnabled() const { return automaticQuotes_; }
-    void setAutomaticQuoteSubstitutionEnabled(bool enabled) { automaticQuotes_ = enabled; }
-    bool isAutomaticDashSubstitutionEnabled() const { return automaticDashes_; }
-    void setAutomaticDashSubstitutionEnabled(bool enabled) { automaticDashes_ = enabled; }
-    bool isAutomaticLinkDetectionEnabled() const { return automaticLinks_; }
-    void setAutomaticLinkDetectionEnabled(bool enabled) { automaticLinks_ = enabled; }
-    bool smartInsertDeleteEnabled() const { return smartInsertDelete_; }
-    void setSmartInsertDeleteEnabled(bool enabled) { smartInsertDelete_ = enabled; }
 
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // --- Selection ---
     Range selectedRange() const { return selectedRanges_.front(); }
-    const std::vector<Range>& selectedRanges() const { return selectedRanges_; }
-    SelectionAffinity selectionAffinity() const { return affinity_; }
     void setSelectedRange(Range range);
     // Every selection change passes here. stillSelecting: a drag is under way (the delegate
     // hears of the selection once it ends).
     virtual void setSelectedRanges(std::vector<Range> ranges, SelectionAffinity affinity,
                                    bool stillSelecting);
-    SelectionGranularity selectionGranularity() const { return granularity_; }
     void scrollRangeToVisible(Range range);
     // Flashes a highlight over the range; it goes away by itself after a moment.
     void showFindIndicatorForRange(Range range);
@@ -360,20 +336,22 @@ private:
 
     // Selection helpers (TextViewSelection.cpp).
     void moveCaret(std::int64_t index, bool extend);
-    void moveAction(std::string_view action, bool extend);
+    // The movement commands (moveLeft:, pageDown: ...) as a table, each also in the form
+    // that extends the selection (...AndModifySelection:).
+    struct Move;
+    struct Movement;
+    void registerMovementActions();
+    void runMovement(const Movement& movement, bool extend);
     std::int64_t lineMove(std::int64_t from, int lines);
     std::int64_t lineBoundary(std::int64_t from, bool toEnd);
     // Scrolls so that the caret at index stands `offset` points below the top of the visible
     // area, as far as the document allows (paging moves caret and view together).
     void placeCaretOnScreen(std::int64_t index, double offset);
-    // A lazily laid-out text is laid out to its end and takes its real height.
-    void layOutToEnd();
     // A view without a caret pages as GTK's text views do: by pageFraction of the visible
     // height, so that the lines at the edge show again. False outside a scroll view.
     bool scrollPage(int direction);
     static constexpr double pageFraction = 0.9;
     Range rangeForGranularity(std::int64_t index, SelectionGranularity granularity);
-    void selectFromAnchor(std::int64_t index, bool stillSelecting);
     std::int64_t anchor() const;
     // After a selection change: the typing attributes become those of the text at the caret.
     void takeTypingAttributesFromText();
@@ -399,7 +377,6 @@ private:
     Size minSize_;           // points
     Size maxSize_{1e7, 1e7}; // points
     bool verticallyResizable_ = true;
-    bool horizontallyResizable_ = false;
     bool lazyLayout_ = false;
     bool heightIsEstimate_ = false;  // the frame's height extrapolates the laid-out part
     bool heightNeedsUpdate_ = false; // layout reached the end or the width changed since
@@ -415,18 +392,10 @@ private:
 
     bool editable_ = true;
     bool selectable_ = true;
-    bool richText_ = false;
     bool allowsUndo_ = true;
     bool usesFindBar_ = false;
     bool incrementalSearching_ = false;
     bool continuousSpellChecking_ = false;
-    bool importsGraphics_ = false;   // recorded only (see the setters)
-    bool usesFontPanel_ = false;     // recorded only
-    bool usesRuler_ = false;         // recorded only
-    bool automaticQuotes_ = false;   // recorded only
-    bool automaticDashes_ = false;   // recorded only
-    bool automaticLinks_ = false;    // recorded only
-    bool smartInsertDelete_ = false; // recorded only
 
     std::vector<Range> selectedRanges_{Range{0, 0}}; // never empty; UTF-16 offsets
     SelectionAffinity affinity_ = SelectionAffinity::downstream;

@@ -138,24 +138,6 @@ std::string_view bindingFor(const std::array<KeyBinding, count>& bindings, const
     return {};
 }
 
-// The movement commands, each also in a form that extends the selection.
-constexpr std::array movements = {
-    "moveLeft",
-    "moveRight",
-    "moveWordLeft",
-    "moveWordRight",
-    "moveUp",
-    "moveDown",
-    "pageUp",
-    "pageDown",
-    "moveToBeginningOfLine",
-    "moveToEndOfLine",
-    "moveToBeginningOfParagraph",
-    "moveToEndOfParagraph",
-    "moveToBeginningOfDocument",
-    "moveToEndOfDocument",
-};
-
 bool isWordCharacter(char16_t unit) { return u_isalnum(unit) || unit == u'_'; }
 
 } // namespace
@@ -175,12 +157,7 @@ std::string_view TextView::actionForKey(const Event& event) {
 }
 
 void TextView::registerActions() {
-    for (const char* movement : movements) {
-        const std::string name(movement);
-        addAction(name + ":", [this, name](ActionSender*) { moveAction(name, false); });
-        addAction(name + "AndModifySelection:",
-                  [this, name](ActionSender*) { moveAction(name, true); });
-    }
+    registerMovementActions();
     addAction("insertNewline:", [this](ActionSender* sender) { insertNewline(sender); });
     addAction("insertTab:", [this](ActionSender* sender) { insertTab(sender); });
     addAction("insertBacktab:", [this](ActionSender* sender) { insertBacktab(sender); });

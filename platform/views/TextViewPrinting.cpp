@@ -8,13 +8,7 @@
 
 namespace platform {
 
-void TextView::beginDocument() {
-    LayoutManager* manager = layoutManager();
-    if (!manager || !container_ || !heightIsEstimate_)
-        return;
-    manager->ensureLayout(container_.get());
-    sizeToFit();
-}
+void TextView::beginDocument() { layOutToEnd(); }
 
 double TextView::adjustPageHeight(double top, double proposedBottom, double limit) const {
     LayoutManager* manager = layoutManager();

@@ -347,69 +347,113 @@ void TextView::moveCaret(std::int64_t index, bool extend) {
     scrollRangeToVisible(Range{index, 0});
 }
 
-void TextView::moveAction(std::string_view action, bool extend) {
-    const std::u16string_view text = string();
-    const auto length = static_cast<std::int64_t>(text.size());
-    const Range selection = selectedRange();
-    const std::int64_t fixed = anchor();
-    // The end that moves: the one away from the anchor.
-    const std::int64_t head = fixed == selection.location ? selection.max() : selection.location;
-    const bool vertical =
-        action == "moveUp" || action == "moveDown" || action == "pageUp" || action == "pageDown";
-    if (!vertical)
-        goalX_ = -1;
-    const SelectionAffinity oldAffinity = affinity_;
-    affinity_ = SelectionAffinity::downstream;
-    std::int64_t target = head;
-    std::optional<double> pageOffset; // points from the visible top to the caret, when paging
-    if (action == "moveLeft") {
-        target = !extend && !selection.empty() ? selection.location
-                                               : boundaries::previousCluster(text, head);
-    } else if (action == "moveRight") {
-        target =
-            !extend && !selection.empty() ? selection.max() : boundaries::nextCluster(text, head);
-    } else if (action == "moveWordLeft") {
-        target = boundaries::previousWordStart(text, head);
-    } else if (action == "moveWordRight") {
-        target = boundaries::nextWordEnd(text, head);
-    } else if (action == "moveUp" || action == "moveDown") {
-        const std::int64_t from = !extend && !selection.empty()
-                                      ? (action == "moveUp" ? selection.location : selection.max())
-                                      : head;
-        target = lineMove(from, action == "moveUp" ? -1 : 1);
-    } else if (action == "pageUp" || action == "pageDown") {
-        // The view pages with the caret: the caret keeps its place on the screen.
-        if (const Rect visible = visibleRect(); !visible.isEmpty())
-            pageOffset = caretRect(head).minY() - visible.minY();
-        target = lineMove(head, action == "pageUp" ? -2 : 2);
-    } else if (action == "moveToBeginningOfLine" || action == "moveToEndOfLine") {
-        affinity_ = oldAffinity;
-        target = lineBoundary(head, action == "moveToEndOfLine");
-        affinity_ = action == "moveToEndOfLine" && target < length &&
-                            !isParagraphTerminator(text[std::size_t(target)])
-                        ? SelectionAffinity::upstream
-                        : SelectionAffinity::downstream;
-    } else if (action == "moveToBeginningOfParagraph") {
-        target = boundaries::paragraphStart(text, head);
-        if (target == head && head > 0)
-            target = boundaries::paragraphStart(text, boundaries::previousCluster(text, head));
-    } else if (action == "moveToEndOfParagraph") {
-        // Before the paragraph's terminator; from there, on to the end of the next one.
-        target = paragraphBounds(text, Range{head, 0}).contentsEnd;
-        if (target == head && head < length)
-            target =
-                paragraphBounds(text, Range{boundaries::nextCluster(text, head), 0}).contentsEnd;
-    } else if (action == "moveToBeginningOfDocument") {
-        target = 0;
-    } else if (action == "moveToEndOfDocument") {
-        target = length;
+// A movement as it runs: where it starts, and where paging leaves the caret on the screen.
+struct TextView::Move {
+    TextView& view;
+    std::u16string_view text;
+    Range selection;
+    std::int64_t head;                // the end that moves: the one away from the anchor
+    bool extend;                      // the selection grows or shrinks instead of collapsing
+    SelectionAffinity affinity;       // the caret's affinity before the move
+    std::optional<double> pageOffset; // paging: points from the visible top to the caret
+
+    std::int64_t length() const { return static_cast<std::int64_t>(text.size()); }
+    // Whether the move collapses a selection (and so starts from its end on the side it goes
+    // to).
+    bool collapses() const { return !extend && !selection.empty(); }
+    std::int64_t from(bool forward) const {
+        if (!collapses())
+            return head;
+        return forward ? selection.max() : selection.location;
     }
-    const bool keepGoal = vertical;
+    // The view pages with the caret: the caret keeps its place on the screen.
+    std::int64_t page(int direction) {
+        if (const Rect visible = view.visibleRect(); !visible.isEmpty())
+            pageOffset = view.caretRect(head).minY() - visible.minY();
+        return view.lineMove(head, 2 * direction);
+    }
+    // The start or end of the line; the end of a wrapped line stands before its break, at the
+    // end of the line it ends (upstream).
+    std::int64_t lineBoundary(bool toEnd) {
+        view.affinity_ = affinity;
+        const std::int64_t target = view.lineBoundary(head, toEnd);
+        view.affinity_ =
+            toEnd && target < length() && !isParagraphTerminator(text[std::size_t(target)])
+                ? SelectionAffinity::upstream
+                : SelectionAffinity::downstream;
+        return target;
+    }
+};
+
+// One movement command; each also has a form that extends the selection.
+struct TextView::Movement {
+    std::string_view name; // the action's name without the colon
+    bool vertical;         // keeps the caret's goal x over a run of such moves
+    std::int64_t (*target)(Move& move);
+};
+
+void TextView::registerMovementActions() {
+    using Move = TextView::Move;
+    static constexpr Movement movements[] = {
+        {"moveLeft", false,
+         [](Move& m) {
+             return m.collapses() ? m.from(false) : boundaries::previousCluster(m.text, m.head);
+         }},
+        {"moveRight", false,
+         [](Move& m) {
+             return m.collapses() ? m.from(true) : boundaries::nextCluster(m.text, m.head);
+         }},
+        {"moveWordLeft", false,
+         [](Move& m) { return boundaries::previousWordStart(m.text, m.head); }},
+        {"moveWordRight", false, [](Move& m) { return boundaries::nextWordEnd(m.text, m.head); }},
+        {"moveUp", true, [](Move& m) { return m.view.lineMove(m.from(false), -1); }},
+        {"moveDown", true, [](Move& m) { return m.view.lineMove(m.from(true), 1); }},
+        {"pageUp", true, [](Move& m) { return m.page(-1); }},
+        {"pageDown", true, [](Move& m) { return m.page(1); }},
+        {"moveToBeginningOfLine", false, [](Move& m) { return m.lineBoundary(false); }},
+        {"moveToEndOfLine", false, [](Move& m) { return m.lineBoundary(true); }},
+        {"moveToBeginningOfParagraph", false,
+         [](Move& m) {
+             // From a paragraph's start, on to the start of the one before.
+             std::int64_t target = boundaries::paragraphStart(m.text, m.head);
+             if (target == m.head && m.head > 0)
+                 target = boundaries::paragraphStart(m.text,
+                                                     boundaries::previousCluster(m.text, m.head));
+             return target;
+         }},
+        {"moveToEndOfParagraph", false,
+         [](Move& m) {
+             // Before the paragraph's terminator; from there, on to the end of the next one.
+             std::int64_t target = paragraphBounds(m.text, Range{m.head, 0}).contentsEnd;
+             if (target == m.head && m.head < m.length())
+                 target = paragraphBounds(m.text, Range{boundaries::nextCluster(m.text, m.head), 0})
+                              .contentsEnd;
+             return target;
+         }},
+        {"moveToBeginningOfDocument", false, [](Move&) { return std::int64_t(0); }},
+        {"moveToEndOfDocument", false, [](Move& m) { return m.length(); }},
+    };
+    for (const Movement& movement : movements) {
+        const std::string name(movement.name);
+        addAction(name + ":", [this, &movement](ActionSender*) { runMovement(movement, false); });
+        addAction(name + "AndModifySelection:",
+                  [this, &movement](ActionSender*) { runMovement(movement, true); });
+    }
+}
+
+void TextView::runMovement(const Movement& movement, bool extend) {
+    const Range selection = selectedRange();
+    const std::int64_t head = anchor() == selection.location ? selection.max() : selection.location;
+    Move state{*this, string(), selection, head, extend, affinity_, std::nullopt};
+    if (!movement.vertical)
+        goalX_ = -1;
+    affinity_ = SelectionAffinity::downstream;
+    const std::int64_t target = movement.target(state);
     const double goal = goalX_;
     moveCaret(target, extend);
-    if (pageOffset)
-        placeCaretOnScreen(target, *pageOffset);
-    if (keepGoal)
+    if (state.pageOffset)
+        placeCaretOnScreen(target, *state.pageOffset);
+    if (movement.vertical)
         goalX_ = goal;
 }
 

@@ -218,13 +218,6 @@ void View::setHidden(bool hidden) {
     geometryDidChange();
 }
 
-bool View::isHiddenOrHasHiddenAncestor() const {
-    for (const View* v = this; v; v = v->superview_)
-        if (v->hidden_)
-            return true;
-    return false;
-}
-
 void View::setAlphaValue(double alpha) {
     alphaAnimation_ = 0; // a direct assignment wins over a running animation
     alpha = std::clamp(alpha, 0.0, 1.0);

@@ -86,7 +86,6 @@ public:
     // --- Visibility ---
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
-    bool isHiddenOrHasHiddenAncestor() const;
     // Opacity, 0...1, multiplied into everything the view and its subviews draw. A direct
     // assignment stops a running animation of it (AnimationContext).
     double alphaValue() const { return alpha_; }

@@ -468,8 +468,7 @@ void Window::dispatchMouseMoved(const Event& event) {
             !contains(area->options(), TrackingAreaOptions::mouseEnteredAndExited))
             continue;
         if (auto owner = area->owner())
-            owner->mouseExited(
-                Event(event).withType(EventType::mouseExited).withTrackingArea(area.get()));
+            owner->mouseExited(Event(event).withType(EventType::mouseExited));
     }
     std::vector<Responder*> moved; // each owner hears one mouseMoved per event
     for (const auto& in : now) {
@@ -479,8 +478,7 @@ void Window::dispatchMouseMoved(const Event& event) {
             continue;
         if (!holds(before, area.get()) &&
             contains(area->options(), TrackingAreaOptions::mouseEnteredAndExited))
-            owner->mouseEntered(
-                Event(event).withType(EventType::mouseEntered).withTrackingArea(area.get()));
+            owner->mouseEntered(Event(event).withType(EventType::mouseEntered));
         if (contains(area->options(), TrackingAreaOptions::mouseMoved) &&
             std::find(moved.begin(), moved.end(), owner.get()) == moved.end()) {
             moved.push_back(owner.get());

@@ -154,16 +154,11 @@ public:
     // The close button or the "performClose:" action: closes when the window controller
     // agrees (windowShouldClose), which is where a document asks about unsaved changes.
     void performClose(ActionSender* sender);
-    // The pointer's last known place in the window (far outside when it is not in it).
-    Point lastMouseLocation() const { return lastMouseLocation_; }
 
     // Runs layout() wherever it is needed (before drawing, after a resize).
     void layoutIfNeeded();
     // The damage collected since the last call, in window coordinates, after a layout pass.
     std::vector<Rect> takeDamage();
-    bool hasDamage() const { return !damage_.empty(); }
-    // Whether a frame would do anything: damage or layout is waiting.
-    bool needsUpdate() const { return !damage_.empty() || needsLayout_; }
     // Draws the tree into the context (set up for window coordinates) within the rectangle.
     void display(cairo_t* cr, const Rect& dirtyRect);
     // Lays out, takes the damage and draws it; answers the union drawn (null: nothing).

@@ -147,9 +147,8 @@ TEST_F(EditorSettingsTest, ThePageAndTheCaretTakeTheThemesColours) {
     EXPECT_GT(accent, 0);
 }
 
-// Markdown source is kept as typed: straight quotes, double hyphens, a bare address without a
-// link, and a word pasted beside another without a space added. The platform layer here
-// substitutes nothing; the flags are what the view tells a platform that would.
+// Markdown source is kept as typed: straight quotes, double hyphens and a bare address
+// without a link.
 TEST_F(EditorSettingsTest, TypedTextIsKeptAsTyped) {
     open(u"\n");
     view->setSelectedRange(Range{0, 0});
@@ -158,15 +157,6 @@ TEST_F(EditorSettingsTest, TypedTextIsKeptAsTyped) {
     EXPECT_EQ(text(), utf8FromUTF16(typed) + "\n");
     for (std::int64_t i = 0; i < storage->length(); ++i)
         EXPECT_FALSE(storage->attribute(AttributeName::link, i)) << i;
-    EXPECT_FALSE(view->isAutomaticQuoteSubstitutionEnabled());
-    EXPECT_FALSE(view->isAutomaticDashSubstitutionEnabled());
-    EXPECT_FALSE(view->isAutomaticLinkDetectionEnabled());
-    EXPECT_FALSE(view->smartInsertDeleteEnabled());
-    // Plain text only: no fonts or rulers from a panel, no pictures pasted in.
-    EXPECT_FALSE(view->isRichText());
-    EXPECT_FALSE(view->importsGraphics());
-    EXPECT_FALSE(view->usesFontPanel());
-    EXPECT_FALSE(view->usesRuler());
 }
 
 } // namespace

@@ -86,7 +86,6 @@ TEST_F(MarkdownPreviewViewTest, IsSetUpAsAReadOnlyReadingColumn) {
     ASSERT_NE(std::dynamic_pointer_cast<PreviewTextView>(textView), nullptr);
     EXPECT_FALSE(textView->isEditable());
     EXPECT_TRUE(textView->isSelectable());
-    EXPECT_TRUE(textView->isRichText());
     EXPECT_TRUE(textView->usesFindBar());
     EXPECT_TRUE(textView->isIncrementalSearchingEnabled());
     EXPECT_EQ(textView->accessibilityLabel(), "Markdown preview");
@@ -313,7 +312,6 @@ TEST_F(MarkdownPreviewViewTest, PrintViewIsLightStandAloneAndAsTallAsItsText) {
     EXPECT_FALSE(view->isEditable());
     EXPECT_FALSE(view->drawsBackground());
     EXPECT_FALSE(view->isVerticallyResizable());
-    EXPECT_FALSE(view->isHorizontallyResizable());
     EXPECT_EQ(view->frame().width(), 500);
     EXPECT_EQ(view->enclosingScrollView(), nullptr);
     LayoutManager* layoutManager = view->layoutManager();

@@ -81,7 +81,7 @@ TEST_F(ReadingViewKeyboardTest, KeysScrollByPagesLinesAndToTheEnds) {
     constexpr auto none = ModifierFlags::none;
     constexpr auto shift = ModifierFlags::shift;
     constexpr auto control = ModifierFlags::control;
-    const double line = ScrollView::defaultLineScroll;
+    const double line = ScrollView::lineScroll;
     struct Case {
         const char* name;
         Key key;

@@ -286,7 +286,6 @@ TEST_F(ColumnScrollViewTest, TheFactoryBuildsTheStack) {
     EXPECT_EQ(first.scrollView->borderType(), BorderType::noBorder);
     EXPECT_EQ(first.scrollView->horizontalScrollElasticity(), ScrollElasticity::none);
     EXPECT_TRUE(textView->isVerticallyResizable());
-    EXPECT_FALSE(textView->isHorizontallyResizable());
     EXPECT_EQ(textView->autoresizingMask(), Autoresizing::widthSizable);
     EXPECT_EQ(textView->frame().origin, Point(0, 0));
     EXPECT_EQ(textView->minSize(), Size(0, 0));

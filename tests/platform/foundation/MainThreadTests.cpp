@@ -4,10 +4,26 @@
 
 #include <thread>
 
+namespace {
+
+// Callers whose names the reports must carry.
+void checkedOperation() { platform::checkMainThread(); }
+void requiredOperation() { platform::requireMainThread(); }
+
+// A report names the calling function, then its file (from the tree's root) and line.
+constexpr const char* checkedReport =
+    "checkedOperation\\(\\) \\(tests/platform/foundation/MainThreadTests.cpp:[0-9]+\\) was "
+    "called off the main thread";
+constexpr const char* requiredReport =
+    "requiredOperation\\(\\) \\(tests/platform/foundation/MainThreadTests.cpp:[0-9]+\\) was "
+    "called off the main thread";
+
+} // namespace
+
 TEST(MainThread, MainThreadPassesBothChecks) {
     EXPECT_TRUE(platform::isMainThread());
-    platform::checkMainThread("test");
-    platform::requireMainThread("test");
+    checkedOperation();
+    requiredOperation();
 }
 
 TEST(MainThread, OtherThreadIsNotMain) {
@@ -18,8 +34,7 @@ TEST(MainThread, OtherThreadIsNotMain) {
 
 TEST(MainThreadDeathTest, CheckStopsInStopMode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(std::thread([] { platform::checkMainThread("worker"); }).join(),
-                 "worker was called off the main thread");
+    EXPECT_DEATH(std::thread([] { checkedOperation(); }).join(), checkedReport);
 }
 
 TEST(MainThreadDeathTest, CheckOnlyReportsInReportMode) {
@@ -27,10 +42,10 @@ TEST(MainThreadDeathTest, CheckOnlyReportsInReportMode) {
     EXPECT_EXIT(
         {
             platform::setMainThreadViolationMode(platform::MainThreadViolationMode::report);
-            std::thread([] { platform::checkMainThread("worker"); }).join();
+            std::thread([] { checkedOperation(); }).join();
             std::exit(3);
         },
-        testing::ExitedWithCode(3), "worker was called off the main thread");
+        testing::ExitedWithCode(3), checkedReport);
 }
 
 TEST(MainThreadDeathTest, RequireAlwaysStops) {
@@ -38,7 +53,7 @@ TEST(MainThreadDeathTest, RequireAlwaysStops) {
     EXPECT_DEATH(
         {
             platform::setMainThreadViolationMode(platform::MainThreadViolationMode::report);
-            std::thread([] { platform::requireMainThread("worker"); }).join();
+            std::thread([] { requiredOperation(); }).join();
         },
-        "worker was called off the main thread");
+        requiredReport);
 }

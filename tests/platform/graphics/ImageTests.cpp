@@ -1,6 +1,6 @@
 #include "platform/graphics/Image.hpp"
 
-#include "platform/app/FileAccess.hpp"
+#include "platform/foundation/FileAccess.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "support/FifoWriter.hpp"
 #include "support/Fixtures.hpp"

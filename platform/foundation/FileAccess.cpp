@@ -1,4 +1,4 @@
-#include "platform/app/FileAccess.hpp"
+#include "platform/foundation/FileAccess.hpp"
 
 #include "platform/foundation/URL.hpp"
 

@@ -1,6 +1,6 @@
-#include "AppTestSupport.hpp"
+#include "platform/app/AppTestSupport.hpp"
 
-#include "platform/app/FileAccess.hpp"
+#include "platform/foundation/FileAccess.hpp"
 #include "support/FifoWriter.hpp"
 
 #include <gtest/gtest.h>
