@@ -7,9 +7,10 @@
 //
 // Every piece of main-thread work is timed on its own by the thread's CPU time: each step of the
 // opening, each dispatch of the main loop (one g_main_context_iteration), each move of the clock
-// by 5 ms (which fires the timers that fall due, the analysis task among them) and each frame.
-// The clock moves only where this benchmark moves it, so the editor's pauses fall where they
-// would, and workers run in real time beside the loop.
+// (which fires the timers that fall due, the analysis task among them) and each frame.
+// The clock moves only where this benchmark moves it: after each turn of the loop by the real
+// time the turn took, so the editor's pauses fall where they would; workers run in real time
+// beside the loop.
 //   openStall/<bytes>: in edit mode, the longest single stall from the bytes to idle
 //     ("longest_ms", target at most 50 at 10 MB, and which step it was), the steps of the opening
 //     ("read_ms" of which "decode_ms", "window_ms", "first_frame_ms"), the longest stall after the
@@ -34,6 +35,8 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,8 +49,8 @@ using bench::corpus100KB;
 using bench::corpus10MB;
 using bench::manualClock;
 
-constexpr double clockStep = 0.005; // seconds the clock moves in one step of the idle loop
-constexpr double settleTime = 3.0;  // seconds of the clock the loop runs at least after a step
+constexpr double minimumStep = 0.001; // seconds the clock moves at least after a turn
+constexpr double settleTime = 3.0;    // seconds of the clock the loop runs at least after a step
 
 // The main thread's stalls, each a piece of work timed on its own.
 struct StallLog {
@@ -107,26 +110,27 @@ struct OpenedDocument {
                !editor.isStylingInProgress();
     }
 
-    // Runs the loop, a dispatch at a time, and the clock, a step at a time, until the workers
-    // are done, the editor is styled and at least settleTime of the clock went by; a frame after
-    // every turn.
+    // Runs the loop a dispatch at a time, the clock moving after each by the real time the
+    // dispatch took (at least a millisecond), so that timers fall due as they would beside
+    // work of that length, until the workers are done, the editor is styled and at least
+    // settleTime of the clock went by; a frame after every turn.
     void runUntilIdle(StallLog& log) {
         GMainContext* context = g_main_context_default();
         const double until = manualClock().now() + settleTime;
         for (;;) {
-            bool dispatched = true;
-            while (dispatched)
-                log.timed("dispatch",
-                          [&] { dispatched = g_main_context_iteration(context, FALSE); });
+            bool dispatched = false;
+            const auto start = std::chrono::steady_clock::now();
+            log.timed("dispatch", [&] { dispatched = g_main_context_iteration(context, FALSE); });
             log.timed("frame", [&] { window->displayIfNeeded(cr.get()); });
-            if (platform::detachedWorkInProgress() > 0) {
+            if (!dispatched && platform::detachedWorkInProgress() > 0) {
                 // Blocking for a worker's result is no stall: the thread waits, it does not work.
                 log.timed("dispatch", [&] { g_main_context_iteration(context, TRUE); });
-                continue;
-            }
-            if (manualClock().now() >= until && isEditorStyled())
+            } else if (!dispatched && manualClock().now() >= until && isEditorStyled()) {
                 return;
-            log.timed("clock", [&] { manualClock().advance(clockStep); });
+            }
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            log.timed("clock", [&] { manualClock().advance(std::max(elapsed, minimumStep)); });
         }
     }
 };

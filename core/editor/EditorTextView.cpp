@@ -277,9 +277,11 @@ EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
         // in view, and the slices go on from the end of it.
         if (changed && changed->length <= styleSliceLength_)
             styleOwed(*changed);
-        const Range visible = visibleCharacterRange();
-        styleOwed(visible);
-        sliceStart_ = visible.max();
+        if (!backlog_.isEmpty()) {
+            const Range visible = visibleCharacterRange();
+            styleOwed(visible);
+            sliceStart_ = visible.max();
+        }
     }
     if (backlog_.isEmpty()) {
         // Nothing is left for slices: the tokens just kept go too.
@@ -361,7 +363,12 @@ void EditorTextView::continueStyling() {
 Range EditorTextView::visibleCharacterRange() {
     platform::LayoutManager* manager = layoutManager();
     const platform::Rect visible = visibleRect();
-    if (!manager || !textContainer() || !window() || visible.isEmpty())
+    // Inside the processing of a character edit the layout is not told of it yet: nothing may
+    // be laid out then.
+    const TextStorage* storage = textStorage();
+    if (!manager || !textContainer() || !window() || visible.isEmpty() || !storage ||
+        platform::contains(storage->editedMask(),
+                           platform::TextStorageEditActions::editedCharacters))
         return Range{selectedRange().location, 0};
     return manager->glyphRange(containerRect(visible), textContainer());
 }

@@ -189,7 +189,7 @@ private:
     void styleSlice();
     void continueStyling();
     // The characters in view (laying out as far as they reach), or the caret's position when
-    // the view is in no window.
+    // the view is in no window or a character edit is being processed.
     platform::Range visibleCharacterRange();
     // Lets go of the kept tokens (large ones on a worker).
     void releaseStylingTokens();
