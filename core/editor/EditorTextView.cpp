@@ -328,7 +328,11 @@ void EditorTextView::styleSlice() {
     // Nothing past the end is owed (the stretches follow every edit; this keeps a slice from
     // ever finding nothing to style).
     backlog_.remove(Range{storage->length(), std::numeric_limits<std::int64_t>::max() / 2});
-    const std::optional<Range> owed = backlog_.next(sliceStart_, styleSliceLength_);
+    // What is owed in view goes first: the view may have scrolled since the last slice.
+    const Range visible = visibleCharacterRange();
+    std::optional<Range> owed = backlog_.next(visible.location, styleSliceLength_);
+    if (!owed || owed->location >= std::max(visible.max(), visible.location + 1))
+        owed = backlog_.next(sliceStart_, styleSliceLength_);
     if (!owed) {
         continueStyling();
         return;

@@ -151,6 +151,25 @@ TEST_F(EditorSlicedStylingTest, TheFirstScreenIsStyledWithTheAnalysis) {
     EXPECT_EQ(firstDifference(storage->attributedSubstring(shown), expected), -1);
 }
 
+TEST_F(EditorSlicedStylingTest, TheNextSliceStylesWhatWasScrolledIntoView) {
+    open(testsupport::readFixtureText("corpus/gfm-examples.txt"));
+    analyse();
+    const std::int64_t middle = storage->length() / 2;
+    view->scrollRangeToVisible(Range{middle, 0});
+    window->layoutIfNeeded();
+    const Range shown =
+        view->layoutManager()->glyphRange(view->visibleRect(), view->textContainer());
+    ASSERT_GT(shown.location, 0);
+    const std::int64_t before = owed();
+    for (int turn = 0; turn < 100 && owed() == before; ++turn)
+        runSlice();
+    for (const Range& owedRange : view->stylingBacklog().ranges())
+        EXPECT_EQ(platform::intersectionRange(owedRange, shown).length, 0);
+    EXPECT_EQ(
+        firstDifference(storage->attributedSubstring(shown), oneStep().attributedSubstring(shown)),
+        -1);
+}
+
 // Edits of every kind land in the styled part, in the owed part and at the end while slices are
 // still owed, some while a worker parses (its result is then dropped); the slices pause while an
 // edit waits for its analysis and go on after it.
