@@ -8,7 +8,8 @@
 //   firstScreenSteps/<bytes>: where the time of firstScreen goes, step by step (milliseconds),
 //     and how much of the text the first screen laid out ("laid_out_percent").
 //   firstStyling/<bytes>: the main thread's share of the styling that follows the opening (the
-//     analysis task waking, applying the worker's snapshot to the whole text, the next frame),
+//     analysis task waking, applying the worker's snapshot to the whole text: the part in view
+//     at once, the rest in the idle slices that follow, the next frame),
 //     vs cmark-gfm's parse plus HTML; neither the worker's parse (thread CPU time) nor the
 //     background layout of the rest (switched off here) is counted.
 //   typingAtOpen/<bytes>: a letter typed at the top of a text just opened (its first screen laid
@@ -157,6 +158,9 @@ void firstStyling(benchmark::State& state) {
                 manualClock().advance(EditorTextView::analysisDelay);
                 platform::RunLoop::main().runUntil(
                     [&] { return screen.editor->analysesReturned() > returned; }, 600);
+                // The part out of view is styled in idle slices after the snapshot came back.
+                while (screen.editor->isStylingInProgress())
+                    g_main_context_iteration(nullptr, FALSE);
                 screen.window->displayIfNeeded(screen.cr.get());
             });
         },

@@ -153,31 +153,72 @@ bool EditorStyler::restyleChangedRun(const SyntaxSnapshot& snapshot, platform::T
     // A snapshot of another version of the text would put attributes in the wrong places.
     if (snapshot.utf16Length() != storage.length())
         return false;
+    const std::optional<ChangedRun> changed =
+        changedRun(snapshot.segments(), applied, edited, lastChangedSegment_);
+    if (!changed)
+        return true;
+    lastChangedSegment_ = changed->first;
+    styleSegments(snapshot.segments(), snapshot.tokens(), changed->first, changed->last, storage);
+    return true;
+}
+
+std::optional<Range> EditorStyler::changedRange(const SyntaxSnapshot& snapshot,
+                                                const std::vector<Segment>& applied,
+                                                std::optional<Range> edited) {
     const std::vector<Segment>& next = snapshot.segments();
     const std::optional<ChangedRun> changed =
         changedRun(next, applied, edited, lastChangedSegment_);
     if (!changed)
-        return true;
+        return std::nullopt;
     lastChangedSegment_ = changed->first;
+    const std::int64_t start = next[changed->first].range.location;
+    return Range{start, next[changed->last].range.max() - start};
+}
 
-    const Segment& first = next[changed->first];
-    const Segment& last = next[changed->last];
-    const Range run{first.range.location, last.range.max() - first.range.location};
-    const std::span<const SyntaxToken> all(snapshot.tokens());
-    const std::size_t lower = std::min<std::size_t>(first.tokens.lower, all.size());
-    const std::size_t upper = std::clamp<std::size_t>(last.tokens.upper, lower, all.size());
+Range EditorStyler::restyleSegments(std::span<const Segment> segments,
+                                    std::span<const SyntaxToken> tokens, Range range,
+                                    platform::TextStorage& storage) {
+    platform::checkMainThread();
+    if (segments.empty() || segments.back().range.max() != storage.length())
+        return Range{};
+    // The first segment that ends after the range starts (the last one for a range at the end),
+    // and the last that starts before it ends (at least the first).
+    const auto firstFound =
+        std::partition_point(segments.begin(), segments.end() - 1, [&](const Segment& segment) {
+            return segment.range.max() <= range.location;
+        });
+    const auto lastFound =
+        std::partition_point(firstFound + 1, segments.end(), [&](const Segment& segment) {
+            return segment.range.location < range.max();
+        });
+    const auto first = static_cast<std::size_t>(firstFound - segments.begin());
+    const auto last = static_cast<std::size_t>(lastFound - segments.begin()) - 1;
+    styleSegments(segments, tokens, first, last, storage);
+    const std::int64_t start = segments[first].range.location;
+    return Range{start, segments[last].range.max() - start};
+}
+
+void EditorStyler::styleSegments(std::span<const Segment> segments,
+                                 std::span<const SyntaxToken> tokens, std::size_t first,
+                                 std::size_t last, platform::TextStorage& storage) {
+    const Segment& firstSegment = segments[first];
+    const Segment& lastSegment = segments[last];
+    const Range run{firstSegment.range.location,
+                    lastSegment.range.max() - firstSegment.range.location};
+    const std::size_t lower = std::min<std::size_t>(firstSegment.tokens.lower, tokens.size());
+    const std::size_t upper =
+        std::clamp<std::size_t>(lastSegment.tokens.upper, lower, tokens.size());
 
     // Only the run's characters are copied: storage.string() would make the whole text
     // contiguous, moving every character after the last edit in a long text.
     const MutableAttributedString fragment =
-        styledText(storage.substring(run), run.location, all.subspan(lower, upper - lower));
+        styledText(storage.substring(run), run.location, tokens.subspan(lower, upper - lower));
     fragment.enumerateAttributes(
         Range{0, fragment.length()},
         [&](const AttributeDictionary& attributes, Range range, bool&) {
             setAttributesIfChanged(attributes, Range{range.location + run.location, range.length},
                                    storage);
         });
-    return true;
 }
 
 namespace {

@@ -55,6 +55,20 @@ public:
                                const std::vector<Segment>& applied,
                                std::optional<platform::Range> edited);
 
+    // The two halves of apply(), for an editor that styles a long change in slices. The range
+    // of the text that the segments of `snapshot` differing from `applied` cover (see apply),
+    // or nothing when every segment is as applied. Nothing is written.
+    std::optional<platform::Range> changedRange(const SyntaxSnapshot& snapshot,
+                                                const std::vector<Segment>& applied,
+                                                std::optional<platform::Range> edited);
+    // Styles every segment of `segments` (those of one snapshot, whose tokens are `tokens`) that
+    // meets `range`, whole, and returns the range of the text they cover: a point styles the
+    // segment around it. Segments of a text of another length than the storage's style nothing
+    // and an empty range comes back.
+    platform::Range restyleSegments(std::span<const Segment> segments,
+                                    std::span<const SyntaxToken> tokens, platform::Range range,
+                                    platform::TextStorage& storage);
+
     // A styled copy of a whole text, as the editor would show it.
     platform::AttributedString styled(std::u16string_view text);
 
@@ -98,6 +112,9 @@ private:
                                                 const std::vector<Segment>& applied,
                                                 std::optional<platform::Range> edited,
                                                 std::size_t near);
+    // Styles segments[first] ... segments[last] (inclusive) with their tokens.
+    void styleSegments(std::span<const Segment> segments, std::span<const SyntaxToken> tokens,
+                       std::size_t first, std::size_t last, platform::TextStorage& storage);
     // styledFragment() of text that is already cut out: `text` starts at `location` of the
     // whole text, in whose offsets the tokens are.
     platform::MutableAttributedString styledText(std::u16string text, std::int64_t location,

@@ -3,11 +3,15 @@
 #include "core/layout/QuillmereLayoutManager.hpp"
 #include "platform/app/MenuItem.hpp"
 #include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/text/LayoutManager.hpp"
+#include "platform/views/Window.hpp"
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace quillmere {
@@ -133,6 +137,8 @@ void EditorTextView::restyle() {
         return;
     appliedSegments_.clear();
     pendingEdit_.reset();
+    backlog_.clear();
+    releaseStylingTokens();
     dropParse();
     parseReleased_ = false;
     textCopy_.assign(*storage);
@@ -156,8 +162,9 @@ void EditorTextView::textStorageDidProcessEditing(platform::TextStorage& storage
     if (!platform::contains(editedMask, platform::TextStorageEditActions::editedCharacters))
         return;
     // Everything outside the edited range is as it was, shifted by the change in length.
-    textCopy_.replace(Range{editedRange.location, editedRange.length - changeInLength},
-                      storage.substring(editedRange));
+    const Range replaced{editedRange.location, editedRange.length - changeInLength};
+    textCopy_.replace(replaced, storage.substring(editedRange));
+    backlog_.replaceCharacters(replaced, editedRange.length);
     if (textCopy_.length() != storage.length())
         textCopy_.assign(storage); // edits made before the view was the delegate
     noteEdit(editedRange);
@@ -193,7 +200,7 @@ void EditorTextView::noteEdit(Range editedRange) {
 
 void EditorTextView::analyseNow(const TextStorage& storage) {
     ParsedMarkdown parsed(wholeText(storage));
-    applySnapshot(SyntaxSnapshot(parsed));
+    (void)applySnapshot(SyntaxSnapshot(parsed)); // a short text's: freed here
     if (!pendingEdit_)
         latestParse_ = std::move(parsed);
 }
@@ -238,18 +245,144 @@ std::optional<Range> EditorTextView::pendingEditRange() const {
         std::max<std::int64_t>(0, length - pendingEdit_->untouchedTail - pendingEdit_->start)};
 }
 
-void EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
-                                   std::vector<SyntaxSnapshot::Segment>* replaced) {
+std::optional<SyntaxSnapshot>
+EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
+                              std::vector<SyntaxSnapshot::Segment>* replaced) {
     TextStorage* storage = textStorage();
     // A snapshot of another length is of an older text: the pending edit stays for a later one.
     if (!storage || snapshot.utf16Length() != storage->length())
-        return;
-    auto segments =
-        styler_->apply(std::move(snapshot), *storage, appliedSegments_, pendingEditRange());
+        return std::move(snapshot);
+    // What is still owed from the last analysis stays owed: its segments are unchanged in this
+    // one (else they are in the changed range), so this one's tokens style them alike.
+    const std::optional<Range> changed =
+        styler_->changedRange(snapshot, appliedSegments_, pendingEditRange());
+    if (changed)
+        backlog_.add(*changed);
+    std::vector<SyntaxSnapshot::Segment> segments = std::move(snapshot).takeSegments();
     if (replaced)
         *replaced = std::move(appliedSegments_);
     appliedSegments_ = std::move(segments);
+    std::optional<SyntaxSnapshot> spent = std::exchange(stylingTokens_, std::move(snapshot));
     pendingEdit_.reset();
+    if (!backlog_.isEmpty()) {
+        // A short change is styled whole now, as before the next draw; of a long one, the part
+        // in view, and the slices go on from the end of it.
+        if (changed && changed->length <= styleSliceLength_)
+            styleOwed(*changed);
+        if (!backlog_.isEmpty()) {
+            const Range visible = visibleCharacterRange();
+            styleOwed(visible);
+            sliceStart_ = visible.max();
+        }
+    }
+    if (backlog_.isEmpty()) {
+        // Nothing is left for slices: the tokens just kept go too.
+        if (!spent)
+            return std::exchange(stylingTokens_, std::nullopt);
+        releaseStylingTokens();
+        return spent;
+    }
+    continueStyling();
+    return spent;
+}
+
+void EditorTextView::styleOwed(Range range) {
+    TextStorage* storage = textStorage();
+    if (!storage || !stylingTokens_)
+        return;
+    const std::int64_t length = storage->length();
+    if (range.length == 0) // a point: the segment around it (or the last one, at the end)
+        range = Range{std::min(range.location, std::max<std::int64_t>(0, length - 1)), 1};
+    range = platform::intersectionRange(range, Range{0, length});
+    for (;;) {
+        std::optional<Range> owed = backlog_.next(range.location, range.length);
+        if (!owed || owed->location >= range.max())
+            return;
+        const Range part = platform::intersectionRange(*owed, range);
+        if (part.length == 0)
+            return;
+        const Range styled =
+            styler_->restyleSegments(appliedSegments_, stylingTokens_->tokens(), part, *storage);
+        if (styled.length == 0) { // the segments are not of this text: nothing more fits
+            backlog_.clear();
+            return;
+        }
+        backlog_.remove(styled);
+    }
+}
+
+void EditorTextView::styleSlice() {
+    sliceScheduled_ = false;
+    TextStorage* storage = textStorage();
+    // A pending edit made the kept tokens stale: the analysis of it goes on with its own.
+    if (!storage || backlog_.isEmpty() || pendingEdit_ || hasMarkedText() || !stylingTokens_)
+        return;
+    // Nothing past the end is owed (the stretches follow every edit; this keeps a slice from
+    // ever finding nothing to style).
+    backlog_.remove(Range{storage->length(), std::numeric_limits<std::int64_t>::max() / 2});
+    // What is owed in view goes first: the view may have scrolled since the last slice.
+    const Range visible = visibleCharacterRange();
+    std::optional<Range> owed = backlog_.next(visible.location, styleSliceLength_);
+    if (!owed || owed->location >= std::max(visible.max(), visible.location + 1))
+        owed = backlog_.next(sliceStart_, styleSliceLength_);
+    if (!owed) {
+        continueStyling();
+        return;
+    }
+    storage->beginEditing();
+    const Range styled =
+        styler_->restyleSegments(appliedSegments_, stylingTokens_->tokens(), *owed, *storage);
+    storage->endEditing();
+    if (styled.length == 0)
+        backlog_.clear();
+    backlog_.remove(styled);
+    sliceStart_ = styled.max();
+    continueStyling();
+}
+
+void EditorTextView::continueStyling() {
+    if (backlog_.isEmpty()) {
+        releaseStylingTokens();
+        return;
+    }
+    if (sliceScheduled_ || pendingEdit_)
+        return;
+    sliceScheduled_ = true;
+    std::weak_ptr<EditorTextView> weak =
+        std::static_pointer_cast<EditorTextView>(shared_from_this());
+    platform::RunLoop::main().postWhenIdle([weak] {
+        if (auto self = weak.lock())
+            self->styleSlice();
+    });
+}
+
+Range EditorTextView::visibleCharacterRange() {
+    platform::LayoutManager* manager = layoutManager();
+    const platform::Rect visible = visibleRect();
+    // Inside the processing of a character edit the layout is not told of it yet: nothing may
+    // be laid out then.
+    const TextStorage* storage = textStorage();
+    if (!manager || !textContainer() || !window() || visible.isEmpty() || !storage ||
+        platform::contains(storage->editedMask(),
+                           platform::TextStorageEditActions::editedCharacters))
+        return Range{selectedRange().location, 0};
+    return manager->glyphRange(containerRect(visible), textContainer());
+}
+
+void EditorTextView::releaseStylingTokens() {
+    if (!stylingTokens_)
+        return;
+    std::optional<SyntaxSnapshot> spent = std::exchange(stylingTokens_, std::nullopt);
+    if (spent->utf16Length() <= synchronousStylingLimit_)
+        return; // small: freed here at once
+    platform::Task::run([spent = std::move(spent)]() mutable -> platform::Task {
+        auto discard = [tokens = std::move(spent)]() mutable {
+            const std::size_t bytes = tokens->tokens().capacity() * sizeof(SyntaxToken);
+            tokens.reset();
+            platform::noteLargeRelease(bytes);
+        };
+        co_await platform::detached(platform::TaskPriority::background, std::move(discard));
+    });
 }
 
 void EditorTextView::scheduleAnalysis() {
@@ -288,6 +421,9 @@ void EditorTextView::scheduleAnalysis() {
         std::optional<ParsedMarkdown> parsed = std::move(analysis.second);
         self = weak.lock();
         std::vector<SyntaxSnapshot::Segment> replaced;
+        // What is freed on the worker: the snapshot when it was dropped, else the one its
+        // styling no longer needs.
+        std::optional<SyntaxSnapshot> spent(std::move(snapshot));
         if (self) {
             ++self->analysesReturned_;
             self->analysisWorking_ = false;
@@ -298,7 +434,7 @@ void EditorTextView::scheduleAnalysis() {
                 self->textStorage() && !self->hasMarkedText()) {
                 TextStorage* storage = self->textStorage();
                 storage->beginEditing();
-                self->applySnapshot(std::move(snapshot), &replaced);
+                spent = self->applySnapshot(std::move(*spent), &replaced);
                 storage->endEditing();
                 self->updateTypingAttributes();
                 applied = true;
@@ -315,8 +451,8 @@ void EditorTextView::scheduleAnalysis() {
         self.reset();
         // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
         // a long text are large: they are freed on a worker too, which gives the pages back.
-        auto discard = [spent = std::optional<SyntaxSnapshot>(std::move(snapshot)),
-                        replaced = std::move(replaced), parsed = std::move(parsed)]() mutable {
+        auto discard = [spent = std::move(spent), replaced = std::move(replaced),
+                        parsed = std::move(parsed)]() mutable {
             std::size_t bytes = replaced.capacity() * sizeof(SyntaxSnapshot::Segment);
             if (spent)
                 bytes += spent->tokens().capacity() * sizeof(SyntaxToken) +

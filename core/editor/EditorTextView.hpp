@@ -4,6 +4,7 @@
 #include "core/editor/ChunkedTextCopy.hpp"
 #include "core/editor/EditorStyler.hpp"
 #include "core/editor/MarkdownEditing.hpp"
+#include "core/editor/StylingBacklog.hpp"
 #include "core/editor/SyntaxSnapshot.hpp"
 #include "core/render/Theme.hpp"
 #include "core/views/ColumnScrollView.hpp"
@@ -12,6 +13,7 @@
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/TextView.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,7 +29,11 @@ namespace quillmere {
 // segments that changed. Texts of up to synchronousStylingLimit UTF-16 units are analysed at
 // once, inside the storage's edit processing, so the styling is in place before the next draw;
 // longer ones are analysed on a worker after a pause in typing, and a result that arrives after
-// a newer edit is dropped (the edit counter tells).
+// a newer edit is dropped (the edit counter tells). A change longer than styleSliceLength() (the
+// first styling of a long text, a fence that turns the rest of the text into code) is styled
+// where it shows at once and elsewhere in idle slices of about that length, so the main thread
+// never stalls on it; edits made meanwhile move what is still owed, and the next analysis styles on
+// from its own tokens.
 //
 // The view also carries the Markdown commands: Return that continues lists, Tab and Shift+Tab,
 // and six actions sent by name ("toggleStrong:", "toggleEmphasis:", "toggleStrikethrough:",
@@ -45,6 +51,9 @@ public:
     // of one burst share one analysis, and the styling still follows a pause within about two
     // frames.
     static constexpr double analysisDelay = 0.020;
+    // UTF-16 units styled in one idle slice of a long change: a few milliseconds of the main
+    // thread in a long text, so that input and frames go on between slices.
+    static constexpr std::int64_t defaultStyleSliceLength = 32 * 1024;
 
     // On a container that already belongs to a layout manager of a storage.
     EditorTextView(platform::Rect frame, std::shared_ptr<platform::TextContainer> container);
@@ -71,6 +80,11 @@ public:
     // Longest text (UTF-16 units) analysed synchronously.
     std::int64_t synchronousStylingLimit() const { return synchronousStylingLimit_; }
     void setSynchronousStylingLimit(std::int64_t limit) { synchronousStylingLimit_ = limit; }
+    // UTF-16 units styled in one slice (whole segments: a longer segment is one slice).
+    std::int64_t styleSliceLength() const { return styleSliceLength_; }
+    void setStyleSliceLength(std::int64_t length) {
+        styleSliceLength_ = std::max<std::int64_t>(1, length);
+    }
 
     // The parse of the current text that the latest analysis made, shared (copies of a
     // ParsedMarkdown share one parse), or nothing when the text changed since, no analysis of it
@@ -126,6 +140,11 @@ public:
     bool isAnalysisPending() const { return !analysis_.isFinished(); }
     // Whether a worker is parsing for an analysis (its result may already be stale).
     bool isAnalysisWorking() const { return analysisWorking_; }
+    // Whether styling of an analysis already applied is still owed for some of the text (it
+    // goes on in idle slices).
+    bool isStylingInProgress() const { return !backlog_.isEmpty(); }
+    // The stretches whose styling is owed.
+    const StylingBacklog& stylingBacklog() const { return backlog_; }
     // Analyses handed to a worker so far, and those back on the main thread (applied or not).
     std::uint64_t analysesStarted() const { return analysesStarted_; }
     std::uint64_t analysesReturned() const { return analysesReturned_; }
@@ -158,10 +177,24 @@ private:
     CommandText commandText() const;
     void configure(const Theme& theme);
     void noteEdit(platform::Range editedRange);
-    // Restyles from a snapshot of the current text. The segments it replaces go to `replaced`
-    // when given, for the caller to free off the main thread (in a long text they are many).
-    void applySnapshot(SyntaxSnapshot&& snapshot,
-                       std::vector<SyntaxSnapshot::Segment>* replaced = nullptr);
+    // Restyles from a snapshot of the current text: the change at once when it is short, else
+    // the part of it in view, and the rest in slices. The segments it replaces go to `replaced`
+    // when given, and the snapshot no longer needed (the one whose tokens were kept for slices,
+    // or this one) comes back, for the caller to free off the main thread (in a long text they
+    // are large).
+    std::optional<SyntaxSnapshot>
+    applySnapshot(SyntaxSnapshot&& snapshot,
+                  std::vector<SyntaxSnapshot::Segment>* replaced = nullptr);
+    // Styles what is owed of `range` (a point: the segment around it) from the kept tokens.
+    void styleOwed(platform::Range range);
+    // Styles the next slice of what is owed, then asks for another or lets the tokens go.
+    void styleSlice();
+    void continueStyling();
+    // The characters in view (laying out as far as they reach), or the caret's position when
+    // the view is in no window or a character edit is being processed.
+    platform::Range visibleCharacterRange();
+    // Lets go of the kept tokens (large ones on a worker).
+    void releaseStylingTokens();
     void scheduleAnalysis();
     // Analyses the whole text on the calling (main) thread, keeping its parse.
     void analyseNow(const platform::TextStorage& storage);
@@ -179,9 +212,18 @@ private:
     // restyles in a small part of a frame: up to there a keystroke is styled before the next
     // draw, and beyond it the parse, which grows with the whole text, would delay the keystroke.
     std::int64_t synchronousStylingLimit_ = 12000;
-    std::vector<SyntaxSnapshot::Segment> appliedSegments_; // as last written; empty: none
-    std::optional<PendingEdit> pendingEdit_;               // absent: nothing owed
-    std::uint64_t generation_ = 0;                         // character edits; only grows
+    std::int64_t styleSliceLength_ = defaultStyleSliceLength; // UTF-16 units, at least 1
+    std::vector<SyntaxSnapshot::Segment> appliedSegments_;    // as last written; empty: none
+    std::optional<PendingEdit> pendingEdit_;                  // absent: nothing owed
+    // What of the text the styling of appliedSegments_ is not yet written for, and the analysis
+    // those segments came from (its segments taken; its tokens style the slices). The tokens are
+    // kept exactly while something is owed; a pending edit pauses the slices until the next
+    // analysis, whose tokens fit the text again.
+    StylingBacklog backlog_;
+    std::optional<SyntaxSnapshot> stylingTokens_;
+    std::int64_t sliceStart_ = 0;  // where the next slice starts looking, UTF-16 units
+    bool sliceScheduled_ = false;  // a slice is posted to the run loop
+    std::uint64_t generation_ = 0; // character edits; only grows
     platform::Task analysis_; // the latest analysis; kept after it finished (cancel is harmless)
     // The storage's text, kept up to date at every character edit, which the analysis hands to
     // its worker without copying the text on the main thread. Its length equals the storage's

@@ -83,6 +83,12 @@ void RunLoop::post(std::function<void()> action) {
     attachOnce(G_PRIORITY_DEFAULT, std::move(action));
 }
 
+void RunLoop::postWhenIdle(std::function<void()> action) {
+    requireMainThread();
+    // Between GTK's redraw (G_PRIORITY_HIGH_IDLE + 20) and G_PRIORITY_DEFAULT_IDLE.
+    attachOnce(G_PRIORITY_HIGH_IDLE + 50, std::move(action));
+}
+
 RunLoop::SourceId RunLoop::performAtEndOfTurn(std::function<void()> action) {
     checkMainThread();
     const SourceId id = nextId_++;

@@ -45,6 +45,10 @@ public:
     // Runs action on the main thread in a later turn of the loop, after the work already
     // posted. May be called from any thread; the closure is destroyed on the main thread.
     void post(std::function<void()> action);
+    // The same for background work in slices: action runs once nothing more urgent is ready,
+    // after input, timers and the redraw of windows, and before idle work of the default idle
+    // priority (the layout of a long text in the background). Main thread only.
+    void postWhenIdle(std::function<void()> action);
 
     // Runs action once the current turn of the loop is over: after the event being dispatched
     // now and before the next event. This is how the undo manager closes the group it opened
