@@ -165,6 +165,7 @@ public:
     // Budget of the Pango layout cache, in bytes (layouts of paragraphs not drawn lately are
     // dropped beyond it; their geometry stays).
     void setLayoutCacheBudget(std::size_t bytes);
+    std::size_t layoutCacheBudget() const;
     // The whole layout as text, one line per line fragment, text block instance and extra
     // fragment, for golden tests and debugging (lays the whole text out).
     std::string dump();
