@@ -331,7 +331,7 @@ void DocumentViewController::switchMode(Mode mode) {
         if (!hasCurrentOutline())
             scheduleOutline();
     }
-    restoreEditorLayoutCache();
+    restoreEditor();
     scheduleHiddenModeRelease();
     focusActiveView();
 }
@@ -374,6 +374,8 @@ bool DocumentViewController::releaseHiddenMode() {
     }
     if (editor_ && editor_->isAnalysisPending())
         return false;
+    if (editor_)
+        editor_->releaseTextCopy();
     if (editor_ && editor_->layoutManager() && editorLayoutCacheBudget_ == 0) {
         editorLayoutCacheBudget_ = editor_->layoutManager()->layoutCacheBudget();
         editor_->layoutManager()->setLayoutCacheBudget(0);
@@ -391,8 +393,13 @@ void DocumentViewController::giveBackToSystem(std::function<std::size_t()> relea
     });
 }
 
-void DocumentViewController::restoreEditorLayoutCache() {
-    if (editorLayoutCacheBudget_ == 0 || !editor_ || !editor_->layoutManager())
+void DocumentViewController::restoreEditor() {
+    if (!editor_)
+        return;
+    // Typing needs the text copy at once; the first frame rebuilds only the layouts it shows.
+    if (mode_ == Mode::edit)
+        editor_->ensureTextCopy();
+    if (editorLayoutCacheBudget_ == 0 || !editor_->layoutManager())
         return;
     editor_->layoutManager()->setLayoutCacheBudget(std::exchange(editorLayoutCacheBudget_, 0));
 }

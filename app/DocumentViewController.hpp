@@ -118,7 +118,8 @@ public:
     // Gives back what the mode not shown can rebuild. In edit mode: the reading view (its
     // rendering and layout), rendered again when read mode shows. In read mode: the editor's
     // Pango layouts (its line geometry stays, so the switch back lands where it should and
-    // draws its first screen at once) and the memory that parses keep for the next parse
+    // draws its first screen at once), its copy of the text for workers (copied again on the
+    // way back) and the memory that parses keep for the next parse
     // (several times the text's size); nothing while the editor's analysis is still working.
     // Answers whether it released anything.
     bool releaseHiddenMode();
@@ -139,8 +140,8 @@ private:
     };
 
     std::shared_ptr<DocumentViewController> self();
-    // Gives the editor back the layout cache budget that read mode took (see releaseHiddenMode).
-    void restoreEditorLayoutCache();
+    // Gives the editor back what read mode took (see releaseHiddenMode) once it shows again.
+    void restoreEditor();
     // Runs `release` on a worker and gives the pages freed (its answer, bytes) back to the
     // system.
     static void giveBackToSystem(std::function<std::size_t()> release);

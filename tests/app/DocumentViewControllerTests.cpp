@@ -533,9 +533,11 @@ TEST_F(DocumentViewControllerTest, ReadModeGivesBackTheEditorsLayoutsAndParsesAn
     passReleaseDelays(world);
     EXPECT_EQ(editor.layoutManager()->layoutCacheBudget(), 0u);
     EXPECT_EQ(quillmere::SyntaxTreeBlockPool::shared().pooledBytes(), 0u);
+    EXPECT_TRUE(editor.textBlocks().empty()) << "the workers' copy of the text was kept";
 
     controller.switchMode(Mode::edit);
     EXPECT_EQ(editor.layoutManager()->layoutCacheBudget(), budget);
+    EXPECT_EQ(quillmere::ChunkedTextCopy::join(editor.textBlocks()), editor.string());
     EXPECT_EQ(editor.selectedRange(), selection);
     EXPECT_EQ(controller.editorScrollView()->contentView()->bounds().minY(), top);
     EXPECT_TRUE(windowPixels(window) == shown) << "the editor came back looking different";
