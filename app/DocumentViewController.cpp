@@ -9,6 +9,7 @@
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/text/LayoutManager.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
@@ -72,10 +73,12 @@ void DocumentViewController::loadView() {
 
     // The first count needs no edit: the subtitle shows as soon as the window does.
     scheduleStatistics(0);
-    if (mode_ == Mode::read)
+    if (mode_ == Mode::read) {
         showPreview(false);
-    else
+        scheduleHiddenModeRelease();
+    } else {
         scheduleOutline();
+    }
 }
 
 void DocumentViewController::viewDidAppear() {
@@ -104,6 +107,8 @@ void DocumentViewController::documentTextDidChange(const platform::Notification&
         return; // the reading view stays stale until it is shown or asked for its headings
     }
 
+    // The new rendering's parse leaves memory for the next parse, which read mode gives back.
+    scheduleHiddenModeRelease();
     previewTask_.cancel();
     std::weak_ptr<DocumentViewController> weak = self();
     previewTask_ = platform::Task::run([weak]() -> platform::Task {
@@ -297,6 +302,10 @@ void DocumentViewController::showPreview(bool preservingScroll) {
         view()->addSubview(preview_); // above the editor
     }
     refreshPreviewIfStale();
+    if (hiddenPreviewSelection_ && hiddenPreviewSelection_->version == textVersion_)
+        reading.textView()->setSelectedRanges(hiddenPreviewSelection_->ranges,
+                                              platform::SelectionAffinity::downstream, false);
+    hiddenPreviewSelection_.reset();
     reading.setHidden(false);
     if (editorScrollView_)
         editorScrollView_->setHidden(true);
@@ -322,7 +331,77 @@ void DocumentViewController::switchMode(Mode mode) {
         if (!hasCurrentOutline())
             scheduleOutline();
     }
+    restoreEditor();
+    scheduleHiddenModeRelease();
     focusActiveView();
+}
+
+void DocumentViewController::scheduleHiddenModeRelease() {
+    releaseTask_.cancel();
+    std::weak_ptr<DocumentViewController> weak = self();
+    releaseTask_ = platform::Task::run([weak]() -> platform::Task {
+        co_await platform::sleep(hiddenModeReleaseDelay);
+        // The editor's analysis (read mode may open on a text not yet analysed) leaves its
+        // parse's memory behind when it ends: the release waits for it.
+        while (!platform::isCancelled()) {
+            std::shared_ptr<DocumentViewController> controller = weak.lock();
+            if (!controller || !controller->hasDocument())
+                co_return;
+            if (controller->releaseHiddenMode())
+                co_return;
+            controller.reset();
+            co_await platform::sleep(hiddenModeReleaseDelay);
+        }
+    });
+}
+
+bool DocumentViewController::releaseHiddenMode() {
+    platform::checkMainThread();
+    if (mode_ == Mode::edit) {
+        if (preview_) {
+            const std::size_t bytes =
+                std::size_t(document_->textStorage()->length()) * hiddenPreviewBytesPerUnit;
+            // Shown again as it was: the same text gets the same rendering, and the selection
+            // comes back with it.
+            hiddenPreviewSelection_ =
+                HiddenSelection{textVersion_, preview_->textView()->selectedRanges()};
+            preview_->removeFromSuperview();
+            preview_.reset();
+            previewIsStale_ = true;
+            giveBackToSystem([bytes] { return bytes; });
+        }
+        return true;
+    }
+    if (editor_ && editor_->isAnalysisPending())
+        return false;
+    if (editor_)
+        editor_->releaseTextCopy();
+    if (editor_ && editor_->layoutManager() && editorLayoutCacheBudget_ == 0) {
+        editorLayoutCacheBudget_ = editor_->layoutManager()->layoutCacheBudget();
+        editor_->layoutManager()->setLayoutCacheBudget(0);
+    }
+    giveBackToSystem([] { return ParsedMarkdown::releasePooledMemory(); });
+    return true;
+}
+
+void DocumentViewController::giveBackToSystem(std::function<std::size_t()> release) {
+    // Freeing the pools and handing the pages back take a good part of a second in a long
+    // text: a worker does it.
+    platform::Task::run([release = std::move(release)]() mutable -> platform::Task {
+        auto work = [release = std::move(release)] { platform::noteLargeRelease(release()); };
+        co_await platform::detached(platform::TaskPriority::background, std::move(work));
+    });
+}
+
+void DocumentViewController::restoreEditor() {
+    if (!editor_)
+        return;
+    // Typing needs the text copy at once; the first frame rebuilds only the layouts it shows.
+    if (mode_ == Mode::edit)
+        editor_->ensureTextCopy();
+    if (editorLayoutCacheBudget_ == 0 || !editor_->layoutManager())
+        return;
+    editor_->layoutManager()->setLayoutCacheBudget(std::exchange(editorLayoutCacheBudget_, 0));
 }
 
 void DocumentViewController::focusActiveView() {

@@ -4,6 +4,7 @@
 #include "core/document/TextStatistics.hpp"
 #include "core/editor/ChunkedTextCopy.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/Range.hpp"
 #include "platform/foundation/Task.hpp"
 #include "platform/views/ViewController.hpp"
 
@@ -57,6 +58,10 @@ public:
     // In edit mode the outline of the text is made on a worker this long after opening and
     // after the last edit, so that the outline menu of a long text opens at once.
     static constexpr double outlineDelay = 1.0;
+    // After a switch (and after a change of the text in read mode) the mode not shown keeps
+    // what it can rebuild this long, seconds, so that switching back and forth costs nothing;
+    // then releaseHiddenMode() gives it back.
+    static constexpr double hiddenModeReleaseDelay = 5.0;
     // Size of the root view, in points; also the default content size of the document window.
     static constexpr double viewWidth = 860;
     static constexpr double viewHeight = 900;
@@ -110,8 +115,18 @@ public:
     // of the current text to share.
     int parsesMade() const { return parsesMade_; }
 
+    // Gives back what the mode not shown can rebuild. In edit mode: the reading view (its
+    // rendering and layout), rendered again when read mode shows. In read mode: the editor's
+    // Pango layouts (its line geometry stays, so the switch back lands where it should and
+    // draws its first screen at once), its copy of the text for workers (copied again on the
+    // way back) and the memory that parses keep for the next parse
+    // (several times the text's size); nothing while the editor's analysis is still working.
+    // Answers whether it released anything.
+    bool releaseHiddenMode();
+
     // Internal steps, public for tests.
     void scheduleStatistics(double delay);
+    void scheduleHiddenModeRelease();
     void scheduleOutline();
     void refreshPreviewIfStale();
     void showPreview(bool preservingScroll);
@@ -125,6 +140,14 @@ private:
     };
 
     std::shared_ptr<DocumentViewController> self();
+    // Gives the editor back what read mode took (see releaseHiddenMode) once it shows again.
+    void restoreEditor();
+    // Runs `release` on a worker and gives the pages freed (its answer, bytes) back to the
+    // system.
+    static void giveBackToSystem(std::function<std::size_t()> release);
+    // Bytes a reading view holds per UTF-16 unit of the text, about (its rendering, runs,
+    // layout): tells the allocator how much a release gave back.
+    static constexpr std::size_t hiddenPreviewBytesPerUnit = 20;
     // The current text as shared chunks, for a worker to join (the editor's copy when it
     // follows the document's storage).
     ChunkedTextCopy::Blocks textBlocks() const;
@@ -151,6 +174,16 @@ private:
     platform::Task statisticsTask_;
     platform::Task previewTask_;
     platform::Task outlineTask_;
+    platform::Task releaseTask_; // the pending releaseHiddenMode()
+    // The reading view's selection when it was given back, for the same text shown again.
+    struct HiddenSelection {
+        std::uint64_t version = 0; // textVersion_ of the text it was made in
+        std::vector<platform::Range> ranges;
+    };
+    std::optional<HiddenSelection> hiddenPreviewSelection_;
+    // The editor's layout cache budget while it shows (bytes); 0: none saved, the editor's
+    // budget is its own.
+    std::size_t editorLayoutCacheBudget_ = 0;
     // Whether a worker counts (or outlines) for the task, and whether an edit asked for a newer
     // count (outline) meanwhile.
     bool statisticsWorking_ = false;

@@ -14,6 +14,16 @@
 //     how long the workers went on after the last letter ("workers_after_s", real time), the
 //     most pieces of detached work in progress at once ("most_in_flight") and the analyses
 //     started.
+//   modeMemory/<bytes>: the resident size at rest (every worker done, due work run) of one
+//     document of <bytes> as the program holds it: opened in edit mode ("edit_mb"), after a
+//     switch to read mode and its first frame (its peak on the way, "read_peak_mb", and at rest,
+//     "read_mb"), and after the switch back to edit mode ("back_mb"); "base_mb" is the process
+//     before the document was opened, so that each figure less it is the document's share.
+//   readOpenMemory/<bytes>: a document of <bytes> opened in read mode: the peak from opening
+//     through its first frame until at rest ("ready_peak_mb") and the resident size at rest
+//     ("read_mb"), with "base_mb" as above.
+//   Run one size at a time (--benchmark_filter=modeMemory/10485760) for figures of a process
+//   that opened nothing before.
 #include "app/DocumentViewController.hpp"
 #include "app/DocumentWindowController.hpp"
 #include "app/MarkdownDocument.hpp"
@@ -74,11 +84,12 @@ struct DocumentScreen {
     platform::CairoSurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 900)};
     platform::CairoPtr cr{cairo_create(surface.get())};
 
-    explicit DocumentScreen(const std::string& bytes) {
+    explicit DocumentScreen(const std::string& bytes, const char* mode = "edit") {
         static const bool configured = (platform::configureAllocatorForWorkers(), true);
         (void)configured; // as the program does first thing
         manualClock();
         useOwnSettings();
+        platform::UserDefaults::standard().setString(DocumentViewController::modeDefaultsKey, mode);
         document->readFromData(bytes, "net.daringfireball.markdown");
         document->makeWindowControllers();
         controller =
@@ -196,6 +207,50 @@ void typingMemory(benchmark::State& state) {
     }
 }
 
+// The resident size as it stands: what the process gave back to the system is what the program
+// itself gave back (its workers trim after large releases), nothing trimmed here.
+double restingMegabytes() { return statusMegabytes("VmRSS"); }
+
+void modeMemory(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const std::string& text = bench::cachedMarkdownCorpus(bytes);
+    for (auto _ : state) {
+        const double base = restingMegabytes();
+        DocumentScreen screen(text);
+        const double edit = restingMegabytes();
+        resetPeakMemory();
+        screen.controller->toggleReadMode();
+        screen.window->displayIfNeeded(screen.cr.get());
+        screen.settle();
+        const double readPeak = statusMegabytes("VmHWM");
+        const double read = restingMegabytes();
+        screen.controller->toggleReadMode();
+        screen.window->displayIfNeeded(screen.cr.get());
+        screen.settle();
+        const double back = restingMegabytes();
+        state.counters["base_mb"] = base;
+        state.counters["edit_mb"] = edit;
+        state.counters["read_peak_mb"] = readPeak;
+        state.counters["read_mb"] = read;
+        state.counters["back_mb"] = back;
+    }
+}
+
+void readOpenMemory(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const std::string& text = bench::cachedMarkdownCorpus(bytes);
+    for (auto _ : state) {
+        const double base = restingMegabytes();
+        resetPeakMemory();
+        DocumentScreen screen(text, "read");
+        const double peak = statusMegabytes("VmHWM");
+        const double read = restingMegabytes();
+        state.counters["base_mb"] = base;
+        state.counters["ready_peak_mb"] = peak;
+        state.counters["read_mb"] = read;
+    }
+}
+
 } // namespace
 
 BENCHMARK(typing)
@@ -205,6 +260,18 @@ BENCHMARK(typing)
     ->Iterations(60)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(typingMemory)
+    ->Arg(corpus100KB)
+    ->Arg(corpus1MB)
+    ->Arg(corpus10MB)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(modeMemory)
+    ->Arg(corpus100KB)
+    ->Arg(corpus1MB)
+    ->Arg(corpus10MB)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(readOpenMemory)
     ->Arg(corpus100KB)
     ->Arg(corpus1MB)
     ->Arg(corpus10MB)

@@ -1,5 +1,6 @@
 #include "core/document/ParsedMarkdown.hpp"
 
+#include "core/document/SyntaxTreeArena.hpp"
 #include "platform/foundation/Unicode.hpp"
 
 #include <unicode/uchar.h>
@@ -84,6 +85,10 @@ bool isOutlineLeaf(const SyntaxNode& node) {
 }
 
 } // namespace
+
+std::size_t ParsedMarkdown::releasePooledMemory() {
+    return SyntaxTreeBlockPool::shared().releaseFree() + SourceMap::releasePooledTables();
+}
 
 ParsedMarkdown::ParsedMarkdown(std::u16string source) {
     auto detection = FrontMatter::detect(source);

@@ -39,6 +39,11 @@ public:
     // The tree that owns document() and every node below it.
     const std::shared_ptr<const SyntaxTree>& tree() const { return state_->tree; }
 
+    // Frees the memory that parses gone keep for the next one (tree blocks and line tables;
+    // a long text's is several times its size); answers the bytes freed. The next parse is as
+    // fast as the first one was. Any thread.
+    static std::size_t releasePooledMemory();
+
     // The headings in document order, walked anew on each call.
     std::vector<OutlineItem> outline() const;
     // The recursive walk behind outline(): headings of the node and below it, in pre-order.

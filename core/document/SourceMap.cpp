@@ -84,6 +84,20 @@ public:
         free_.push_back(std::move(table));
     }
 
+    // Frees every kept table; answers the bytes freed.
+    std::size_t releaseAll() {
+        std::vector<std::vector<std::int64_t>> spent;
+        {
+            std::lock_guard guard(lock_);
+            spent.swap(free_);
+            pooledBytes_ = 0;
+        }
+        std::size_t bytes = 0;
+        for (const auto& table : spent)
+            bytes += table.capacity() * sizeof(std::int64_t);
+        return bytes;
+    }
+
 private:
     // Smaller tables come from the allocator's own free lists, where they are cheap anyway.
     static constexpr std::size_t smallestPooledEntries = 32 * 1024;
@@ -96,6 +110,8 @@ private:
 };
 
 } // namespace
+
+std::size_t SourceMap::releasePooledTables() { return TablePool::shared().releaseAll(); }
 
 SourceMap::SourceMap(std::u16string_view text, std::int64_t baseOffset)
     : SourceMap(platform::utf8FromUTF16(text), baseOffset) {}

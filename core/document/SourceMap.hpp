@@ -22,6 +22,9 @@ public:
     SourceMap(std::string utf8, std::int64_t baseOffset);
     // Hands the line tables to the next map built (see SourceMap.cpp).
     ~SourceMap();
+    // Frees the tables that maps gone left for the next build; answers the bytes freed. For a
+    // process that will not map a text again for a while.
+    static std::size_t releasePooledTables();
     SourceMap(const SourceMap&) = default;
     SourceMap(SourceMap&&) = default;
     SourceMap& operator=(const SourceMap&) = default;

@@ -66,6 +66,21 @@ void SyntaxTreeBlockPool::admitTreeSize(std::size_t bytes) {
     limit_ = std::max(limit_, std::min(bytes, ceiling_));
 }
 
+std::size_t SyntaxTreeBlockPool::releaseFree() {
+    std::vector<std::pair<std::byte*, std::size_t>> spent;
+    {
+        std::lock_guard guard(lock_);
+        spent.swap(free_);
+        pooledBytes_ = 0;
+    }
+    std::size_t bytes = 0;
+    for (const auto& [data, size] : spent) {
+        delete[] data;
+        bytes += size;
+    }
+    return bytes;
+}
+
 std::size_t SyntaxTreeBlockPool::limit() const {
     std::lock_guard guard(lock_);
     return limit_;

@@ -34,6 +34,10 @@ public:
     // Lets the pool keep a tree of this many bytes (never beyond the ceiling).
     void admitTreeSize(std::size_t bytes);
 
+    // Frees every kept block (the limit stays); answers the bytes freed. For a process that
+    // will not parse again for a while.
+    std::size_t releaseFree();
+
     std::size_t limit() const;
     std::size_t pooledBytes() const;
 

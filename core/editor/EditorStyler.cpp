@@ -216,8 +216,10 @@ void EditorStyler::styleSegments(std::span<const Segment> segments,
     fragment.enumerateAttributes(
         Range{0, fragment.length()},
         [&](const AttributeDictionary& attributes, Range range, bool&) {
-            setAttributesIfChanged(attributes, Range{range.location + run.location, range.length},
-                                   storage);
+            // Equal runs share one dictionary in the storage: a long text has a million runs
+            // and a few hundred distinct dictionaries.
+            setAttributesIfChanged(interned_.intern(attributes),
+                                   Range{range.location + run.location, range.length}, storage);
         });
 }
 

@@ -5,6 +5,7 @@
 #include "core/render/Theme.hpp"
 #include "platform/foundation/Range.hpp"
 #include "platform/text/AttributeDictionary.hpp"
+#include "platform/text/AttributeDictionaryInterner.hpp"
 #include "platform/text/MutableAttributedString.hpp"
 #include "platform/text/ParagraphStyle.hpp"
 #include "platform/text/TextStorage.hpp"
@@ -145,6 +146,8 @@ private:
     std::shared_ptr<const platform::ParagraphStyle> codeStyle_; // null until first use
     // Heading styles by key: the level, negated for a heading that starts the text.
     std::unordered_map<int, std::shared_ptr<const platform::ParagraphStyle>> headingStyles_;
+    // The dictionaries written into the storage, one of each (see restyleChangedRun).
+    platform::AttributeDictionaryInterner interned_;
 };
 
 } // namespace quillmere

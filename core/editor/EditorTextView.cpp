@@ -142,6 +142,7 @@ void EditorTextView::restyle() {
     dropParse();
     parseReleased_ = false;
     textCopy_.assign(*storage);
+    textCopyReleased_ = false;
     storage->beginEditing();
     if (storage->length() > synchronousStylingLimit_) {
         storage->setAttributes(styler_->baseAttributes(), Range{0, storage->length()});
@@ -163,10 +164,14 @@ void EditorTextView::textStorageDidProcessEditing(platform::TextStorage& storage
         return;
     // Everything outside the edited range is as it was, shifted by the change in length.
     const Range replaced{editedRange.location, editedRange.length - changeInLength};
-    textCopy_.replace(replaced, storage.substring(editedRange));
     backlog_.replaceCharacters(replaced, editedRange.length);
-    if (textCopy_.length() != storage.length())
-        textCopy_.assign(storage); // edits made before the view was the delegate
+    if (textCopyReleased_) {
+        ensureTextCopy();
+    } else {
+        textCopy_.replace(replaced, storage.substring(editedRange));
+        if (textCopy_.length() != storage.length())
+            textCopy_.assign(storage); // edits made before the view was the delegate
+    }
     noteEdit(editedRange);
 }
 
@@ -203,6 +208,19 @@ void EditorTextView::analyseNow(const TextStorage& storage) {
     (void)applySnapshot(SyntaxSnapshot(parsed)); // a short text's: freed here
     if (!pendingEdit_)
         latestParse_ = std::move(parsed);
+}
+
+void EditorTextView::releaseTextCopy() {
+    textCopy_ = ChunkedTextCopy();
+    textCopyReleased_ = true;
+}
+
+void EditorTextView::ensureTextCopy() {
+    if (!textCopyReleased_)
+        return;
+    textCopyReleased_ = false;
+    if (const TextStorage* storage = textStorage())
+        textCopy_.assign(*storage);
 }
 
 std::optional<ParsedMarkdown> EditorTextView::currentParse() const {
@@ -404,6 +422,7 @@ void EditorTextView::scheduleAnalysis() {
         // The worker joins the chunks of the text copy into the text it parses: the main
         // thread shares their blocks and copies no text. (Work that owns something is a named
         // local: see Task.hpp on GCC 12.)
+        self->ensureTextCopy();
         const std::uint64_t generation = self->generation_;
         ++self->analysesStarted_;
         self->analysisWorking_ = true;

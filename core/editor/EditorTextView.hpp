@@ -76,7 +76,12 @@ public:
     // The text as shared chunks, kept up to date at every character edit: work on another
     // thread that needs the whole text takes these and joins them there, and the main thread
     // copies no text.
+    // Empty while the copy is released (see releaseTextCopy).
     const ChunkedTextCopy::Blocks& textBlocks() const { return textCopy_.blocks(); }
+    // Lets go of the copy of the text (as long as the text) while nothing needs it, as when the
+    // editor is hidden; the next edit, analysis or ensureTextCopy() copies the text again.
+    void releaseTextCopy();
+    void ensureTextCopy();
     // Longest text (UTF-16 units) analysed synchronously.
     std::int64_t synchronousStylingLimit() const { return synchronousStylingLimit_; }
     void setSynchronousStylingLimit(std::int64_t limit) { synchronousStylingLimit_ = limit; }
@@ -229,6 +234,7 @@ private:
     // its worker without copying the text on the main thread. Its length equals the storage's
     // after every edit the view hears of; restyle() copies the text whole.
     ChunkedTextCopy textCopy_;
+    bool textCopyReleased_ = false;      // textCopy_ is empty until copied again
     bool analysisWorking_ = false;       // a worker is parsing for the current analysis task
     bool analysisWanted_ = false;        // an edit asked for an analysis while a worker parsed
     std::uint64_t analysesStarted_ = 0;  // worker parses begun; only grows

@@ -20,6 +20,7 @@ public:
     void erase(std::uint64_t id);
     void clear();
     void setBudget(std::size_t bytes);
+    std::size_t budget() const { return budget_; }
     std::size_t bytes() const { return bytes_; }
 
 private:

@@ -491,6 +491,7 @@ std::uint64_t LayoutManager::paragraphsTypeset() const { return d_->typesetCount
 std::uint64_t LayoutManager::layoutsRebuilt() const { return d_->rebuildCount; }
 
 void LayoutManager::setLayoutCacheBudget(std::size_t bytes) { d_->cache.setBudget(bytes); }
+std::size_t LayoutManager::layoutCacheBudget() const { return d_->cache.budget(); }
 
 void LayoutManager::setPieceLength(std::int64_t units) {
     d_->pieceLength = std::max<std::int64_t>(0, units);

@@ -165,6 +165,7 @@ public:
     // Budget of the Pango layout cache, in bytes (layouts of paragraphs not drawn lately are
     // dropped beyond it; their geometry stays).
     void setLayoutCacheBudget(std::size_t bytes);
+    std::size_t layoutCacheBudget() const;
     // Paragraphs longer than this many UTF-16 units are laid out a piece of lines at a time
     // (4096 unless set), so that showing the start of one costs what that part costs; 0 lays
     // every paragraph out whole. The lines are the same either way.

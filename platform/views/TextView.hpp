@@ -170,6 +170,7 @@ public:
 
     // --- Selection ---
     Range selectedRange() const { return selectedRanges_.front(); }
+    const std::vector<Range>& selectedRanges() const { return selectedRanges_; }
     void setSelectedRange(Range range);
     // Every selection change passes here. stillSelecting: a drag is under way (the delegate
     // hears of the selection once it ends).

@@ -2,11 +2,16 @@
 
 #include "app/DocumentViewController.hpp"
 #include "app/DocumentWindowController.hpp"
+#include "core/document/SyntaxTreeArena.hpp"
 #include "core/editor/EditorTextView.hpp"
 #include "core/preview/MarkdownPreviewView.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Task.hpp"
 #include "platform/foundation/UndoManager.hpp"
+#include "platform/graphics/Font.hpp"
+#include "platform/graphics/GraphicsHandles.hpp"
+#include "platform/text/LayoutManager.hpp"
+#include "platform/text/TextStorage.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/ScrollView.hpp"
 #include "platform/views/Window.hpp"
@@ -17,6 +22,7 @@ using namespace platform;
 using namespace apptest;
 using quillmere::DocumentViewController;
 using quillmere::DocumentWindowController;
+using quillmere::EditorTextView;
 using quillmere::MarkdownDocument;
 using Mode = DocumentViewController::Mode;
 
@@ -425,4 +431,125 @@ TEST_F(DocumentViewControllerTest, WorkPendingWhenTheDocumentGoesReadsNothingOfI
         RunLoop::main().runUntil([] { return platform::detachedWorkInProgress() == 0; }, 10);
         RunLoop::main().runPending();
     }
+}
+
+namespace {
+
+// A long text (past the editor's synchronous styling limit, so that its analysis runs on a
+// worker as in a real file) with headings to scroll by.
+std::string longText() {
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 40 == 0)
+            text += "## Part " + std::to_string(i / 40) + "\n\n";
+        text += "Paragraph " + std::to_string(i) + " has *some* words in **it**.\n\n";
+    }
+    return text;
+}
+
+// The window drawn whole, as bytes of an ARGB surface.
+std::vector<unsigned char> windowPixels(Window& window) {
+    const Rect frame = window.contentView()->frame();
+    CairoSurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(frame.width()), int(frame.height())));
+    CairoPtr cr(cairo_create(surface.get()));
+    window.display(cr.get(), frame);
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    return {data, data + cairo_image_surface_get_stride(surface.get()) * int(frame.height())};
+}
+
+} // namespace
+
+namespace {
+
+// Lets the release delay pass as often as it takes the editor's worker to finish.
+void passReleaseDelays(AppWorld& world) {
+    for (int i = 0; i < 3; ++i) {
+        world.clock->advance(DocumentViewController::hiddenModeReleaseDelay);
+        RunLoop::main().runPending();
+        RunLoop::main().runUntil([] { return detachedWorkInProgress() == 0; }, 10);
+        RunLoop::main().runPending();
+    }
+}
+
+} // namespace
+
+TEST_F(DocumentViewControllerTest, EditModeGivesBackTheReadingViewAndShowsItAgainAsItWas) {
+    auto document = open(longText());
+    auto& controller = content(document);
+    Window& window = *windowController(document).window();
+    pass(1);
+    DocumentViewController::setScrollFraction(0.4, *controller.editorScrollView());
+
+    controller.switchMode(Mode::read);
+    controller.preview().textView()->setSelectedRange(Range(30, 12));
+    const double top = controller.preview().scrollView()->contentView()->bounds().minY();
+    ASSERT_GT(top, 0);
+    const auto headings = controller.outlineHeadings();
+    const auto shown = windowPixels(window);
+
+    controller.switchMode(Mode::edit);
+    pass(DocumentViewController::hiddenModeReleaseDelay - 0.5);
+    EXPECT_TRUE(controller.hasPreview()) << "given back while switching back was still likely";
+    pass(1);
+    EXPECT_FALSE(controller.hasPreview());
+    EXPECT_EQ(controller.editor()->string().size(), document->textStorage()->length());
+
+    controller.switchMode(Mode::read);
+    EXPECT_EQ(controller.renderCount(), 2);
+    EXPECT_EQ(controller.preview().textView()->selectedRange(), Range(30, 12));
+    EXPECT_EQ(controller.preview().scrollView()->contentView()->bounds().minY(), top);
+    EXPECT_EQ(controller.outlineHeadings(), headings);
+    EXPECT_TRUE(windowPixels(window) == shown) << "the reading view came back looking different";
+
+    // After an edit the selection of the older text is not brought back.
+    controller.switchMode(Mode::edit);
+    pass(DocumentViewController::hiddenModeReleaseDelay + 0.5);
+    controller.editor()->setSelectedRange(Range(0, 0));
+    controller.editor()->insertText(u"Intro\n\n");
+    controller.switchMode(Mode::read);
+    EXPECT_NE(controller.preview().textView()->selectedRange(), Range(30, 12));
+}
+
+TEST_F(DocumentViewControllerTest, ReadModeGivesBackTheEditorsLayoutsAndParsesAndEditingGoesOn) {
+    auto document = open(longText());
+    auto& controller = content(document);
+    Window& window = *windowController(document).window();
+    EditorTextView& editor = *controller.editor();
+    pass(1);
+    RunLoop::main().runUntil([] { return detachedWorkInProgress() == 0; }, 10);
+    pass(1);
+    DocumentViewController::setScrollFraction(0.5, *controller.editorScrollView());
+    const Range selection(editor.textStorage()->length() / 2, 9);
+    editor.setSelectedRange(selection);
+    const std::size_t budget = editor.layoutManager()->layoutCacheBudget();
+    ASSERT_GT(budget, 0u);
+    const double top = controller.editorScrollView()->contentView()->bounds().minY();
+    passReleaseDelays(world); // what the editor does in time (spelling) is done
+    const auto shown = windowPixels(window);
+
+    controller.switchMode(Mode::read);
+    passReleaseDelays(world);
+    EXPECT_EQ(editor.layoutManager()->layoutCacheBudget(), 0u);
+    EXPECT_EQ(quillmere::SyntaxTreeBlockPool::shared().pooledBytes(), 0u);
+    EXPECT_TRUE(editor.textBlocks().empty()) << "the workers' copy of the text was kept";
+
+    controller.switchMode(Mode::edit);
+    EXPECT_EQ(editor.layoutManager()->layoutCacheBudget(), budget);
+    EXPECT_EQ(quillmere::ChunkedTextCopy::join(editor.textBlocks()), editor.string());
+    EXPECT_EQ(editor.selectedRange(), selection);
+    EXPECT_EQ(controller.editorScrollView()->contentView()->bounds().minY(), top);
+    EXPECT_TRUE(windowPixels(window) == shown) << "the editor came back looking different";
+
+    // Edits after the release are styled as before: a new heading gets the heading font.
+    editor.setSelectedRange(Range(0, 0));
+    editor.insertText(u"# Title\n\n");
+    pass(1);
+    RunLoop::main().runUntil([&] { return !editor.isAnalysisPending(); }, 10);
+    RunLoop::main().runPending();
+    const Font* title = editor.textStorage()->attributes(2).get<Font>(AttributeName::font);
+    const Font* body = editor.textStorage()->attributes(20).get<Font>(AttributeName::font);
+    ASSERT_TRUE(title && body);
+    EXPECT_GT(title->pointSize(), body->pointSize());
 }

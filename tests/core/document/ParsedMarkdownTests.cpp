@@ -1,4 +1,5 @@
 #include "core/document/ParsedMarkdown.hpp"
+#include "core/document/SyntaxTreeArena.hpp"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +188,19 @@ TEST(ParsedMarkdown, MapCoversTheWholeText) {
         ASSERT_TRUE(range);
         EXPECT_LE(range->max(), static_cast<std::int64_t>(text.size()));
     }
+}
+
+// What parses gone keep for the next one (tree blocks, line tables) is freed on request, and the
+// next parse of the same text is the same parse.
+TEST(ParsedMarkdown, ReleasingPooledMemoryFreesWhatParsesKeptAndParsingGoesOn) {
+    std::u16string text;
+    for (int i = 0; i < 20000; ++i)
+        text += u"## Heading\n\nA *line* of text with `code`.\n\n";
+    std::vector<quillmere::OutlineItem> before;
+    { before = quillmere::ParsedMarkdown(text).outline(); }
+    ASSERT_GT(quillmere::SyntaxTreeBlockPool::shared().pooledBytes(), 0u);
+    EXPECT_GT(quillmere::ParsedMarkdown::releasePooledMemory(), 0u);
+    EXPECT_EQ(quillmere::SyntaxTreeBlockPool::shared().pooledBytes(), 0u);
+    EXPECT_EQ(quillmere::SourceMap::releasePooledTables(), 0u) << "line tables were kept";
+    EXPECT_EQ(quillmere::ParsedMarkdown(text).outline(), before);
 }

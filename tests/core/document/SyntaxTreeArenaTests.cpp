@@ -91,3 +91,22 @@ TEST(SyntaxTreeBlockPool, SharedPoolCeilingIsAboveItsFloor) {
     EXPECT_GT(ceiling, floor);
     EXPECT_LT(ceiling, 100 * MB); // a 10 MB document's tree is not worth holding
 }
+
+// Released, the kept blocks are freed; the limit stays, so the next tree's blocks are kept again.
+TEST(SyntaxTreeBlockPool, ReleasingFreesTheKeptBlocksAndKeepsTheLimit) {
+    SyntaxTreeBlockPool pool(8 * MB, 64 * MB);
+    {
+        SyntaxTreeArena arena(pool);
+        arena.allocate(20 * MB, 8);
+    }
+    const std::size_t kept = pool.pooledBytes();
+    ASSERT_GT(kept, 8 * MB);
+    EXPECT_EQ(pool.releaseFree(), kept);
+    EXPECT_EQ(pool.pooledBytes(), 0u);
+    EXPECT_EQ(pool.releaseFree(), 0u);
+    {
+        SyntaxTreeArena arena(pool);
+        arena.allocate(20 * MB, 8);
+    }
+    EXPECT_EQ(pool.pooledBytes(), kept);
+}

@@ -336,6 +336,30 @@ TEST(EditorStylerApplyTest, FullApplyOnPlainTextEqualsStyledText) {
     expectStyledLikeWholeText(styler, storage);
 }
 
+TEST(EditorStylerApplyTest, RunsWithEqualAttributesShareOneDictionary) {
+    // A long text holds many runs and few distinct dictionaries: each is stored once.
+    EditorStyler styler(Theme::standard());
+    CountingStorage storage(longText(20), styler.baseAttributes());
+    std::vector<EditorStyler::Segment> applied;
+    styleFully(styler, storage, applied);
+    std::vector<AttributeDictionary> distinct;
+    std::size_t runs = 0;
+    std::size_t copies = 0; // runs whose dictionary equals an earlier one without being it
+    storage.enumerateAttributes(Range{0, storage.length()},
+                                [&](const AttributeDictionary& attributes, Range, bool&) {
+                                    ++runs;
+                                    for (const AttributeDictionary& seen : distinct) {
+                                        if (seen == attributes) {
+                                            copies += seen.isIdenticalTo(attributes) ? 0 : 1;
+                                            return;
+                                        }
+                                    }
+                                    distinct.push_back(attributes);
+                                });
+    EXPECT_EQ(copies, 0u);
+    EXPECT_GT(runs, 4 * distinct.size());
+}
+
 TEST(EditorStylerApplyTest, FullApplyOverMatchingAttributesWritesNothing) {
     EditorStyler styler(Theme::standard());
     const std::u16string text = longText(20);

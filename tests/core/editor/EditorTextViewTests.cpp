@@ -246,6 +246,25 @@ TEST_F(EditorTextViewTest, TwoQuickEditsOfALongTextGiveOneAnalysis) {
     EXPECT_TRUE(styledThroughout());
 }
 
+// A hidden editor lets go of its copy of the text; an edit, or the analysis after one, copies
+// it again before reading it.
+TEST_F(EditorTextViewTest, AReleasedTextCopyComesBackBeforeItIsRead) {
+    open(longText(15000));
+    runAnalysis();
+    const std::int64_t line = std::int64_t(storage->string().find(u"x some"));
+    view->releaseTextCopy();
+    EXPECT_TRUE(view->textBlocks().empty());
+    view->ensureTextCopy();
+    EXPECT_EQ(quillmere::ChunkedTextCopy::join(view->textBlocks()), storage->string());
+
+    view->releaseTextCopy();
+    storage->replaceCharacters(Range{line, 1}, u"##");
+    EXPECT_EQ(quillmere::ChunkedTextCopy::join(view->textBlocks()), storage->string());
+    runAnalysis();
+    EXPECT_EQ(fontSizeAt(line + 3), Theme::standard().headingSize(2));
+    EXPECT_TRUE(styledThroughout());
+}
+
 // The second edit keeps the length, so a stale result would fit the storage: only the edit
 // counter (and the cancellation) keeps it out. The next analysis styles both edits.
 TEST_F(EditorTextViewTest, AnEditDuringAnAnalysisMakesItsResultStale) {
