@@ -132,9 +132,21 @@ void FlexibleTextTable::applyResolvedWidth(platform::TextTableBlock& block) cons
         return;
     double width = resolvedWidths[std::size_t(column)];
     // A cell without a content width of its own counts as differing from every width.
-    if (!block.hasContentWidth() || block.contentWidth() != width ||
-        block.contentWidthValueType() != platform::TextBlockValueType::absolute)
-        block.setContentWidth(width, platform::TextBlockValueType::absolute);
+    if (block.hasContentWidth() && block.contentWidth() == width &&
+        block.contentWidthValueType() == platform::TextBlockValueType::absolute)
+        return;
+    // The column's cells share their settings; changed one after the other, they share the
+    // changed ones.
+    if (widthChanges_.size() < resolvedWidths.size())
+        widthChanges_.resize(resolvedWidths.size());
+    std::optional<WidthChange>& change = widthChanges_[std::size_t(column)];
+    if (change && change->width == width && block.sharesSettingsWith(change->before)) {
+        block.shareSettings(change->after);
+        return;
+    }
+    platform::TextBlock before(block);
+    block.setContentWidth(width, platform::TextBlockValueType::absolute);
+    change.emplace(WidthChange{std::move(before), platform::TextBlock(block), width});
 }
 
 Rect FlexibleTextTable::rectForBlock(platform::TextTableBlock& block, platform::Point point,

@@ -8,6 +8,7 @@
 #include "platform/text/TextTableBlock.hpp"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -77,6 +78,15 @@ private:
     CachedSum comfortableSum_;
 
     FlexibleTextTable(const FlexibleTextTable& other, CopyTag);
+
+    // The last change of a column's content width: cells that shared the settings of `before`
+    // take those of `after` instead of a copy of their own each.
+    struct WidthChange {
+        platform::TextBlock before;
+        platform::TextBlock after;
+        double width = 0;
+    };
+    mutable std::vector<std::optional<WidthChange>> widthChanges_; // by column
 
     std::vector<std::weak_ptr<platform::TextTableBlock>> cells_; // no duplicates, in order added
     // The same cells keyed by control block, so that registering each of a large table's cells
