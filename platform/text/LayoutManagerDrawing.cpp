@@ -1,5 +1,6 @@
 // Drawing laid-out text into the drawing target's Cairo context, and hit testing by point.
 
+#include "platform/foundation/TextLines.hpp"
 #include "platform/graphics/Drawing.hpp"
 #include "platform/text/LayoutManagerPrivate.hpp"
 #include "platform/text/TextAttachment.hpp"
@@ -148,11 +149,27 @@ void LayoutManagerPrivate::drawBackgroundColors(Range range, Point origin) {
         });
 }
 
+// Whether a paragraph holds nothing but its terminator, so that its lines draw no glyph.
+static bool isEmptyParagraph(const LayoutManagerPrivate& d, std::size_t r) {
+    const std::int64_t start = d.startOf(r);
+    const std::int64_t end = start + d.records[r].length;
+    if (end - start > 2)
+        return false;
+    for (std::int64_t k = start; k < end; ++k)
+        if (!isParagraphTerminator(d.storage->characterAt(k)))
+            return false;
+    return true;
+}
+
 void LayoutManagerPrivate::drawText(Range range, Point origin) {
     CairoState state(target.cairo);
     // Text without a colour of its own is black, as in every text view of the platform.
     cairo_set_source_rgb(target.cairo, 0, 0, 0);
     forEachLine(*this, range, [&](std::size_t r, std::size_t l, double top) {
+        // An empty paragraph's layout is not built only to draw nothing: the rows of a table
+        // padded to a wide header hold thousands of empty cells each.
+        if (isEmptyParagraph(*this, r))
+            return;
         ParagraphLayout* layout = layoutFor(r);
         if (!layout || l >= layout->lines().size())
             return;

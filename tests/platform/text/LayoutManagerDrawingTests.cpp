@@ -144,5 +144,34 @@ TEST(LayoutManagerDrawing, ARectangleDrawsWhatDrawingEverythingDrawsThere) {
     }
 }
 
+// Paragraphs of one or two characters draw their glyphs; only those of nothing but their
+// terminator are passed over.
+TEST(LayoutManagerDrawing, ShortParagraphsDrawTheirGlyphs) {
+    TextSystem<> t(200);
+    t.append(u"a\n\n\r\nb\r\nc");
+    LayoutManager& lm = *t.layoutManager;
+    lm.ensureLayout(t.container.get());
+    const Size size{200, 200};
+    const CairoSurfacePtr surface = drawn(lm, {0, t.storage->length()}, Rect(0, 0, 200, 200), size);
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    // Pixels that are neither the magenta ground nor left alone.
+    const auto inked = [&](Rect rect) {
+        int count = 0;
+        for (int y = int(rect.minY()); y < int(rect.maxY()); ++y)
+            for (int x = int(rect.minX()); x < int(rect.maxX()); ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, data + y * stride + x * 4, 4);
+                count += pixel != 0xffff00ffu;
+            }
+        return count;
+    };
+    for (const auto& [index, hasGlyph] :
+         {std::pair<std::int64_t, bool>{0, true}, {2, false}, {3, false}, {5, true}, {8, true}}) {
+        const Rect line = lm.lineFragmentRect(index);
+        EXPECT_EQ(inked(line) > 0, hasGlyph) << "paragraph at " << index;
+    }
+}
+
 } // namespace
 } // namespace platform
