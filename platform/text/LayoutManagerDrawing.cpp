@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -115,9 +116,19 @@ void LayoutManagerPrivate::drawBlockBackgrounds(Range range, Point origin) {
     // Outer blocks first, so that inner backgrounds lie over them.
     std::stable_sort(instances.begin(), instances.end(),
                      [](const Instance& a, const Instance& b) { return a.level < b.level; });
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(target.cairo, &clipLeft, &clipTop, &clipRight, &clipBottom);
     for (const Instance& i : instances) {
         const BlockRecord& block = records[i.owner].blocks[i.slot];
         Rect frame = block.boundsRect.offsetBy(origin.x, origin.y + topOf(i.owner));
+        // A plain block or table cell paints inside its frame only: one beside the clip (most
+        // cells of a table wider than the view) has nothing to paint.
+        const TextBlock& drawn = *block.block;
+        const bool paintsInsideFrame =
+            typeid(drawn) == typeid(TextBlock) || typeid(drawn) == typeid(TextTableBlock);
+        if (paintsInsideFrame && (frame.maxX() <= clipLeft || frame.minX() >= clipRight ||
+                                  frame.maxY() <= clipTop || frame.minY() >= clipBottom))
+            continue;
         CairoState state(target.cairo);
         block.block->drawBackground(target.cairo, frame, target.appearance,
                                     {startOf(i.owner), block.length}, &q);

@@ -16,6 +16,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -104,11 +106,18 @@ CairoSurfacePtr drawn(LayoutManager& lm, Range glyphs, Rect clip, Size size) {
     return surface;
 }
 
-bool samePixels(cairo_surface_t* a, cairo_surface_t* b) {
+// Whether two drawings agree on every pixel of a rectangle (whole pixels).
+bool samePixels(cairo_surface_t* a, cairo_surface_t* b, Rect rect) {
     const int stride = cairo_image_surface_get_stride(a);
+    const int width = cairo_image_surface_get_width(a);
     const int height = cairo_image_surface_get_height(a);
-    return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
-                       std::size_t(stride) * std::size_t(height)) == 0;
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    for (int y = std::max(0, int(rect.minY())); y < std::min(height, int(rect.maxY())); ++y)
+        for (int x = std::max(0, int(rect.minX())); x < std::min(width, int(rect.maxX())); ++x)
+            if (std::memcmp(pa + y * stride + x * 4, pb + y * stride + x * 4, 4) != 0)
+                return false;
+    return true;
 }
 
 TEST(LayoutManagerDrawing, ARectangleDrawsWhatDrawingEverythingDrawsThere) {
@@ -127,20 +136,24 @@ TEST(LayoutManagerDrawing, ARectangleDrawsWhatDrawingEverythingDrawsThere) {
     const Size size{420, std::ceil(used.maxY()) + 20};
     ASSERT_GT(size.height, 600);
 
-    // Everything drawn once; each rectangle must show the same pixels with its own glyphs.
-    const Range all{0, t.storage->length()};
+    // Everything drawn once, unclipped; each rectangle must show the same pixels with its own
+    // glyphs.
+    const CairoSurfacePtr whole = drawn(lm, {0, t.storage->length()}, Rect(Point(), size), size);
     std::uniform_int_distribution<int> ys(-10, int(size.height));
     std::uniform_int_distribution<int> heights(1, 90);
+    std::uniform_int_distribution<int> xs(0, int(size.width) - 1);
     for (int i = 0; i < 160; ++i) {
         const double y = ys(random);
         const double height = i % 4 == 0 ? 1 : heights(random);
-        const Rect rect(0, y, size.width, height);
-        const CairoSurfacePtr whole = drawn(lm, all, rect, size);
+        // Every third a narrow piece: the cells beside it paint nothing into it.
+        const double x = i % 3 == 0 ? double(xs(random)) : 0;
+        const double width = i % 3 == 0 ? double(heights(random)) : size.width;
+        const Rect rect(x, y, width, height);
         const Range glyphs = lm.glyphRangeForDrawing(rect, t.container.get());
         const CairoSurfacePtr part = drawn(lm, glyphs, rect, size);
-        EXPECT_TRUE(samePixels(whole.get(), part.get()))
-            << "rectangle at y " << y << ", " << height << " high: glyphs " << glyphs.location
-            << "+" << glyphs.length;
+        EXPECT_TRUE(samePixels(whole.get(), part.get(), rect))
+            << "rectangle at (" << x << ", " << y << "), " << width << " x " << height
+            << ": glyphs " << glyphs.location << "+" << glyphs.length;
     }
 }
 
