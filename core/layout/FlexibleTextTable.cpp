@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <unordered_set>
 
 namespace quillmere {
 
@@ -29,15 +30,19 @@ FlexibleTextTable::FlexibleTextTable(const FlexibleTextTable& other, CopyTag)
 void FlexibleTextTable::addCell(const std::shared_ptr<platform::TextTableBlock>& cell) {
     if (!cell)
         return;
-    if (registered_.insert(cell).second)
-        cells_.push_back(cell);
+    cells_.push_back(cell);
 }
 
 std::vector<std::shared_ptr<platform::TextTableBlock>> FlexibleTextTable::cells() const {
     std::vector<std::shared_ptr<platform::TextTableBlock>> live;
+    // A cell added more than once is listed where it was added first. The cells listed are
+    // alive (held in `live`), so their addresses tell them apart.
+    std::unordered_set<const platform::TextTableBlock*> listed;
+    listed.reserve(cells_.size());
     for (const auto& weak : cells_)
         if (auto cell = weak.lock())
-            live.push_back(std::move(cell));
+            if (listed.insert(cell.get()).second)
+                live.push_back(std::move(cell));
     return live;
 }
 

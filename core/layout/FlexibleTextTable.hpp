@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace quillmere {
@@ -88,10 +87,9 @@ private:
     };
     mutable std::vector<std::optional<WidthChange>> widthChanges_; // by column
 
-    std::vector<std::weak_ptr<platform::TextTableBlock>> cells_; // no duplicates, in order added
-    // The same cells keyed by control block, so that registering each of a large table's cells
-    // is logarithmic; an expired entry keeps its control block and never matches a new cell.
-    std::set<std::weak_ptr<platform::TextTableBlock>, std::owner_less<>> registered_;
+    // In the order added, a cell added again listed again: cells() leaves out the repeats, so
+    // that registering costs a large table's cells nothing beyond this entry.
+    std::vector<std::weak_ptr<platform::TextTableBlock>> cells_;
 };
 
 } // namespace quillmere

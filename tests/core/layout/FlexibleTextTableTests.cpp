@@ -193,6 +193,22 @@ TEST(FlexibleTextTable, CellsOfAColumnKeepSharingTheirSettingsThroughAWidthChang
     EXPECT_EQ(columnSettings[0].contentWidth(), 200);
 }
 
+// The table lists each live cell once, where it was first added.
+TEST(FlexibleTextTable, ListsEachLiveCellOnceInTheOrderAdded) {
+    auto table = twoColumnTable();
+    auto first = cellOf(table, 0);
+    auto gone = cellOf(table, 1);
+    auto second = cellOf(table, 1);
+    table->addCell(first);
+    table->addCell(second);
+    table->addCell(second);
+    gone.reset();
+    const auto cells = table->cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0], first);
+    EXPECT_EQ(cells[1], second);
+}
+
 TEST(FlexibleTextTable, DistributesScaledWidthsOfAtLeastOnePoint) {
     EXPECT_EQ(FlexibleTextTable::distributedWidths({50, 50}, {10, 1}, 5),
               (std::vector<double>{4, 1}));
