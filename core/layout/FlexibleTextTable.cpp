@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <unordered_set>
 
 namespace quillmere {
 
@@ -29,15 +30,19 @@ FlexibleTextTable::FlexibleTextTable(const FlexibleTextTable& other, CopyTag)
 void FlexibleTextTable::addCell(const std::shared_ptr<platform::TextTableBlock>& cell) {
     if (!cell)
         return;
-    if (registered_.insert(cell).second)
-        cells_.push_back(cell);
+    cells_.push_back(cell);
 }
 
 std::vector<std::shared_ptr<platform::TextTableBlock>> FlexibleTextTable::cells() const {
     std::vector<std::shared_ptr<platform::TextTableBlock>> live;
+    // A cell added more than once is listed where it was added first. The cells listed are
+    // alive (held in `live`), so their addresses tell them apart.
+    std::unordered_set<const platform::TextTableBlock*> listed;
+    listed.reserve(cells_.size());
     for (const auto& weak : cells_)
         if (auto cell = weak.lock())
-            live.push_back(std::move(cell));
+            if (listed.insert(cell.get()).second)
+                live.push_back(std::move(cell));
     return live;
 }
 
@@ -132,9 +137,21 @@ void FlexibleTextTable::applyResolvedWidth(platform::TextTableBlock& block) cons
         return;
     double width = resolvedWidths[std::size_t(column)];
     // A cell without a content width of its own counts as differing from every width.
-    if (!block.hasContentWidth() || block.contentWidth() != width ||
-        block.contentWidthValueType() != platform::TextBlockValueType::absolute)
-        block.setContentWidth(width, platform::TextBlockValueType::absolute);
+    if (block.hasContentWidth() && block.contentWidth() == width &&
+        block.contentWidthValueType() == platform::TextBlockValueType::absolute)
+        return;
+    // The column's cells share their settings; changed one after the other, they share the
+    // changed ones.
+    if (widthChanges_.size() < resolvedWidths.size())
+        widthChanges_.resize(resolvedWidths.size());
+    std::optional<WidthChange>& change = widthChanges_[std::size_t(column)];
+    if (change && change->width == width && block.sharesSettingsWith(change->before)) {
+        block.shareSettings(change->after);
+        return;
+    }
+    platform::TextBlock before(block);
+    block.setContentWidth(width, platform::TextBlockValueType::absolute);
+    change.emplace(WidthChange{std::move(before), platform::TextBlock(block), width});
 }
 
 Rect FlexibleTextTable::rectForBlock(platform::TextTableBlock& block, platform::Point point,

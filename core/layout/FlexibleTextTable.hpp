@@ -8,7 +8,7 @@
 #include "platform/text/TextTableBlock.hpp"
 
 #include <memory>
-#include <set>
+#include <optional>
 #include <vector>
 
 namespace quillmere {
@@ -78,10 +78,18 @@ private:
 
     FlexibleTextTable(const FlexibleTextTable& other, CopyTag);
 
-    std::vector<std::weak_ptr<platform::TextTableBlock>> cells_; // no duplicates, in order added
-    // The same cells keyed by control block, so that registering each of a large table's cells
-    // is logarithmic; an expired entry keeps its control block and never matches a new cell.
-    std::set<std::weak_ptr<platform::TextTableBlock>, std::owner_less<>> registered_;
+    // The last change of a column's content width: cells that shared the settings of `before`
+    // take those of `after` instead of a copy of their own each.
+    struct WidthChange {
+        platform::TextBlock before;
+        platform::TextBlock after;
+        double width = 0;
+    };
+    mutable std::vector<std::optional<WidthChange>> widthChanges_; // by column
+
+    // In the order added, a cell added again listed again: cells() leaves out the repeats, so
+    // that registering costs a large table's cells nothing beyond this entry.
+    std::vector<std::weak_ptr<platform::TextTableBlock>> cells_;
 };
 
 } // namespace quillmere

@@ -147,22 +147,32 @@ void RenderPass::renderTable(const SyntaxNode& node, const TextBlocks& blocks,
     table->setCollapsesBorders(true);
     table->setHidesEmptyCells(false);
 
+    // The settings of each column's cells, the header's and the body's: the cells share them,
+    // so that a cell costs little more than its place in the table.
+    std::vector<platform::TextBlock> headerCells;
+    std::vector<platform::TextBlock> bodyCells;
+    headerCells.reserve(columns);
+    bodyCells.reserve(columns);
+    for (std::size_t i = 0; i < columns; ++i) {
+        platform::TextBlock& settings = bodyCells.emplace_back();
+        settings.setWidth(1, ValueType::absolute, Layer::border);
+        settings.setBorderColor(theme.separator);
+        settings.setWidth(6, ValueType::absolute, Layer::padding, Edge::minY);
+        settings.setWidth(6, ValueType::absolute, Layer::padding, Edge::maxY);
+        settings.setWidth(11, ValueType::absolute, Layer::padding, Edge::minX);
+        settings.setWidth(11, ValueType::absolute, Layer::padding, Edge::maxX);
+        settings.setContentWidth(natural[i], ValueType::absolute);
+        headerCells.push_back(settings);
+        headerCells.back().setBackgroundColor(theme.tableHeaderBackground);
+    }
+
     pendingSpaceBefore = 0;
     auto start = out->length();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (std::size_t i = 0; i < columns; ++i) {
             auto cell = std::make_shared<platform::TextTableBlock>(table, static_cast<int>(r), 1,
                                                                    static_cast<int>(i), 1);
-            cell->setWidth(1, ValueType::absolute, Layer::border);
-            cell->setBorderColor(theme.separator);
-            cell->setWidth(6, ValueType::absolute, Layer::padding, Edge::minY);
-            cell->setWidth(6, ValueType::absolute, Layer::padding, Edge::maxY);
-            cell->setWidth(11, ValueType::absolute, Layer::padding, Edge::minX);
-            cell->setWidth(11, ValueType::absolute, Layer::padding, Edge::maxX);
-            cell->setContentWidth(natural[i], ValueType::absolute);
-            if (r == 0) {
-                cell->setBackgroundColor(theme.tableHeaderBackground);
-            }
+            cell->shareSettings(r == 0 ? headerCells[i] : bodyCells[i]);
             table->addCell(cell);
 
             TextBlocks cellBlocks;

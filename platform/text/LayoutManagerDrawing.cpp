@@ -1,5 +1,6 @@
 // Drawing laid-out text into the drawing target's Cairo context, and hit testing by point.
 
+#include "platform/foundation/TextLines.hpp"
 #include "platform/graphics/Drawing.hpp"
 #include "platform/text/LayoutManagerPrivate.hpp"
 #include "platform/text/TextAttachment.hpp"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -113,9 +116,19 @@ void LayoutManagerPrivate::drawBlockBackgrounds(Range range, Point origin) {
     // Outer blocks first, so that inner backgrounds lie over them.
     std::stable_sort(instances.begin(), instances.end(),
                      [](const Instance& a, const Instance& b) { return a.level < b.level; });
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(target.cairo, &clipLeft, &clipTop, &clipRight, &clipBottom);
     for (const Instance& i : instances) {
         const BlockRecord& block = records[i.owner].blocks[i.slot];
         Rect frame = block.boundsRect.offsetBy(origin.x, origin.y + topOf(i.owner));
+        // A plain block or table cell paints inside its frame only: one beside the clip (most
+        // cells of a table wider than the view) has nothing to paint.
+        const TextBlock& drawn = *block.block;
+        const bool paintsInsideFrame =
+            typeid(drawn) == typeid(TextBlock) || typeid(drawn) == typeid(TextTableBlock);
+        if (paintsInsideFrame && (frame.maxX() <= clipLeft || frame.minX() >= clipRight ||
+                                  frame.maxY() <= clipTop || frame.minY() >= clipBottom))
+            continue;
         CairoState state(target.cairo);
         block.block->drawBackground(target.cairo, frame, target.appearance,
                                     {startOf(i.owner), block.length}, &q);
@@ -147,11 +160,27 @@ void LayoutManagerPrivate::drawBackgroundColors(Range range, Point origin) {
         });
 }
 
+// Whether a paragraph holds nothing but its terminator, so that its lines draw no glyph.
+static bool isEmptyParagraph(const LayoutManagerPrivate& d, std::size_t r) {
+    const std::int64_t start = d.startOf(r);
+    const std::int64_t end = start + d.records[r].length;
+    if (end - start > 2)
+        return false;
+    for (std::int64_t k = start; k < end; ++k)
+        if (!isParagraphTerminator(d.storage->characterAt(k)))
+            return false;
+    return true;
+}
+
 void LayoutManagerPrivate::drawText(Range range, Point origin) {
     CairoState state(target.cairo);
     // Text without a colour of its own is black, as in every text view of the platform.
     cairo_set_source_rgb(target.cairo, 0, 0, 0);
     forEachLine(*this, range, [&](std::size_t r, std::size_t l, double top) {
+        // An empty paragraph's layout is not built only to draw nothing: the rows of a table
+        // padded to a wide header hold thousands of empty cells each.
+        if (isEmptyParagraph(*this, r))
+            return;
         ParagraphLayout* layout = layoutFor(r);
         if (!layout || l >= layout->lines().size())
             return;
@@ -194,46 +223,72 @@ void LayoutManagerPrivate::drawAttachments(Range range, Point origin) {
 
 // ---- Hit testing -----------------------------------------------------------------------------
 
-// The innermost block instance a record belongs to, with the record that owns it; null for a
-// record without block references (none, or a dirty record standing for paragraphs in blocks).
-static const BlockRecord* innermostInstance(const LayoutManagerPrivate& d, std::size_t r,
-                                            std::size_t& owner) {
-    const auto& refs = d.records[r].blockRefs;
-    if (refs.empty() || refs.back().back > r)
-        return nullptr;
-    owner = r - refs.back().back;
-    const auto& blocks = d.records[owner].blocks;
-    return refs.back().slot < blocks.size() ? &blocks[refs.back().slot] : nullptr;
+// The bottom of a block instance (container coordinates).
+static double instanceBottom(const LayoutManagerPrivate& d, std::size_t owner,
+                             const BlockRecord& instance) {
+    return d.topOf(owner) + instance.boundsRect.maxY();
 }
 
-// Whether record r, or a record before it, may have a line reaching below y. A table cell's
-// bounds span its whole row, and no record before that row reaches lower than the row's bottom;
-// outside tables records lie in y order. So the walk back from the first record below y stops
-// at the first row (or paragraph) above y instead of at the start of the table.
-static bool mayReachBelow(const LayoutManagerPrivate& d, std::size_t r, double y) {
-    std::size_t owner = 0;
-    const BlockRecord* instance = innermostInstance(d, r, owner);
-    if (!instance)
+static bool isTableCell(const BlockRecord& instance) {
+    return dynamic_cast<const TextTableBlock*>(instance.block.get()) != nullptr;
+}
+
+// Whether record r, or a record before it, may have a line (or, with `endingBefore` >= 0, a
+// block instance that ends at or before that character) reaching below y. Records lie in y
+// order except that the cells of a table row all start at the row's top; a cell's bounds span
+// its row, and whatever a row's earlier cells hold ends above that row's bottom, so a record
+// reaches no lower than its own lines, the cells it lies in and the blocks that closed before
+// it: the walk back from the first record below y stops at the first row (or paragraph) that
+// ends above y instead of at the start of the table. Instances that reach past `endingBefore`
+// hold a record from there on, where the walk forward meets them.
+static bool mayReachBelow(const LayoutManagerPrivate& d, std::size_t r, double y,
+                          std::int64_t endingBefore = -1) {
+    const ParagraphRecord& record = d.records[r];
+    if (record.dirty)
+        return record.hadBlocks;
+    if (d.topOf(r) + record.advance > y)
         return true;
-    if (dynamic_cast<const TextTableBlock*>(instance->block.get()))
-        return d.topOf(owner) + instance->boundsRect.maxY() > y;
-    return d.topOf(r) + d.records[r].advance > y;
+    for (const BlockRef& ref : record.blockRefs) {
+        if (ref.back > r)
+            return true; // not expected; the safe answer
+        const std::size_t owner = r - ref.back;
+        if (ref.slot >= d.records[owner].blocks.size())
+            return true;
+        const BlockRecord& instance = d.records[owner].blocks[ref.slot];
+        const bool counts =
+            isTableCell(instance) ||
+            (endingBefore >= 0 && d.startOf(owner) + instance.length <= endingBefore);
+        if (counts && instanceBottom(d, owner, instance) > y)
+            return true;
+    }
+    return false;
 }
 
-// Whether every record from r on starts at or below y, given that r's top does: true for a
-// paragraph in no table cell and for a cell's first paragraph whose row starts there (later
-// cells and rows start no higher); false for a cell's later paragraph, after which the row's
-// next cells start higher again.
+// Whether every record from r on, and every block instance that begins from r on, starts at or
+// below y, given that r's top does. Outside tables records and the blocks they open follow each
+// other down, and a block begins where the flow stood before its first paragraph, at or below
+// the paragraph before it; but a block's padding lies above its first line, so the blocks r
+// itself begins must start below y too. A table row's cells each start again at the row's top:
+// only at the first paragraph of a cell (of every cell it lies in) does the flow go on below
+// the top of that cell, which is the top of its row.
 static bool startsBelow(const LayoutManagerPrivate& d, std::size_t r, double y) {
-    if (!d.records[r].hasBlocks())
-        return true;
-    std::size_t owner = 0;
-    const BlockRecord* instance = innermostInstance(d, r, owner);
-    if (!instance)
-        return false;
-    if (!dynamic_cast<const TextTableBlock*>(instance->block.get()))
-        return true;
-    return owner == r && d.topOf(r) + instance->boundsRect.minY() >= y;
+    const ParagraphRecord& record = d.records[r];
+    if (record.dirty)
+        return !record.hadBlocks;
+    for (const BlockRef& ref : record.blockRefs) {
+        if (ref.back == 0)
+            continue;
+        if (ref.back > r)
+            return false;
+        const std::size_t owner = r - ref.back;
+        if (ref.slot >= d.records[owner].blocks.size() ||
+            isTableCell(d.records[owner].blocks[ref.slot]))
+            return false; // a later paragraph of a cell: the next cell starts higher again
+    }
+    const double top = d.topOf(r);
+    return std::all_of(
+        record.blocks.begin(), record.blocks.end(),
+        [&](const BlockRecord& instance) { return top + instance.boundsRect.minY() >= y; });
 }
 
 Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
@@ -284,13 +339,18 @@ Range LayoutManager::glyphRangeForDrawing(Rect rect, TextContainer* container) {
         double distance;
     };
     std::vector<Nearest> nearest;
-    std::size_t first = d.partitionPoint(
+    // Where each instance stands in `nearest`, by owner record and slot.
+    std::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, InstanceKeyHash> index;
+    const std::size_t from = d.partitionPoint(
         [&](std::size_t i) { return d.topOf(i) + d.records[i].advance <= rect.minY(); });
-    while (first > 0 && d.records[first - 1].hasBlocks())
+    // Instances that go on past `from` hold a record the walk forward meets.
+    const std::int64_t fromStart = from < d.records.size() ? d.startOf(from) : d.laidEnd;
+    std::size_t first = from;
+    while (first > 0 && mayReachBelow(d, first - 1, rect.minY(), fromStart))
         --first;
     for (std::size_t r = first; r < d.records.size(); ++r) {
         const double top = d.topOf(r);
-        if (top >= rect.maxY() && !d.records[r].hasBlocks())
+        if (top >= rect.maxY() && startsBelow(d, r, rect.maxY()))
             break;
         if (d.records[r].dirty)
             continue;
@@ -308,13 +368,11 @@ Range LayoutManager::glyphRangeForDrawing(Rect rect, TextContainer* container) {
                 d.records[owner].blocks[ref.slot].boundsRect.offsetBy(0, d.topOf(owner));
             if (bounds.maxY() <= rect.minY() || bounds.minY() >= rect.maxY())
                 continue;
-            auto known = std::find_if(nearest.begin(), nearest.end(), [&](const Nearest& n) {
-                return n.owner == owner && n.slot == ref.slot;
-            });
-            if (known == nearest.end())
+            const auto [known, isNew] = index.emplace(std::pair(owner, ref.slot), nearest.size());
+            if (isNew)
                 nearest.push_back({owner, ref.slot, r, distance});
-            else if (distance < known->distance)
-                *known = {owner, ref.slot, r, distance};
+            else if (distance < nearest[known->second].distance)
+                nearest[known->second] = {owner, ref.slot, r, distance};
         }
     }
     for (const Nearest& n : nearest) {

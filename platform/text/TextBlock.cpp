@@ -21,23 +21,37 @@ void fill(cairo_t* cr, const Color& color, const Appearance& appearance, Rect re
 
 } // namespace
 
+TextBlock::TextBlock() {
+    // Blocks begin alike: they share the default settings until they are set.
+    static const std::shared_ptr<const Settings> defaults = std::make_shared<Settings>();
+    settings_ = defaults;
+}
+
+TextBlock::Settings& TextBlock::mutableSettings() {
+    if (settings_.use_count() != 1)
+        settings_ = std::make_shared<Settings>(*settings_);
+    // This block's own now, and made as a non-const object.
+    return const_cast<Settings&>(*settings_);
+}
+
 void TextBlock::setContentWidth(double value, TextBlockValueType type) {
-    hasContentWidth_ = true;
-    contentWidth_ = value;
-    contentWidthType_ = type;
+    Settings& settings = mutableSettings();
+    settings.hasContentWidth = true;
+    settings.contentWidth = value;
+    settings.contentWidthType = type;
 }
 
 double TextBlock::width(TextBlockLayer layer, TextBlockEdge edge) const {
-    return widths_[index(layer)][index(edge)].value;
+    return settings_->widths[index(layer)][index(edge)].value;
 }
 
 TextBlockValueType TextBlock::widthValueType(TextBlockLayer layer, TextBlockEdge edge) const {
-    return widths_[index(layer)][index(edge)].type;
+    return settings_->widths[index(layer)][index(edge)].type;
 }
 
 void TextBlock::setWidth(double value, TextBlockValueType type, TextBlockLayer layer,
                          TextBlockEdge edge) {
-    widths_[index(layer)][index(edge)] = {value, type};
+    mutableSettings().widths[index(layer)][index(edge)] = {value, type};
 }
 
 void TextBlock::setWidth(double value, TextBlockValueType type, TextBlockLayer layer) {
@@ -46,22 +60,30 @@ void TextBlock::setWidth(double value, TextBlockValueType type, TextBlockLayer l
         setWidth(value, type, layer, edge);
 }
 
+void TextBlock::setBackgroundColor(std::optional<Color> color) {
+    mutableSettings().backgroundColor = std::move(color);
+}
+
+void TextBlock::setVerticalAlignment(TextBlockVerticalAlignment value) {
+    mutableSettings().verticalAlignment = value;
+}
+
 const std::optional<Color>& TextBlock::borderColor(TextBlockEdge edge) const {
-    return borderColors_[index(edge)];
+    return settings_->borderColors[index(edge)];
 }
 
 void TextBlock::setBorderColor(std::optional<Color> color, TextBlockEdge edge) {
-    borderColors_[index(edge)] = std::move(color);
+    mutableSettings().borderColors[index(edge)] = std::move(color);
 }
 
 void TextBlock::setBorderColor(const std::optional<Color>& color) {
-    for (auto& edgeColor : borderColors_)
+    for (auto& edgeColor : mutableSettings().borderColors)
         edgeColor = color;
 }
 
 double TextBlock::resolvedWidth(TextBlockLayer layer, TextBlockEdge edge,
                                 double referenceWidth) const {
-    const Width& w = widths_[index(layer)][index(edge)];
+    const Width& w = settings_->widths[index(layer)][index(edge)];
     return w.type == TextBlockValueType::percentage ? w.value / 100 * referenceWidth : w.value;
 }
 
@@ -73,11 +95,12 @@ double TextBlock::edgeOffset(TextBlockEdge edge, double referenceWidth) const {
 
 double TextBlock::resolvedContentWidth(double width, double horizontalOffsets) const {
     const double room = width - horizontalOffsets;
-    if (!hasContentWidth_)
+    const Settings& settings = *settings_;
+    if (!settings.hasContentWidth)
         return room;
-    if (contentWidthType_ == TextBlockValueType::percentage)
-        return contentWidth_ / 100 * room;
-    return contentWidth_;
+    if (settings.contentWidthType == TextBlockValueType::percentage)
+        return settings.contentWidth / 100 * room;
+    return settings.contentWidth;
 }
 
 Rect TextBlock::rectForLayout(Point point, Rect inRect, TextContainer*, Range) {
@@ -117,8 +140,8 @@ void TextBlock::drawBackground(cairo_t* cr, Rect frame, const Appearance& appear
     const Rect inside(left, top, right - left, bottom - top);
 
     cairo_save(cr);
-    if (backgroundColor_)
-        fill(cr, *backgroundColor_, appearance, inside);
+    if (const auto& background = settings_->backgroundColor)
+        fill(cr, *background, appearance, inside);
     for (TextBlockEdge edge :
          {TextBlockEdge::minX, TextBlockEdge::minY, TextBlockEdge::maxX, TextBlockEdge::maxY}) {
         const double w = resolvedWidth(TextBlockLayer::border, edge, reference);

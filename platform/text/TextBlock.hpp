@@ -42,16 +42,16 @@ enum class TextBlockVerticalAlignment { top, middle, bottom, baseline };
 // copies every setting).
 class TextBlock {
 public:
-    TextBlock() = default;
+    TextBlock();
     TextBlock(const TextBlock&) = default;
     TextBlock& operator=(const TextBlock&) = delete;
     virtual ~TextBlock() = default;
 
     // The content width: unset until setContentWidth is called (then the content takes what is
     // left of the rectangle after the edges).
-    bool hasContentWidth() const { return hasContentWidth_; }
-    double contentWidth() const { return contentWidth_; }
-    TextBlockValueType contentWidthValueType() const { return contentWidthType_; }
+    bool hasContentWidth() const { return settings_->hasContentWidth; }
+    double contentWidth() const { return settings_->contentWidth; }
+    TextBlockValueType contentWidthValueType() const { return settings_->contentWidthType; }
     void setContentWidth(double value, TextBlockValueType type);
 
     double width(TextBlockLayer layer, TextBlockEdge edge) const;
@@ -60,15 +60,15 @@ public:
     // The same width for all four edges of a layer.
     void setWidth(double value, TextBlockValueType type, TextBlockLayer layer);
 
-    const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = std::move(color); }
+    const std::optional<Color>& backgroundColor() const { return settings_->backgroundColor; }
+    void setBackgroundColor(std::optional<Color> color);
     const std::optional<Color>& borderColor(TextBlockEdge edge) const;
     void setBorderColor(std::optional<Color> color, TextBlockEdge edge);
     // The same colour for all four edges.
     void setBorderColor(const std::optional<Color>& color);
 
-    TextBlockVerticalAlignment verticalAlignment() const { return verticalAlignment_; }
-    void setVerticalAlignment(TextBlockVerticalAlignment value) { verticalAlignment_ = value; }
+    TextBlockVerticalAlignment verticalAlignment() const { return settings_->verticalAlignment; }
+    void setVerticalAlignment(TextBlockVerticalAlignment value);
 
     // The table this block is a cell of; none for a plain block.
     virtual std::shared_ptr<TextTable> table() const { return nullptr; }
@@ -106,20 +106,35 @@ public:
     // A new block with the same settings.
     virtual std::shared_ptr<TextBlock> copy() const;
 
+    // Whether this block and another share one set of settings: copies do until either is
+    // changed. A caller that changes many alike blocks the same way (a table's cells) can keep
+    // them sharing with shareSettings.
+    bool sharesSettingsWith(const TextBlock& other) const { return settings_ == other.settings_; }
+    // Takes the other block's settings (all of them), sharing them with it.
+    void shareSettings(const TextBlock& other) { settings_ = other.settings_; }
+
 private:
     struct Width {
         double value = 0;
         TextBlockValueType type = TextBlockValueType::absolute;
     };
-    // [layer][edge], indexed by the enumerators' values.
-    std::array<std::array<Width, 4>, 3> widths_{};
+    // Everything a block is set to. Shared between a block and its copies until one of them is
+    // changed: a table's cells are copies of a few prototypes, and hundreds of thousands of
+    // cells each with settings of their own took most of a large table's memory.
+    struct Settings {
+        // [layer][edge], indexed by the enumerators' values.
+        std::array<std::array<Width, 4>, 3> widths{};
+        bool hasContentWidth = false;
+        double contentWidth = 0; // meaningful when hasContentWidth
+        TextBlockValueType contentWidthType = TextBlockValueType::absolute;
+        std::optional<Color> backgroundColor;             // none: no background is painted
+        std::array<std::optional<Color>, 4> borderColors; // per edge; none: not painted
+        TextBlockVerticalAlignment verticalAlignment = TextBlockVerticalAlignment::top;
+    };
+    // The settings to change: this block's own, copied first when another block shares them.
+    Settings& mutableSettings();
 
-    bool hasContentWidth_ = false;
-    double contentWidth_ = 0; // meaningful when hasContentWidth_
-    TextBlockValueType contentWidthType_ = TextBlockValueType::absolute;
-    std::optional<Color> backgroundColor_;             // none: no background is painted
-    std::array<std::optional<Color>, 4> borderColors_; // per edge; none: the edge is not painted
-    TextBlockVerticalAlignment verticalAlignment_ = TextBlockVerticalAlignment::top;
+    std::shared_ptr<const Settings> settings_; // never null; see Settings
 };
 
 } // namespace platform

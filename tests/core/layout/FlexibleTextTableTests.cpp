@@ -163,6 +163,52 @@ TEST(FlexibleTextTable, ACopyHasTheWidthsButNoScrollingAndNoCells) {
     EXPECT_TRUE(copy->cells().empty());
 }
 
+// Cells that share their settings (a rendered table's cells of one column do) take a resolved
+// width each, and share the changed settings afterwards instead of a copy each.
+TEST(FlexibleTextTable, CellsOfAColumnKeepSharingTheirSettingsThroughAWidthChange) {
+    auto table = twoColumnTable();
+    platform::TextBlock columnSettings[2];
+    columnSettings[0].setContentWidth(200, platform::TextBlockValueType::absolute);
+    columnSettings[1].setContentWidth(300, platform::TextBlockValueType::absolute);
+    std::vector<std::shared_ptr<platform::TextTableBlock>> cells;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column) {
+            auto cell = std::make_shared<platform::TextTableBlock>(table, row, 1, column, 1);
+            cell->shareSettings(columnSettings[column]);
+            table->addCell(cell);
+            cells.push_back(cell);
+        }
+    ColumnTextContainer narrow;
+    setRoom(narrow, 300);
+    table->resolvedTableRect(*cells[0], Rect(0, 0, 300, 10), &narrow);
+    ASSERT_EQ(table->resolvedWidths.size(), 2u);
+    ASSERT_NE(table->resolvedWidths[0], 200);
+    for (const auto& cell : cells) {
+        const std::size_t column = std::size_t(cell->startingColumn());
+        EXPECT_EQ(cell->contentWidth(), table->resolvedWidths[column]);
+        EXPECT_TRUE(cell->sharesSettingsWith(*cells[column]));
+        EXPECT_FALSE(cell->sharesSettingsWith(columnSettings[column]));
+    }
+    EXPECT_FALSE(cells[0]->sharesSettingsWith(*cells[1]));
+    EXPECT_EQ(columnSettings[0].contentWidth(), 200);
+}
+
+// The table lists each live cell once, where it was first added.
+TEST(FlexibleTextTable, ListsEachLiveCellOnceInTheOrderAdded) {
+    auto table = twoColumnTable();
+    auto first = cellOf(table, 0);
+    auto gone = cellOf(table, 1);
+    auto second = cellOf(table, 1);
+    table->addCell(first);
+    table->addCell(second);
+    table->addCell(second);
+    gone.reset();
+    const auto cells = table->cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0], first);
+    EXPECT_EQ(cells[1], second);
+}
+
 TEST(FlexibleTextTable, DistributesScaledWidthsOfAtLeastOnePoint) {
     EXPECT_EQ(FlexibleTextTable::distributedWidths({50, 50}, {10, 1}, 5),
               (std::vector<double>{4, 1}));

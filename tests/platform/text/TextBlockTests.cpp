@@ -205,3 +205,41 @@ TEST(TextBlock, DrawsBackgroundInsideMarginsThenBorders) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+// Copies and blocks that took another's settings share them until one is changed; a change
+// reaches that block alone, whichever setting it is.
+TEST(TextBlock, SharedSettingsChangeForTheChangedBlockAlone) {
+    const std::function<void(TextBlock&)> changes[] = {
+        [](TextBlock& b) { b.setContentWidth(40, percent); },
+        [](TextBlock& b) { b.setWidth(9, absolute, TextBlockLayer::margin, TextBlockEdge::minY); },
+        [](TextBlock& b) { b.setWidth(3, absolute, TextBlockLayer::border); },
+        [](TextBlock& b) { b.setBackgroundColor(Color::systemRed()); },
+        [](TextBlock& b) { b.setBorderColor(Color::systemRed(), TextBlockEdge::maxX); },
+        [](TextBlock& b) { b.setBorderColor(Color::systemRed()); },
+        [](TextBlock& b) { b.setVerticalAlignment(TextBlockVerticalAlignment::middle); },
+    };
+    const Rect inRect(0, 0, 300, 100);
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        TextBlock original;
+        original.setWidth(5, absolute, TextBlockLayer::padding);
+        original.setBorderColor(Color::systemGreen(), TextBlockEdge::minX);
+        const auto copy = original.copy();
+        TextTableBlock cell(nullptr, 0, 1, 0, 1);
+        cell.shareSettings(original);
+        EXPECT_TRUE(cell.sharesSettingsWith(original));
+        EXPECT_EQ(cell.rectForLayout({0, 0}, inRect, nullptr, {}),
+                  original.rectForLayout({0, 0}, inRect, nullptr, {}));
+        changes[i](cell);
+        EXPECT_FALSE(cell.sharesSettingsWith(original)) << i;
+        for (const TextBlock* unchanged : {&original, copy.get()}) {
+            EXPECT_FALSE(unchanged->hasContentWidth()) << i;
+            EXPECT_EQ(unchanged->width(TextBlockLayer::margin, TextBlockEdge::minY), 0) << i;
+            EXPECT_EQ(unchanged->width(TextBlockLayer::border, TextBlockEdge::minX), 0) << i;
+            EXPECT_FALSE(unchanged->backgroundColor()) << i;
+            EXPECT_FALSE(unchanged->borderColor(TextBlockEdge::maxX)) << i;
+            EXPECT_TRUE(unchanged->borderColor(TextBlockEdge::minX)) << i;
+            EXPECT_EQ(unchanged->verticalAlignment(), TextBlockVerticalAlignment::top) << i;
+            EXPECT_EQ(unchanged->width(TextBlockLayer::padding, TextBlockEdge::maxY), 5) << i;
+        }
+    }
+}
