@@ -361,10 +361,15 @@ void DocumentViewController::setScrollFraction(double fraction, platform::Scroll
         return;
     }
     std::shared_ptr<platform::View> document = scrollView.documentView();
-    // The fraction must land on the final height: lay out the whole text first.
+    // The fraction must land on the final height: lay out the whole text first. The end needs
+    // only the end of the text laid out: the text above may keep an estimated height.
     if (auto* textView = dynamic_cast<platform::TextView*>(document.get()))
         if (textView->textContainer() && textView->layoutManager()) {
-            textView->layoutManager()->ensureLayout(textView->textContainer());
+            if (fraction >= 1)
+                textView->layoutManager()->ensureLayoutForCharacterRange(
+                    platform::Range(textView->textLength(), 0));
+            else
+                textView->layoutManager()->ensureLayout(textView->textContainer());
             textView->sizeToFit(); // the real height in place of an estimate
         }
     double documentHeight = document ? document->frame().height() : 0;

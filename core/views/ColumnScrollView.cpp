@@ -120,8 +120,9 @@ double ColumnScrollView::settleEstimatedEnd(const ClipView& clip, double y) {
     const double estimatedEnd = end();
     if (y < estimatedEnd - 0.5)
         return y;
+    // The end of the text, not all of it: what lies between may stay estimated.
     if (platform::LayoutManager* layoutManager = textView->layoutManager())
-        layoutManager->ensureLayout(textView->textContainer());
+        layoutManager->ensureLayoutForCharacterRange(platform::Range(textView->textLength(), 0));
     textView->sizeToFit();
     // The same distance from the end: a scroll to the end reaches the text's real end.
     return y + (end() - estimatedEnd);

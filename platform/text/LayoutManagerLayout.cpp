@@ -127,6 +127,7 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     merged.dirty = true;
     for (std::size_t i = first; i <= last; ++i) {
         merged.hadBlocks = merged.hadBlocks || records[i].hasBlocks();
+        merged.estimated = merged.estimated || records[i].estimated;
         cache.erase(records[i].layoutId);
         dirtyCount -= records[i].dirty ? 1 : 0;
     }
@@ -166,7 +167,9 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
     }
     if (shift.active())
         shift.from = std::size_t(std::ptrdiff_t(shift.from) + growth);
-    dirtyHint = from + fresh.size();
+    // Dirty records before `from` (estimates above a part laid out) keep theirs.
+    if (dirtyHint >= from)
+        dirtyHint = from + fresh.size();
 }
 
 // ---- Driving layout --------------------------------------------------------------------------
@@ -177,7 +180,12 @@ void LayoutManagerPrivate::layoutUpTo(std::int64_t characterIndex) {
     for (;;) {
         std::size_t dirty = firstDirty();
         if (dirty < records.size() && startOf(dirty) < characterIndex) {
-            relayout(dirty);
+            if (records[dirty].estimated)
+                resolveEstimate(dirty, startOf(dirty), characterIndex,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::infinity());
+            else
+                relayout(dirty);
             continue;
         }
         if (finished || laidEnd >= characterIndex)
@@ -194,7 +202,11 @@ void LayoutManagerPrivate::layoutUpToY(double y) {
     for (;;) {
         std::size_t dirty = firstDirty();
         if (dirty < records.size() && topOf(dirty) <= y) {
-            relayout(dirty);
+            if (records[dirty].estimated)
+                resolveEstimate(dirty, startOf(dirty), std::numeric_limits<std::int64_t>::max(), y,
+                                std::numeric_limits<double>::infinity());
+            else
+                relayout(dirty);
             continue;
         }
         if (finished ||
@@ -234,6 +246,8 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
         while (old < records.size() && endOf(old) <= c)
             ++old;
         bool oldValid = old < records.size() && startOf(old) == c && !records[old].dirty;
+        // An estimate ahead is where layout may stop, at its start or inside it.
+        bool atEstimate = old < records.size() && records[old].estimated;
         bool clean = flow.stack.empty() && !previousHasBlocks;
         if (c >= length) {
             finishText(flow, fresh);
@@ -242,8 +256,8 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
             finished = true;
             return;
         }
-        if (oldValid && clean && !records[old].hasBlocks() && !fresh.empty() &&
-            (mustPass == SIZE_MAX || old > mustPass)) {
+        if ((oldValid || (atEstimate && startOf(old) == c)) && clean && !records[old].hasBlocks() &&
+            !fresh.empty() && (mustPass == SIZE_MAX || old > mustPass)) {
             double dy = flow.y - topOf(old);
             std::size_t resume = from + fresh.size();
             splice(from, old, fresh);
@@ -254,9 +268,13 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
             }
             return;
         }
-        if (old >= records.size() && clean &&
-            (c >= limitCharacter || flow.y >= limitY ||
-             (fresh.size() % 8 == 0 && now() > deadline))) {
+        bool limitReached =
+            c >= limitCharacter || flow.y >= limitY || (fresh.size() % 8 == 0 && now() > deadline);
+        if (atEstimate && startOf(old) < c && clean && limitReached) {
+            stopInEstimate(from, old, c, flow.y, fresh);
+            return;
+        }
+        if (old >= records.size() && clean && limitReached) {
             splice(from, records.size(), fresh);
             laidEnd = c;
             finished = false;
@@ -543,7 +561,10 @@ gboolean LayoutManagerPrivate::runIdleSlice() {
     double deadline = now() + idleSliceSeconds;
     while (!isComplete() && now() < deadline) {
         std::size_t dirty = firstDirty();
-        if (dirty < records.size())
+        if (dirty < records.size() && records[dirty].estimated)
+            resolveEstimate(dirty, startOf(dirty), std::numeric_limits<std::int64_t>::max(),
+                            std::numeric_limits<double>::infinity(), deadline);
+        else if (dirty < records.size())
             relayout(dirty);
         else
             run(records.size(), std::numeric_limits<std::int64_t>::max(),

@@ -57,6 +57,10 @@ struct ParagraphRecord {
     std::uint64_t layoutId = 0;      // key of its Pango layout in the cache
     bool dirty = false;              // characters or attributes changed: typeset again
     bool hadBlocks = false;          // a dirty record stands for paragraphs in text blocks
+    // Not laid out yet: a dirty record without lines standing for any number of paragraphs,
+    // whose advance is an estimated height. It begins and ends at clean boundaries (no text
+    // block open across them), so layout can start or stop at either end.
+    bool estimated = false;
     bool hasBlocks() const { return !blockRefs.empty() || hadBlocks; }
 };
 

@@ -131,6 +131,9 @@ public:
     // height again once the laid-out part has doubled, and takes its real height at the end,
     // at its next layout pass. So the scroll bar settles as layout proceeds.
     void textLayoutDidProgress(bool atEnd) override;
+    // Text above what the enclosing clip view shows changed its height as it was laid out:
+    // the clip view scrolls by as much, so the text shown stays where it is.
+    void textLayoutDidShift(double below, double dy) override;
     void layout() override;
 
     // --- Look ---
