@@ -195,6 +195,18 @@ void LayoutManager::ensureLayout(Rect rect, TextContainer*) {
     d_->layoutRangeY(rect.minY(), rect.maxY());
 }
 
+bool LayoutManager::isHeightEstimatedAt(double y) const {
+    const auto& d = *d_;
+    for (std::size_t i = d.firstDirty(); i < d.records.size(); ++i) {
+        const double top = d.topOf(i);
+        if (top > y)
+            break;
+        if (d.records[i].estimated && y < top + d.records[i].advance)
+            return true;
+    }
+    return false;
+}
+
 double LayoutManager::estimatedTextBottom() const {
     if (!d_->finished || d_->records.empty() || !d_->hasEstimates())
         return -1;

@@ -94,6 +94,8 @@ public:
     // text is held so: the bottom of the text, estimates included (container coordinates);
     // otherwise -1.
     double estimatedTextBottom() const;
+    // Whether container y lies in text held at an estimated height (no lines there yet).
+    bool isHeightEstimatedAt(double y) const;
     std::int64_t firstUnlaidGlyphIndex() { return firstUnlaidCharacterIndex(); }
     void invalidateLayout(Range characterRange, Range* actualCharacterRange = nullptr);
     void textContainerChangedGeometry(TextContainer* container);
