@@ -177,9 +177,7 @@ bool LayoutManagerPrivate::jumpTowards(std::int64_t index) {
         return false;
     settleAllShifts();
     const double bottom = records.empty() ? 0 : records.back().top + records.back().advance;
-    // As tall per character as the text laid out so far (the top of the text, usually).
-    const double rate =
-        laidEnd >= 2048 && bottom > 0 ? bottom / double(laidEnd) : defaultPointsPerCharacter;
+    const double rate = pointsPerCharacter();
     ParagraphRecord above =
         makeEstimate(laidEnd, boundary - laidEnd, bottom, rate * double(boundary - laidEnd));
     ParagraphRecord below = makeEstimate(boundary, length - boundary, bottom + above.advance,
@@ -193,6 +191,12 @@ bool LayoutManagerPrivate::jumpTowards(std::int64_t index) {
     extraFragment = extraUsed = Rect::null();
     notifiedComplete = false;
     return true;
+}
+
+double LayoutManagerPrivate::pointsPerCharacter() const {
+    // As tall per character as the text laid out so far (the top of the text, usually).
+    const double bottom = records.empty() ? 0 : topOf(records.size() - 1) + records.back().advance;
+    return laidEnd >= 2048 && bottom > 0 ? bottom / double(laidEnd) : defaultPointsPerCharacter;
 }
 
 // ---- Queries ---------------------------------------------------------------------------------
@@ -275,9 +279,15 @@ void LayoutManagerPrivate::layoutRangeY(double minY, double maxY) {
             }
             continue;
         }
-        if (finished ||
-            (!records.empty() && topOf(records.size() - 1) + records.back().advance > maxY))
+        const double bottom =
+            records.empty() ? 0 : topOf(records.size() - 1) + records.back().advance;
+        if (finished || (!records.empty() && bottom > maxY))
             break;
+        // Far below the laid-out text (a view scrolled far down whose layout was dropped): the
+        // character as far down as the height is, at the rate of the text laid out so far.
+        if (minY > bottom &&
+            jumpTowards(laidEnd + std::int64_t((minY - bottom) / pointsPerCharacter())))
+            continue;
         run(records.size(), std::numeric_limits<std::int64_t>::max(), maxY, infinity, SIZE_MAX);
     }
     noteProgress();

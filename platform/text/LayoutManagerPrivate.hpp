@@ -146,6 +146,8 @@ struct LayoutManagerPrivate : ParagraphRecords {
     // the text between becomes an estimate, and so does the text after a clean boundary
     // before index, to be laid out from there. False when the index is near enough.
     bool jumpTowards(std::int64_t index);
+    // Estimated points per UTF-16 unit of text not laid out yet.
+    double pointsPerCharacter() const;
     // Lays out the estimate at record e from a clean boundary at or before `index` (its start
     // at the latest), until run stops (limits as in run); what is left before and after stays
     // estimated. Text below the estimate keeps its place where an estimate above can take the

@@ -148,6 +148,15 @@ const OrderCase orderCases[] = {
              EXPECT_FALSE(lm.glyphRangeForDrawing(Rect(0, y, 300, 400), t.container.get()).empty());
      },
      true},
+    {"farDownByHeightThenIdle",
+     [](TextSystem<>& t) {
+         // A view scrolled far down whose layout was dropped draws what it shows.
+         EXPECT_FALSE(
+             t.layoutManager->glyphRangeForDrawing(Rect(0, 75000, 300, 400), t.container.get())
+                 .empty());
+         t.layoutManager->lineFragmentRect(t.storage->length() - 1);
+     },
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, LayoutAnywhere, ::testing::ValuesIn(orderCases),
