@@ -197,6 +197,8 @@ void LayoutManager::ensureLayout(Rect rect, TextContainer*) {
 
 bool LayoutManager::isHeightEstimatedAt(double y) const {
     const auto& d = *d_;
+    if (!d.hasEstimates())
+        return false;
     for (std::size_t i = d.firstDirty(); i < d.records.size(); ++i) {
         const double top = d.topOf(i);
         if (top > y)

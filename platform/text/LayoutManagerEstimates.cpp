@@ -83,9 +83,12 @@ std::int64_t LayoutManagerPrivate::cleanBoundaryAtOrBefore(std::int64_t index,
 // ---- Records ---------------------------------------------------------------------------------
 
 bool LayoutManagerPrivate::hasEstimates() const {
+    if (!mayHaveEstimates)
+        return false;
     for (std::size_t i = firstDirty(); i < records.size(); ++i)
         if (records[i].estimated)
             return true;
+    mayHaveEstimates = false;
     return false;
 }
 
@@ -185,6 +188,7 @@ bool LayoutManagerPrivate::jumpTowards(std::int64_t index) {
     records.push_back(std::move(above));
     records.push_back(std::move(below));
     dirtyCount += 2;
+    mayHaveEstimates = true;
     dirtyHint = std::min(dirtyHint, records.size() - 2);
     laidEnd = length;
     finished = true; // the records reach the end; the extra fragment waits for the last part

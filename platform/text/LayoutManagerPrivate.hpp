@@ -92,6 +92,9 @@ struct LayoutManagerPrivate : ParagraphRecords {
     std::uint64_t decorationGeneration = 1;
     std::u16string markedText;    // composition shown at markedIndex; empty: none
     std::int64_t markedIndex = 0; // UTF-16 offset in the storage
+    // False when no record is an estimate; true from the jump that made some until a lookup
+    // finds none left (so that asking costs nothing while there are none).
+    mutable bool mayHaveEstimates = false;
     bool backgroundLayout = true;
     guint idleSource = 0;
     // Guards the idle callback against a layout manager destroyed before it runs.
