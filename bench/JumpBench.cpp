@@ -9,7 +9,9 @@
 //                           rendering is made before (untimed).
 //   lastHeadingRead/<bytes>: the outline's last heading revealed in the reading view, drawn.
 //   lastHeadingEdit/<bytes>: the same in the editor.
-// Target: a ratio of at most 3 for each.
+// Target: a ratio of at most 3 for each. The 100 KB document is shorter than the distance the
+// layout manager lays out whole before it jumps, so its side lays out all the text above the
+// target; the 10 MB side lays out near the target and estimates the rest.
 #include "app/DocumentViewController.hpp"
 #include "app/DocumentWindowController.hpp"
 #include "app/MarkdownDocument.hpp"
