@@ -439,9 +439,14 @@ void DocumentViewController::setScrollFraction(double fraction, platform::Scroll
         return;
     }
     std::shared_ptr<platform::View> document = scrollView.documentView();
-    // The fraction must land on the final height: lay out the whole text first.
-    if (auto* textView = dynamic_cast<platform::TextView*>(document.get()))
-        textView->layOutToEnd(); // the real height in place of an estimate
+    // The fraction must land on the final height: lay out the whole text first. The end needs
+    // only the end of the text laid out: the text above may keep an estimated height.
+    if (auto* textView = dynamic_cast<platform::TextView*>(document.get())) {
+        if (fraction >= 1)
+            textView->layOutEndOfText();
+        else
+            textView->layOutToEnd(); // the real height in place of an estimate
+    }
     double documentHeight = document ? document->frame().height() : 0;
     double scrollable = documentHeight - clip->bounds().height();
     if (!(scrollable > 0))

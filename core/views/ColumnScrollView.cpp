@@ -118,9 +118,16 @@ double ColumnScrollView::settleEstimatedEnd(const ClipView& clip, double y) {
     const double estimatedEnd = end();
     if (y < estimatedEnd - 0.5)
         return y;
-    if (platform::LayoutManager* layoutManager = textView->layoutManager())
-        layoutManager->ensureLayout(textView->textContainer());
-    textView->sizeToFit();
+    // Text laid out ahead of the text above it (a heading scrolled to, far down) keeps its
+    // place when the text after it is laid out: only the end comes nearer or goes farther.
+    platform::LayoutManager* layoutManager = textView->layoutManager();
+    const bool laidOutAtTop =
+        layoutManager && layoutManager->estimatedTextBottom() >= 0 &&
+        !layoutManager->isHeightEstimatedAt(y - textView->textContainerOrigin().y);
+    // The end of the text, not all of it: what lies between may stay estimated.
+    textView->layOutEndOfText();
+    if (laidOutAtTop)
+        return std::min(y, end());
     // The same distance from the end: a scroll to the end reaches the text's real end.
     return y + (end() - estimatedEnd);
 }

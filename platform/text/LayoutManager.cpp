@@ -184,14 +184,37 @@ std::int64_t LayoutManager::glyphIndexForCharacter(std::int64_t characterIndex) 
 void LayoutManager::ensureLayout(TextContainer*) { d_->layoutAll(); }
 
 void LayoutManager::ensureLayoutForGlyphRange(Range glyphRange) {
-    d_->layoutUpTo(glyphRange.max());
+    d_->layoutRange(glyphRange.location, glyphRange.max());
 }
 
 void LayoutManager::ensureLayoutForCharacterRange(Range characterRange) {
-    d_->layoutUpTo(characterRange.max());
+    d_->layoutRange(characterRange.location, characterRange.max());
 }
 
-void LayoutManager::ensureLayout(Rect rect, TextContainer*) { d_->layoutUpToY(rect.maxY()); }
+void LayoutManager::ensureLayout(Rect rect, TextContainer*) {
+    d_->layoutRangeY(rect.minY(), rect.maxY());
+}
+
+bool LayoutManager::isHeightEstimatedAt(double y) const {
+    const auto& d = *d_;
+    if (!d.hasEstimates())
+        return false;
+    for (std::size_t i = d.firstDirty(); i < d.records.size(); ++i) {
+        const double top = d.topOf(i);
+        if (top > y)
+            break;
+        if (d.records[i].estimated && y < top + d.records[i].advance)
+            return true;
+    }
+    return false;
+}
+
+double LayoutManager::estimatedTextBottom() const {
+    if (!d_->finished || d_->records.empty() || !d_->hasEstimates())
+        return -1;
+    const double bottom = d_->topOf(d_->records.size() - 1) + d_->records.back().advance;
+    return d_->extraFragment.isNull() ? bottom : std::max(bottom, d_->extraFragment.maxY());
+}
 
 std::int64_t LayoutManager::firstUnlaidCharacterIndex() {
     std::size_t dirty = d_->firstDirty();
@@ -218,7 +241,7 @@ void LayoutManager::textContainerChangedGeometry(TextContainer*) {
 TextContainer* LayoutManager::textContainer(std::int64_t glyphIndex, Range* effectiveGlyphRange) {
     if (glyphIndex < 0 || glyphIndex >= d_->textLength())
         return nullptr;
-    d_->layoutUpTo(glyphIndex + 1);
+    d_->layoutRange(glyphIndex, glyphIndex + 1);
     if (effectiveGlyphRange)
         *effectiveGlyphRange = {0, d_->textLength()};
     return d_->container();
@@ -235,7 +258,7 @@ struct LineHit {
 LineHit findLine(LayoutManagerPrivate& d, std::int64_t index) {
     if (index < 0 || index >= d.textLength())
         return {};
-    d.layoutUpTo(index + 1);
+    d.layoutRange(index, index + 1);
     if (index >= d.laidEnd || d.records.empty())
         return {};
     std::size_t r = d.recordAt(index);
@@ -289,7 +312,7 @@ void LayoutManager::enumerateLineFragments(Range glyphRange, const LineFragmentV
     Range range = clampRange(glyphRange, d_->textLength());
     if (range.empty())
         return;
-    d_->layoutUpTo(range.max());
+    d_->layoutRange(range.location, range.max());
     std::int64_t end = std::min(range.max(), d_->laidEnd);
     if (d_->records.empty() || range.location >= end)
         return;
@@ -359,24 +382,24 @@ Rect LayoutManager::usedRect(TextContainer*) {
 }
 
 Rect LayoutManager::extraLineFragmentRect() {
-    d_->layoutAll();
+    d_->layoutRange(d_->textLength(), d_->textLength());
     return d_->extraFragment.isNull() ? Rect::zero() : d_->extraFragment;
 }
 
 Rect LayoutManager::extraLineFragmentUsedRect() {
-    d_->layoutAll();
+    d_->layoutRange(d_->textLength(), d_->textLength());
     return d_->extraUsed.isNull() ? Rect::zero() : d_->extraUsed;
 }
 
 TextContainer* LayoutManager::extraLineFragmentTextContainer() {
-    d_->layoutAll();
+    d_->layoutRange(d_->textLength(), d_->textLength());
     return d_->extraFragment.isNull() ? nullptr : d_->container();
 }
 
 // ---- Text blocks -----------------------------------------------------------------------------
 
 Rect LayoutManager::layoutRect(const TextBlock& block, Range glyphRange) {
-    d_->layoutUpTo(glyphRange.location + 1);
+    d_->layoutRange(glyphRange.location, glyphRange.location + 1);
     std::size_t owner = 0;
     BlockRecord* instance = d_->blockInstance(block, glyphRange.location, &owner);
     return instance ? absolute(instance->layoutRect, d_->topOf(owner)) : Rect::zero();
@@ -388,7 +411,7 @@ Rect LayoutManager::boundsRect(const TextBlock& block, Range glyphRange) {
 
 Rect LayoutManager::boundsRect(const TextBlock& block, std::int64_t glyphIndex,
                                Range* effectiveGlyphRange) {
-    d_->layoutUpTo(glyphIndex + 1);
+    d_->layoutRange(glyphIndex, glyphIndex + 1);
     std::size_t owner = 0;
     BlockRecord* instance = d_->blockInstance(block, glyphIndex, &owner);
     if (!instance) {

@@ -89,6 +89,13 @@ public:
     // Lays out at least down to the bottom of `rect` (container coordinates).
     void ensureLayout(Rect rect, TextContainer* container);
     std::int64_t firstUnlaidCharacterIndex();
+    // A query far beyond the laid-out text lays out near its target, and holds the text it
+    // skipped (and the rest after it) at an estimated height until it is laid out. While any
+    // text is held so: the bottom of the text, estimates included (container coordinates);
+    // otherwise -1.
+    double estimatedTextBottom() const;
+    // Whether container y lies in text held at an estimated height (no lines there yet).
+    bool isHeightEstimatedAt(double y) const;
     std::int64_t firstUnlaidGlyphIndex() { return firstUnlaidCharacterIndex(); }
     void invalidateLayout(Range characterRange, Range* actualCharacterRange = nullptr);
     void textContainerChangedGeometry(TextContainer* container);

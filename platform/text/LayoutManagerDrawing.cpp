@@ -73,7 +73,7 @@ Range LayoutManagerPrivate::prepareDrawing(Range glyphRange) {
     if (range.empty())
         return {};
     refreshAppearance(target.appearance);
-    layoutUpTo(range.max());
+    layoutRange(range.location, range.max());
     return range;
 }
 
@@ -292,7 +292,7 @@ static bool startsBelow(const LayoutManagerPrivate& d, std::size_t r, double y) 
 }
 
 Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
-    d_->layoutUpToY(rect.maxY());
+    d_->layoutRangeY(rect.minY(), rect.maxY());
     auto& d = *d_;
     if (d.records.empty())
         return {0, 0};
@@ -387,7 +387,7 @@ Range LayoutManager::glyphRangeForDrawing(Rect rect, TextContainer* container) {
 std::int64_t LayoutManager::glyphIndex(Point point, TextContainer* container, double* fraction) {
     if (fraction)
         *fraction = 0;
-    d_->layoutUpToY(point.y);
+    d_->layoutRangeY(point.y, point.y);
     auto& d = *d_;
     if (d.records.empty())
         return 0;

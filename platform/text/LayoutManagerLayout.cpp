@@ -183,6 +183,7 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     merged.dirty = true;
     for (std::size_t i = first; i <= last; ++i) {
         merged.hadBlocks = merged.hadBlocks || records[i].hasBlocks();
+        merged.estimated = merged.estimated || records[i].estimated;
         cache.erase(records[i].layoutId);
         dirtyCount -= records[i].dirty ? 1 : 0;
     }
@@ -222,7 +223,9 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
     }
     if (shift.active())
         shift.from = std::size_t(std::ptrdiff_t(shift.from) + growth);
-    dirtyHint = from + fresh.size();
+    // Dirty records before `from` (estimates above a part laid out) keep theirs.
+    if (dirtyHint >= from)
+        dirtyHint = from + fresh.size();
 }
 
 // ---- Driving layout --------------------------------------------------------------------------
@@ -233,7 +236,12 @@ void LayoutManagerPrivate::layoutUpTo(std::int64_t characterIndex) {
     for (;;) {
         std::size_t dirty = firstDirty();
         if (dirty < records.size() && startOf(dirty) < characterIndex) {
-            relayout(dirty);
+            if (records[dirty].estimated)
+                resolveEstimate(dirty, startOf(dirty), characterIndex,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::infinity());
+            else
+                relayout(dirty);
             continue;
         }
         if (finished || laidEnd >= characterIndex)
@@ -250,7 +258,11 @@ void LayoutManagerPrivate::layoutUpToY(double y) {
     for (;;) {
         std::size_t dirty = firstDirty();
         if (dirty < records.size() && topOf(dirty) <= y) {
-            relayout(dirty);
+            if (records[dirty].estimated)
+                resolveEstimate(dirty, startOf(dirty), std::numeric_limits<std::int64_t>::max(), y,
+                                std::numeric_limits<double>::infinity());
+            else
+                relayout(dirty);
             continue;
         }
         if (finished ||
@@ -291,6 +303,8 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
         while (old < records.size() && endOf(old) <= c)
             ++old;
         bool oldValid = old < records.size() && startOf(old) == c && !records[old].dirty;
+        // An estimate ahead is where layout may stop, at its start or inside it.
+        bool atEstimate = old < records.size() && records[old].estimated;
         bool clean = flow.stack.empty() && !previousHasBlocks;
         if (c >= length) {
             finishText(flow, fresh);
@@ -299,9 +313,12 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
             finished = true;
             return;
         }
-        if (oldValid && clean && !records[old].hasBlocks() && !fresh.empty() &&
-            (mustPass == SIZE_MAX || old > mustPass) &&
-            records[old].continuation == startsInsideParagraph(c)) {
+        // An unchanged record is met again where it begins in the same way: at a paragraph's
+        // start, or at a line start inside one.
+        const bool meetsOld = (oldValid && records[old].continuation == startsInsideParagraph(c)) ||
+                              (atEstimate && startOf(old) == c);
+        if (meetsOld && clean && !records[old].hasBlocks() && !fresh.empty() &&
+            (mustPass == SIZE_MAX || old > mustPass)) {
             double dy = flow.y - topOf(old);
             std::size_t resume = from + fresh.size();
             splice(from, old, fresh);
@@ -312,16 +329,21 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
             }
             return;
         }
-        if (old >= records.size() && clean &&
-            (c >= limitCharacter || flow.y >= limitY ||
-             (fresh.size() % 8 == 0 && now() > deadline))) {
+        bool limitReached =
+            c >= limitCharacter || flow.y >= limitY || (fresh.size() % 8 == 0 && now() > deadline);
+        if (atEstimate && startOf(old) < c && clean && limitReached) {
+            stopInEstimate(from, old, c, flow.y, fresh);
+            return;
+        }
+        if (old >= records.size() && clean && limitReached) {
             splice(from, records.size(), fresh);
             laidEnd = c;
             finished = false;
             return;
         }
-        if (old < records.size() && clean && piecesTypeset >= piecesBeforeDeferring &&
-            fresh.back().more && (mustPass == SIZE_MAX || old > mustPass)) {
+        if (old < records.size() && !atEstimate && clean &&
+            piecesTypeset >= piecesBeforeDeferring && fresh.back().more &&
+            (mustPass == SIZE_MAX || old > mustPass)) {
             deferRestOfParagraph(from, old, c, flow.y, fresh);
             return;
         }
@@ -702,7 +724,10 @@ gboolean LayoutManagerPrivate::runIdleSlice() {
     double deadline = now() + idleSliceSeconds;
     while (!isComplete() && now() < deadline) {
         std::size_t dirty = firstDirty();
-        if (dirty < records.size())
+        if (dirty < records.size() && records[dirty].estimated)
+            resolveEstimate(dirty, startOf(dirty), std::numeric_limits<std::int64_t>::max(),
+                            std::numeric_limits<double>::infinity(), deadline);
+        else if (dirty < records.size())
             relayout(dirty);
         else
             run(records.size(), std::numeric_limits<std::int64_t>::max(),

@@ -97,6 +97,9 @@ struct LayoutManagerPrivate : ParagraphRecords {
     std::uint64_t decorationGeneration = 1;
     std::u16string markedText;    // composition shown at markedIndex; empty: none
     std::int64_t markedIndex = 0; // UTF-16 offset in the storage
+    // False when no record is an estimate; true from the jump that made some until a lookup
+    // finds none left (so that asking costs nothing while there are none).
+    mutable bool mayHaveEstimates = false;
     bool backgroundLayout = true;
     std::int64_t pieceLength = 4096; // see LayoutManager::setPieceLength
     guint idleSource = 0;
@@ -156,6 +159,43 @@ struct LayoutManagerPrivate : ParagraphRecords {
     static gboolean idleSlice(gpointer data) noexcept;
     gboolean runIdleSlice();
     void noteProgress();
+
+    // ---- Estimates (LayoutManagerEstimates.cpp) ----
+    // Lays out what the characters [from, to) need: their paragraphs, any edited paragraph
+    // before them, and, with `to` at the end of the text, its extra line fragment. Text far
+    // beyond the laid-out part is reached by a jump (jumpTowards); parts held by estimates
+    // outside the range stay estimated.
+    void layoutRange(std::int64_t from, std::int64_t to);
+    // The same for the lines between two heights (container coordinates).
+    void layoutRangeY(double minY, double maxY);
+    // Lays out near `index` instead of from the end of the laid-out text, when that is far:
+    // the text between becomes an estimate, and so does the text after a clean boundary
+    // before index, to be laid out from there. False when the index is near enough.
+    bool jumpTowards(std::int64_t index);
+    // Estimated points per UTF-16 unit of text not laid out yet.
+    double pointsPerCharacter() const;
+    // Lays out the estimate at record e from a clean boundary at or before `index` (its start
+    // at the latest), until run stops (limits as in run); what is left before and after stays
+    // estimated. Text below the estimate keeps its place where an estimate above can take the
+    // difference; otherwise the layout observer hears of the shift.
+    void resolveEstimate(std::size_t e, std::int64_t index, std::int64_t limitCharacter,
+                         double limitY, double deadline);
+    // Ends a run inside the estimate `estimate` at the clean boundary c (flow y): records
+    // [from, estimate] become `fresh` and the estimate of what is left of it.
+    void stopInEstimate(std::size_t from, std::size_t estimate, std::int64_t c, double y,
+                        std::vector<ParagraphRecord>& fresh);
+    // Splits the estimate at record e at the clean boundary `at`, its height in proportion.
+    void splitEstimate(std::size_t e, std::int64_t at);
+    // The start of the last paragraph in (lowest, index] at a clean boundary: neither that
+    // paragraph nor the one before it is in a text block. -1 when there is none.
+    std::int64_t cleanBoundaryAtOrBefore(std::int64_t index, std::int64_t lowest) const;
+    bool hasTextBlocksAt(std::int64_t index) const;
+    bool hasEstimates() const;
+    // The first dirty record that layoutRange(from, to) or layoutRangeY(minY, maxY) must lay
+    // out; records.size() when none.
+    std::size_t dirtyRecordFor(std::int64_t from, std::int64_t to) const;
+    std::size_t dirtyRecordForY(double minY, double maxY) const;
+    void notifyShift(double below, double dy);
 
     // ---- Pango layouts (LayoutManagerRuns.cpp) ----
     // The typesetter's runs of a paragraph (its text without the terminator in `paragraph`).

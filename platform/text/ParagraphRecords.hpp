@@ -64,6 +64,10 @@ struct ParagraphRecord {
     bool continuation = false;
     bool more = false;
     std::int64_t typesetLength = 0;
+    // Not laid out yet: a dirty record without lines standing for any number of paragraphs,
+    // whose advance is an estimated height. It begins and ends at clean boundaries (no text
+    // block open across them), so layout can start or stop at either end.
+    bool estimated = false;
     bool hasBlocks() const { return !blockRefs.empty() || hadBlocks; }
 };
 

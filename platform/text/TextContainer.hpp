@@ -22,6 +22,12 @@ public:
     // More text was laid out in the background and layout stopped for a while short of the
     // end of the text, or it reached the end (atEnd).
     virtual void textLayoutDidProgress(bool atEnd) = 0;
+    // Text not laid out before (held at an estimated height) was laid out, and everything
+    // from container y `below` on (as it was placed before) moved down by dy points.
+    virtual void textLayoutDidShift(double below, double dy) {
+        (void)below;
+        (void)dy;
+    }
 };
 
 class TextContainer {

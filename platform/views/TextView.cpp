@@ -246,8 +246,18 @@ void TextView::sizeToFit() {
         // Down to the bottom of what the enclosing clip view shows (view coordinates).
         const auto clip = enclosingClipView();
         const double shownBottom = clip ? clip->bounds().maxY() : bounds().maxY();
+        const double shownTop = clip ? clip->bounds().minY() : bounds().minY();
         const double wanted = std::max(1.0, shownBottom - inset_.height);
-        manager->ensureLayout(Rect(0, 0, container_->size().width, wanted), container_.get());
+        const double top = std::clamp(shownTop - inset_.height, 0.0, wanted);
+        manager->ensureLayout(Rect(0, top, container_->size().width, wanted - top),
+                              container_.get());
+        // The layout manager went ahead of its laid-out text and holds the text it skipped at
+        // an estimated height: its bottom is the text's.
+        if (const double estimated = manager->estimatedTextBottom(); estimated >= 0) {
+            heightIsEstimate_ = true;
+            fitHeight(estimated);
+            return;
+        }
         const std::int64_t laid = manager->firstUnlaidCharacterIndex();
         if (laid < length) {
             // The rest of the text is taken to be as tall, per character, as the part laid
@@ -276,7 +286,16 @@ void TextView::layOutToEnd() {
     LayoutManager* manager = layoutManager();
     if (!manager || !container_ || !heightIsEstimate_)
         return;
-    manager->ensureLayout(container_.get());
+    // The end of the text, not all of it: what lies between may stay estimated.
+    manager->ensureLayoutForCharacterRange(Range{textLength(), 0});
+    sizeToFit();
+}
+
+void TextView::layOutEndOfText() {
+    LayoutManager* manager = layoutManager();
+    if (!manager || !container_)
+        return;
+    manager->ensureLayoutForCharacterRange(Range(textLength(), 0));
     sizeToFit();
 }
 
@@ -291,14 +310,40 @@ void TextView::textLayoutDidProgress(bool atEnd) {
     if (!lazyLayout_)
         return;
     if (!atEnd) {
-        // Between the measurements of the rate nothing would change but the part laid out.
+        // Between the measurements of the rate nothing would change but the part laid out;
+        // estimates held by the layout manager change at every step.
         LayoutManager* manager = layoutManager();
         if (!heightIsEstimate_ || !manager ||
-            manager->firstUnlaidCharacterIndex() < 2 * heightSample_)
+            (manager->firstUnlaidCharacterIndex() < 2 * heightSample_ &&
+             manager->estimatedTextBottom() < 0))
             return;
     }
     heightNeedsUpdate_ = true;
     setNeedsLayout(true);
+}
+
+void TextView::textLayoutDidShift(double below, double dy) {
+    if (dy == 0)
+        return;
+    heightNeedsUpdate_ = true;
+    setNeedsLayout(true);
+    setNeedsDisplay();
+    const auto clip = enclosingClipView();
+    if (!clip || !verticallyResizable_)
+        return;
+    // Text above what is shown grew or shrank: what is shown keeps its place on the screen,
+    // the view growing with the text and the clip view scrolling by as much.
+    if (below + textContainerOrigin().y > clip->bounds().minY())
+        return;
+    const Size size = frame().size;
+    const Point origin(clip->bounds().minX(), clip->bounds().minY() + dy);
+    if (dy > 0) {
+        setFrameSize(Size(size.width, size.height + dy));
+        clip->scrollToPoint(origin);
+    } else {
+        clip->scrollToPoint(origin);
+        setFrameSize(Size(size.width, std::max(0.0, size.height + dy)));
+    }
 }
 
 void TextView::layout() {

@@ -127,11 +127,17 @@ public:
     // whatever needs the final height, such as a scroll to a fraction of it); nothing when the
     // height is exact already.
     void layOutToEnd();
+    // Lays out the end of the text only (the text above may keep an estimated height) and
+    // sizes the view to it: what a scroll to the end needs.
+    void layOutEndOfText();
     // The layout manager tells the view of its container that it laid more text out in the
     // background, or reached the end of the text (atEnd): a lazily laid-out view estimates its
     // height again once the laid-out part has doubled, and takes its real height at the end,
     // at its next layout pass. So the scroll bar settles as layout proceeds.
     void textLayoutDidProgress(bool atEnd) override;
+    // Text above what the enclosing clip view shows changed its height as it was laid out:
+    // the clip view scrolls by as much, so the text shown stays where it is.
+    void textLayoutDidShift(double below, double dy) override;
     void layout() override;
 
     // --- Look ---

@@ -6,6 +6,7 @@
 #include "core/editor/EditorTextView.hpp"
 #include "core/preview/MarkdownPreviewView.hpp"
 #include "core/views/ColumnScrollView.hpp"
+#include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Task.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/graphics/Font.hpp"
@@ -130,6 +131,36 @@ TEST_F(DocumentViewControllerTest, ScrollFractionRoundsHalvesAwayFromZeroAndIgno
     // Back to the top from anywhere.
     DocumentViewController::setScrollFraction(0, *tall);
     EXPECT_EQ(tall->contentView()->bounds().minY(), 0);
+}
+
+// A document too long to lay out whole for a jump: the editor at its end switches to the
+// reading view shown at its end at once, its last line on the screen, the text above it held at
+// an estimated height; laid out in the background, the view stays at the end.
+TEST_F(DocumentViewControllerTest, TheReadingViewOfALongDocumentShowsItsEndAtOnce) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "Paragraph " + std::to_string(i) + " of reading text, long enough to wrap.\n\n";
+    auto document = open(text);
+    auto& controller = content(document);
+    controller.editor()->doCommand("moveToEndOfDocument:");
+    const std::shared_ptr<ScrollView> editorScroll = controller.editorScrollView();
+    ASSERT_EQ(DocumentViewController::scrollFraction(*editorScroll), 1);
+    controller.switchMode(Mode::read);
+    const auto reading = controller.preview().textView();
+    platform::LayoutManager& manager = *reading->layoutManager();
+    ASSERT_GE(manager.estimatedTextBottom(), 0) << "laid out from the top";
+    const auto atEnd = [&] {
+        const std::shared_ptr<ClipView> clip = reading->enclosingClipView();
+        const Rect last = manager.lineFragmentRect(reading->textLength() - 1)
+                              .offsetBy(0, reading->textContainerOrigin().y);
+        EXPECT_TRUE(clip->bounds().contains(Point(last.minX() + 1, last.maxY() - 1)));
+        EXPECT_EQ(clip->bounds().maxY(), reading->frame().maxY());
+    };
+    atEnd();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager.estimatedTextBottom() < 0; }));
+    controller.preview().layoutSubtreeIfNeeded();
+    EXPECT_FALSE(reading->isHeightEstimated());
+    atEnd();
 }
 
 TEST_F(DocumentViewControllerTest, OpeningInReadModeRendersOnceAndCountsWithoutAnEdit) {

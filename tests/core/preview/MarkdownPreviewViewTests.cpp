@@ -8,6 +8,8 @@
 #include "core/preview/PreviewTextView.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
+#include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/Unicode.hpp"
 #include "platform/text/LayoutManager.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/ClipView.hpp"
@@ -178,6 +180,46 @@ TEST_F(MarkdownPreviewViewTest, ScrollsAHeadingTwelvePointsBelowTheTop) {
                   std::max(0.0, rect.y() + textView->textContainerOrigin().y - 12))
             << "heading " << i;
     }
+}
+
+// A document too long to lay out whole for a jump: scrolling to its last heading lays out the
+// text around the heading, not all the text above it; once the text above is laid out (in the
+// background), the heading is still twelve points below the top, where a whole layout puts it.
+TEST_F(MarkdownPreviewViewTest, AFarHeadingIsShownAtOnceAndStaysAsTheTextAboveIsLaidOut) {
+    std::u16string text;
+    for (int section = 0; section < 90; ++section) {
+        text += u"## Section " + platform::utf16FromUTF8(std::to_string(section)) + u"\n\n";
+        for (int i = 0; i < 50; ++i)
+            text += u"A paragraph of reading text to fill the page, long enough to wrap.\n\n";
+        text += u"> A quoted remark\n> over two lines.\n\n```\ncode\nmore code\n```\n\n";
+    }
+    const RenderedMarkdown rendered = render(text);
+    ASSERT_GT(rendered.attributedString->length(), 300000);
+    const RenderedHeading& last = rendered.headings.back();
+    auto preview = makePreview();
+    preview->display(rendered);
+    const auto textView = preview->textView();
+    LayoutManager& manager = *textView->layoutManager();
+    const auto headingTop = [&] {
+        const Rect rect =
+            manager.boundingRect(manager.glyphRange(last.range), textView->textContainer());
+        return rect.y() + textView->textContainerOrigin().y - 12;
+    };
+    preview->scrollTo(last);
+    ASSERT_GE(manager.estimatedTextBottom(), 0) << "laid out from the top";
+    EXPECT_LT(manager.paragraphsTypeset(), 1500u);
+    EXPECT_EQ(scrollY(*preview), headingTop());
+
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager.estimatedTextBottom() < 0; }));
+    preview->layoutSubtreeIfNeeded();
+    EXPECT_FALSE(textView->isHeightEstimated());
+    EXPECT_EQ(scrollY(*preview), headingTop());
+    auto whole = makePreview();
+    whole->display(rendered);
+    whole->textView()->layoutManager()->ensureLayout(whole->textView()->textContainer());
+    whole->scrollTo(last);
+    EXPECT_EQ(scrollY(*preview), scrollY(*whole));
+    EXPECT_EQ(textView->frame().height(), whole->textView()->frame().height());
 }
 
 TEST_F(MarkdownPreviewViewTest, ScrollToOnlyForHeadingsWithinTheText) {

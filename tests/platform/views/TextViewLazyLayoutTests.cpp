@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace viewtest {
 namespace {
@@ -223,6 +225,68 @@ TEST_F(TextViewLazyLayoutTest, ActionsThatReachFarTextLayOutEnoughAndActAsOnWhol
             EXPECT_TRUE(view->isHeightEstimated());
         }
     }
+}
+
+// What a window shows of its text, left of where the scrollers go (their knobs stand for a
+// height that may be estimated), as rows of pixels.
+std::vector<std::uint32_t> textPixels(Window& window) {
+    window.makeKeyAndOrderFront(); // the caret and the selection as in a key window
+    Canvas canvas(400, 300);
+    window.display(canvas.cr.get(), window.contentView()->frame());
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 370; ++x)
+            pixels.push_back(canvas.pixel(x, y));
+    return pixels;
+}
+
+// A text too long to lay out whole for a jump: the end is shown at once, laid out from a little
+// above it, the rest of the text held at an estimated height. The caret and a click are those
+// of the whole layout; laying the rest out in the background keeps the screen where it is, and
+// leaves the layout, the height and the very pixels of the whole.
+TEST_F(TextViewLazyLayoutTest, TheEndShownAtOnceIsTheEndOfTheWholeLayout) {
+    const std::u16string text = longText(12000);
+    open(text);
+    const auto length = static_cast<std::int64_t>(text.size());
+    view->doCommand("moveToEndOfDocument:");
+    exact->doCommand("moveToEndOfDocument:");
+    endEvent();
+    window->layoutIfNeeded();
+    exactWindow->layoutIfNeeded();
+    ASSERT_GE(manager().estimatedTextBottom(), 0) << "laid out from the top";
+    EXPECT_LT(manager().paragraphsTypeset(), 3000u);
+    EXPECT_TRUE(view->isHeightEstimated());
+    EXPECT_EQ(view->selectedRange(), Range(length, 0));
+    const auto onScreen = [&](TextView& v, std::int64_t index) {
+        return v.caretRect(index).offsetBy(0, -clipTop(v));
+    };
+    // The same place on the screen, but for the fraction of a point by which the estimated
+    // height's rounding differs from the real one's.
+    EXPECT_NEAR(onScreen(*view, length).minY(), onScreen(*exact, length).minY(), 1);
+    EXPECT_TRUE(view->visibleRect().contains(view->caretRect(length).origin));
+
+    // A click and a drag on the screen select what they select in the whole layout.
+    for (auto [from, to] : {std::pair{Point(60, 40.5), Point(60, 40.5)},
+                            std::pair{Point(30, 100.5), Point(200, 220.5)}}) {
+        for (TextView* v : {view.get(), exact.get()}) {
+            v->window()->sendEvent(Event::mouse(EventType::leftMouseDown, from, 1));
+            v->window()->sendEvent(Event::mouse(EventType::leftMouseDragged, to, 1));
+            v->window()->sendEvent(Event::mouse(EventType::leftMouseUp, to, 1));
+        }
+        endEvent();
+        EXPECT_EQ(view->selectedRange(), exact->selectedRange());
+    }
+    EXPECT_GE(manager().estimatedTextBottom(), 0);
+
+    // The text above laid out in the background: the screen does not move.
+    manager().setBackgroundLayoutEnabled(true);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager().estimatedTextBottom() < 0; }));
+    window->layoutIfNeeded();
+    EXPECT_FALSE(view->isHeightEstimated());
+    EXPECT_EQ(view->frame().height(), exact->frame().height());
+    EXPECT_EQ(clipTop(*view), clipTop(*exact));
+    EXPECT_EQ(textPixels(*window), textPixels(*exactWindow));
+    EXPECT_EQ(manager().dump(), exact->layoutManager()->dump());
 }
 
 TEST_F(TextViewLazyLayoutTest, TypingAtTheTopKeepsTheCaretsLineAndTheEstimate) {
