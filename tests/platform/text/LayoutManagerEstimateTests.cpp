@@ -21,9 +21,9 @@ namespace {
 
 using testing::TextSystem;
 
-// About 360 000 UTF-16 units: far more than a query lays out before it jumps. Paragraphs of
+// About 420 000 UTF-16 units: far more than a query lays out before it jumps. Paragraphs of
 // varying length, quotes of three paragraphs and two-cell table rows among them, so that clean
-// boundaries are rarer than paragraph starts.
+// boundaries are rarer than paragraph starts, and a few paragraphs laid out in pieces.
 void buildLongText(TextSystem<>& t) {
     auto quote = std::make_shared<TextBlock>();
     quote->setWidth(12, TextBlockValueType::absolute, TextBlockLayer::padding, TextBlockEdge::minX);
@@ -40,6 +40,14 @@ void buildLongText(TextSystem<>& t) {
         for (int k = 0; k < i % 9; ++k)
             text += u"with some more words to wrap ";
         t.append(text + u"end.\n", plain);
+        // Now and then a paragraph long enough to be laid out in pieces.
+        if (i % 250 == 125 || i == 1497) {
+            std::u16string words;
+            while (words.size() < 9000)
+                words +=
+                    u"long paragraph words " + utf16FromUTF8(std::to_string(words.size())) + u" ";
+            t.append(words + u"end.\n", plain);
+        }
         if (i % 2 == 1)
             for (int q = 0; q < 3; ++q)
                 t.append(u"A quoted line that is long enough to wrap once in the block.\n", quoted);
@@ -213,6 +221,7 @@ const EditCase editCases[] = {
     {"replacingAcrossTheEstimatesEnd", 0.94, 8000, u"new\ntext ", false},
     {"quotingAParagraphInsideTheEstimate", 0.5, 0, u"", true},
     {"quotingAParagraphNearTheEnd", 0.995, 0, u"", true},
+    {"typingInTheLastLongParagraph", 0.992, 0, u"typed words ", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, EditsBesideEstimates, ::testing::ValuesIn(editCases),
