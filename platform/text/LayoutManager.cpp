@@ -106,16 +106,10 @@ const std::vector<std::shared_ptr<TextContainer>>& LayoutManager::textContainers
 }
 
 void LayoutManager::addTextContainer(std::shared_ptr<TextContainer> container) {
-    insertTextContainer(std::move(container), d_->containers.size());
-}
-
-void LayoutManager::insertTextContainer(std::shared_ptr<TextContainer> container,
-                                        std::size_t index) {
     if (!container)
         return;
     container->setLayoutManager(this);
-    index = std::min(index, d_->containers.size());
-    d_->containers.insert(d_->containers.begin() + std::ptrdiff_t(index), std::move(container));
+    d_->containers.push_back(std::move(container));
     d_->invalidateAll();
 }
 
@@ -132,8 +126,6 @@ std::weak_ptr<LayoutManagerDelegate> LayoutManager::delegate() const { return d_
 void LayoutManager::setDelegate(std::weak_ptr<LayoutManagerDelegate> delegate) {
     d_->delegate = std::move(delegate);
 }
-
-bool LayoutManager::backgroundLayoutEnabled() const { return d_->backgroundLayout; }
 
 void LayoutManager::setBackgroundLayoutEnabled(bool enabled) {
     d_->backgroundLayout = enabled;
@@ -175,17 +167,9 @@ std::int64_t LayoutManager::characterIndex(std::int64_t glyphIndex) const {
     return std::clamp<std::int64_t>(glyphIndex, 0, d_->textLength());
 }
 
-std::int64_t LayoutManager::glyphIndexForCharacter(std::int64_t characterIndex) const {
-    return std::clamp<std::int64_t>(characterIndex, 0, d_->textLength());
-}
-
 // ---- Layout -----------------------------------------------------------------------------------
 
 void LayoutManager::ensureLayout(TextContainer*) { d_->layoutAll(); }
-
-void LayoutManager::ensureLayoutForGlyphRange(Range glyphRange) {
-    d_->layoutRange(glyphRange.location, glyphRange.max());
-}
 
 void LayoutManager::ensureLayoutForCharacterRange(Range characterRange) {
     d_->layoutRange(characterRange.location, characterRange.max());
@@ -391,11 +375,6 @@ Rect LayoutManager::extraLineFragmentUsedRect() {
     return d_->extraUsed.isNull() ? Rect::zero() : d_->extraUsed;
 }
 
-TextContainer* LayoutManager::extraLineFragmentTextContainer() {
-    d_->layoutRange(d_->textLength(), d_->textLength());
-    return d_->extraFragment.isNull() ? nullptr : d_->container();
-}
-
 // ---- Text blocks -----------------------------------------------------------------------------
 
 Rect LayoutManager::layoutRect(const TextBlock& block, Range glyphRange) {
@@ -479,10 +458,6 @@ void LayoutManager::setLineFragmentRect(Rect rect, Range glyphRange, Rect usedRe
 const DrawingTarget& LayoutManager::drawingTarget() const { return d_->target; }
 
 void LayoutManager::setDrawingTarget(DrawingTarget target) { d_->target = target; }
-
-const AttributeDictionary& LayoutManager::linkDisplayAttributes() const {
-    return d_->linkAttributes;
-}
 
 const std::u16string& LayoutManager::markedText() const { return d_->markedText; }
 

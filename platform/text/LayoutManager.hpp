@@ -65,14 +65,13 @@ public:
 
     const std::vector<std::shared_ptr<TextContainer>>& textContainers() const;
     void addTextContainer(std::shared_ptr<TextContainer> container);
-    void insertTextContainer(std::shared_ptr<TextContainer> container, std::size_t index);
     void removeTextContainer(std::size_t index);
 
     std::weak_ptr<LayoutManagerDelegate> delegate() const;
     void setDelegate(std::weak_ptr<LayoutManagerDelegate> delegate);
 
-    // Whether text is laid out on the idle loop after a query or draw stopped short of the end.
-    bool backgroundLayoutEnabled() const;
+    // Sets whether text is laid out on the idle loop after a query or draw stopped short of
+    // the end.
     void setBackgroundLayoutEnabled(bool enabled);
 
     // ---- Mapping (glyph index = character index) -----------------------------------------
@@ -80,11 +79,9 @@ public:
     Range glyphRange(Range characterRange, Range* actualCharacterRange = nullptr) const;
     Range characterRange(Range glyphRange, Range* actualGlyphRange = nullptr) const;
     std::int64_t characterIndex(std::int64_t glyphIndex) const;
-    std::int64_t glyphIndexForCharacter(std::int64_t characterIndex) const;
 
     // ---- Layout --------------------------------------------------------------------------
     void ensureLayout(TextContainer* container);
-    void ensureLayoutForGlyphRange(Range glyphRange);
     void ensureLayoutForCharacterRange(Range characterRange);
     // Lays out at least down to the bottom of `rect` (container coordinates).
     void ensureLayout(Rect rect, TextContainer* container);
@@ -96,7 +93,6 @@ public:
     double estimatedTextBottom() const;
     // Whether container y lies in text held at an estimated height (no lines there yet).
     bool isHeightEstimatedAt(double y) const;
-    std::int64_t firstUnlaidGlyphIndex() { return firstUnlaidCharacterIndex(); }
     void invalidateLayout(Range characterRange, Range* actualCharacterRange = nullptr);
     void textContainerChangedGeometry(TextContainer* container);
 
@@ -124,7 +120,6 @@ public:
     // The line fragment for the caret after a final line break, or in an empty text.
     Rect extraLineFragmentRect();
     Rect extraLineFragmentUsedRect();
-    TextContainer* extraLineFragmentTextContainer();
 
     // ---- Text blocks ---------------------------------------------------------------------
     // The rectangles recorded for the instance of `block` that covers the glyph range's start.
@@ -153,7 +148,6 @@ public:
     // Drawn over every run that carries a link (a text view's linkTextAttributes): its
     // foregroundColor and underlineStyle take the place of the run's own when drawing. The
     // storage is not changed and nothing moves; empty: links look as their attributes say.
-    const AttributeDictionary& linkDisplayAttributes() const;
     void setLinkDisplayAttributes(AttributeDictionary attributes);
     // An input method's composition, shown in its line at a character index without being
     // part of the storage: the paragraph holding the index is laid out again with the text in
