@@ -6,8 +6,8 @@
 //   editorFirstScreen/<case>: the editor opened on the text (spelling on, as it opens) to its
 //     first frame.
 //   editorLayoutDone/<case>: the same, then the styling that follows the opening (the analysis
-//     20 ms later, its frame), the whole text laid out and the first screen drawn again, as
-//     after the background layout finished.
+//     20 ms later, and every idle slice of its styling), the whole text laid out and the first
+//     screen drawn again, as after the background layout finished.
 //   editorEndFrame/<case>: one frame at the end of the text, the last 2000 characters selected,
 //     in an editor that laid out all of it (the frame alone is timed).
 // The cases, each of 300 KB unless named otherwise:
@@ -178,7 +178,11 @@ double editorSeconds(const std::string& text, bool layoutAll) {
             const std::uint64_t returned = stack.textView->analysesReturned();
             manualClock().advance(EditorTextView::analysisDelay);
             platform::RunLoop::main().runUntil(
-                [&] { return stack.textView->analysesReturned() > returned; }, 3600);
+                [&] {
+                    return stack.textView->analysesReturned() > returned &&
+                           !stack.textView->isStylingInProgress();
+                },
+                3600);
             screen.window->displayIfNeeded(screen.cr.get());
             platform::LayoutManager* manager = stack.textView->layoutManager();
             manager->ensureLayoutForCharacterRange(platform::Range{0, screen.storage->length()});

@@ -168,12 +168,11 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
         return;
     }
     std::size_t last = oldEnd >= laidEnd ? records.size() - 1 : recordAt(oldEnd);
-    // Re-layout of a dirty record runs to its end at once; a large edit (a paste, a whole new
-    // text) instead forgets the layout from its first paragraph on, to be laid out lazily.
-    if (last - first > largeEditParagraphs || (oldEnd - oldStart) + change > largeEditCharacters) {
-        dropRecords(first);
-        return;
-    }
+    // Re-layout of a dirty record runs to its end at once; the paragraphs of a large edit (a
+    // paste, a slice of styling) are instead held at their old height, as an estimate laid out
+    // again where it is shown and in idle slices, and the layout after them stays.
+    const bool large =
+        last - first > largeEditParagraphs || (oldEnd - oldStart) + change > largeEditCharacters;
     settleShift(last + 1);
     ParagraphRecord merged;
     merged.start = records[first].start;
@@ -183,11 +182,12 @@ void LayoutManagerPrivate::markDirty(std::int64_t oldStart, std::int64_t oldEnd,
     merged.dirty = true;
     for (std::size_t i = first; i <= last; ++i) {
         merged.hadBlocks = merged.hadBlocks || records[i].hasBlocks();
-        merged.estimated = merged.estimated || records[i].estimated;
+        merged.estimated = merged.estimated || records[i].estimated || large;
         cache.erase(records[i].layoutId);
         dirtyCount -= records[i].dirty ? 1 : 0;
     }
     ++dirtyCount;
+    mayHaveEstimates = mayHaveEstimates || merged.estimated;
     records.erase(records.begin() + std::ptrdiff_t(first) + 1,
                   records.begin() + std::ptrdiff_t(last) + 1);
     records[first] = std::move(merged);
@@ -329,8 +329,7 @@ void LayoutManagerPrivate::run(std::size_t from, std::int64_t limitCharacter, do
             }
             return;
         }
-        bool limitReached =
-            c >= limitCharacter || flow.y >= limitY || (fresh.size() % 8 == 0 && now() > deadline);
+        bool limitReached = c >= limitCharacter || flow.y >= limitY || now() > deadline;
         if (atEstimate && startOf(old) < c && clean && limitReached) {
             stopInEstimate(from, old, c, flow.y, fresh);
             return;
