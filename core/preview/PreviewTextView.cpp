@@ -133,8 +133,9 @@ void PreviewTextView::shiftTableLayout(Range range, double dx) {
     if (!layoutManager || !storage)
         return;
     // Only what is laid out moves; text laid out later is placed by the table itself.
-    const std::int64_t end =
-        std::min({range.max(), layoutManager->firstUnlaidCharacterIndex(), storage->length()});
+    const std::int64_t laid =
+        layoutManager->isLaidOut(range) ? range.max() : layoutManager->firstUnlaidCharacterIndex();
+    const std::int64_t end = std::min({range.max(), laid, storage->length()});
     if (range.location >= end)
         return;
     const Range characters{range.location, end - range.location};

@@ -42,7 +42,7 @@ std::optional<Rect> PreviewTextView::tableBand(Range range) {
     if (range.location >= end)
         return std::nullopt;
     // A table still being laid out has no band yet.
-    if (layoutManager->firstUnlaidCharacterIndex() < end)
+    if (!layoutManager->isLaidOut(Range(range.location, end - range.location)))
         return std::nullopt;
     const auto first = textBlockBounds(range.location);
     const auto last = textBlockBounds(end - 1);

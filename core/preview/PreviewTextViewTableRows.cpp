@@ -89,8 +89,10 @@ Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) 
         return Rect::null();
     const FlexibleTextTable& table = *target.table;
     // Only what is laid out moves; text laid out later is placed by the table itself.
-    const std::int64_t limit = std::min(
-        {target.range.max(), layoutManager->firstUnlaidCharacterIndex(), storage->length()});
+    const std::int64_t laid = layoutManager->isLaidOut(target.range)
+                                  ? target.range.max()
+                                  : layoutManager->firstUnlaidCharacterIndex();
+    const std::int64_t limit = std::min({target.range.max(), laid, storage->length()});
     const std::int64_t end = std::min(range.max(), limit);
     std::int64_t p = std::max(range.location, target.range.location);
     if (p >= end)

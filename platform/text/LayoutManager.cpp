@@ -207,6 +207,24 @@ std::int64_t LayoutManager::firstUnlaidCharacterIndex() {
     return d_->laidEnd;
 }
 
+bool LayoutManager::isLaidOut(Range characterRange) const {
+    const auto& d = *d_;
+    const std::int64_t end = std::min(characterRange.max(), d.textLength());
+    if (characterRange.location >= end)
+        return true;
+    if (end > d.laidEnd)
+        return false;
+    // Text waiting to be laid out again above the range may move it; an estimate above it is
+    // the part not laid out yet, which the layout below it does not wait for.
+    for (std::size_t i = d.firstDirty(); i < d.records.size() && d.startOf(i) < end; ++i) {
+        if (!d.records[i].dirty)
+            continue;
+        if (!d.records[i].estimated || d.endOf(i) > characterRange.location)
+            return false;
+    }
+    return true;
+}
+
 void LayoutManager::invalidateLayout(Range characterRange, Range* actualCharacterRange) {
     Range range = clampRange(characterRange, d_->textLength());
     d_->markDirty(range.location, range.max(), 0);

@@ -86,6 +86,10 @@ public:
     // Lays out at least down to the bottom of `rect` (container coordinates).
     void ensureLayout(Rect rect, TextContainer* container);
     std::int64_t firstUnlaidCharacterIndex();
+    // Whether the paragraphs of a range are laid out and wait for nothing above them: text
+    // laid out ahead of the text above it (after a jump) is, although firstUnlaidCharacterIndex
+    // lies above it.
+    bool isLaidOut(Range characterRange) const;
     // A query far beyond the laid-out text lays out near its target, and holds the text it
     // skipped (and the rest after it) at an estimated height until it is laid out. While any
     // text is held so: the bottom of the text, estimates included (container coordinates);

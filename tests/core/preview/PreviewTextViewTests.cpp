@@ -321,6 +321,33 @@ TEST_F(PreviewScrollTableTest, APartlyLaidOutTableMovesItsLaidOutPartOnly) {
     EXPECT_EQ(fragmentOf(r, firstCell).minX(), firstAtRest.minX() - 60);
 }
 
+// A table far down a long document, laid out ahead of the text above it (a jump to it): it
+// has its band and scroller, and a sideways step moves its rows.
+TEST_F(PreviewScrollTableTest, ATableLaidOutAheadOfTheTextAboveItScrolls) {
+    std::u16string text;
+    while (text.size() < 400000)
+        text += u"A paragraph of filler text long enough to wrap once or twice in the column "
+                u"of the reading view, before the table.\n\n";
+    text += testsupport::readFixtureText("render/wide-table.md");
+    Reading r =
+        makeReading(MarkdownRenderer(Theme::standard(), std::nullopt).render(text), 600, false);
+    const RenderedTable& table = r.table(0);
+    r.layoutManager()->ensureLayoutForCharacterRange(table.range);
+    ASSERT_LT(r.layoutManager()->firstUnlaidCharacterIndex(), table.range.location);
+    ASSERT_TRUE(r.layoutManager()->isLaidOut(table.range));
+    const auto band = r.view->tableBand(table.range);
+    ASSERT_TRUE(band.has_value());
+    // The table on screen, as a jump to it shows it.
+    r.view->setFrameOrigin(Point(0, 200 - band->minY()));
+    const std::int64_t firstCell = table.range.location;
+    const std::int64_t lastCell = table.range.max() - 2;
+    const Rect cellBefore = fragmentOf(r, firstCell);
+    const Rect lastBefore = fragmentOf(r, lastCell);
+    r.view->scrollTable(table, 50);
+    EXPECT_EQ(fragmentOf(r, firstCell), cellBefore.offsetBy(-50, 0));
+    EXPECT_EQ(fragmentOf(r, lastCell), lastBefore.offsetBy(-50, 0));
+}
+
 TEST_F(PreviewScrollTableTest, FindsTheScrollableTableUnderAPoint) {
     Reading r = makeWideTableReading();
     const auto band = *r.view->tableBand(r.table(0).range);
