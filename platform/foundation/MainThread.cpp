@@ -30,7 +30,7 @@ std::string_view pathInTree(std::string_view path) {
 
 // "Quillmere: void quillmere::EditorTextView::restyle() (core/editor/EditorTextView.cpp:140)
 // was called off the main thread".
-void reportViolation(const std::source_location& where) {
+void reportViolation(const CallSite& where) {
     const std::string_view file = pathInTree(where.file_name());
     std::fprintf(stderr, "Quillmere: %s (%.*s:%u) was called off the main thread\n",
                  where.function_name(), static_cast<int>(file.size()), file.data(),
@@ -45,7 +45,7 @@ void setMainThreadViolationMode(MainThreadViolationMode mode) { violationMode.st
 
 MainThreadViolationMode mainThreadViolationMode() { return violationMode.load(); }
 
-void checkMainThread(std::source_location where) {
+void checkMainThread(CallSite where) {
     if (isMainThread())
         return;
     reportViolation(where);
@@ -53,7 +53,7 @@ void checkMainThread(std::source_location where) {
         std::abort();
 }
 
-void requireMainThread(std::source_location where) {
+void requireMainThread(CallSite where) {
     if (isMainThread())
         return;
     reportViolation(where);
