@@ -286,8 +286,7 @@ void TextView::layOutToEnd() {
     LayoutManager* manager = layoutManager();
     if (!manager || !container_ || !heightIsEstimate_)
         return;
-    // The end of the text, not all of it: what lies between may stay estimated.
-    manager->ensureLayoutForCharacterRange(Range{textLength(), 0});
+    manager->ensureLayout(container_.get());
     sizeToFit();
 }
 

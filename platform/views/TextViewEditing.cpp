@@ -213,7 +213,7 @@ void TextView::keyDown(const Event& event) {
         if (!scroll.empty()) {
             // The end of a lazily laid-out text is where its last line really is.
             if (scroll == "scrollToEndOfDocument:")
-                layOutToEnd();
+                layOutEndOfText();
             const bool paging = scroll == "scrollPageDown:" || scroll == "scrollPageUp:";
             if (!paging || !scrollPage(scroll == "scrollPageDown:" ? 1 : -1))
                 doCommand(scroll);

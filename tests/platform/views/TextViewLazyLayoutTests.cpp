@@ -330,6 +330,23 @@ TEST_F(TextViewLazyLayoutTest, PrintingLaysTheWholeTextOut) {
     EXPECT_EQ(pages.back().viewRect.maxY(), view->frame().height());
 }
 
+// After a jump the text above the end is held at an estimated height: pages need all of it.
+TEST_F(TextViewLazyLayoutTest, PrintingAfterAJumpLaysTheWholeTextOut) {
+    open(longText(12000));
+    view->doCommand("moveToEndOfDocument:");
+    endEvent();
+    window->layoutIfNeeded();
+    ASSERT_GE(manager().estimatedTextBottom(), 0);
+    PrintInfo info;
+    const auto operation = PrintOperation::printOperationWithView(view, info);
+    const auto pages = operation->pages();
+    EXPECT_LT(manager().estimatedTextBottom(), 0);
+    EXPECT_FALSE(view->isHeightEstimated());
+    EXPECT_EQ(view->frame().height(), exactHeight(*exact));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back().viewRect.maxY(), view->frame().height());
+}
+
 TEST_F(TextViewLazyLayoutTest, ANewWidthSizesTheViewAgain) {
     open(longText(3000));
     const double wide = view->frame().height();
