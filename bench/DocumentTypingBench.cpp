@@ -39,6 +39,7 @@
 #include "platform/views/Window.hpp"
 #include "support/BenchSetup.hpp"
 #include "support/CorpusGenerator.hpp"
+#include "support/DocumentWindowScreen.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
@@ -77,25 +78,14 @@ double statusMegabytes(const std::string& field) {
 // Starts the peak resident size afresh from the current one.
 void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-struct DocumentScreen {
-    std::shared_ptr<MarkdownDocument> document = std::make_shared<MarkdownDocument>();
-    std::shared_ptr<DocumentWindowController> controller;
-    std::shared_ptr<platform::Window> window;
-    platform::CairoSurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 900)};
-    platform::CairoPtr cr{cairo_create(surface.get())};
-
+struct DocumentScreen : bench::DocumentWindowScreen {
     explicit DocumentScreen(const std::string& bytes, const char* mode = "edit") {
         static const bool configured = (platform::configureAllocatorForWorkers(), true);
         (void)configured; // as the program does first thing
         manualClock();
         useOwnSettings();
         platform::UserDefaults::standard().setString(DocumentViewController::modeDefaultsKey, mode);
-        document->readFromData(bytes, "net.daringfireball.markdown");
-        document->makeWindowControllers();
-        controller =
-            std::static_pointer_cast<DocumentWindowController>(document->windowControllers()[0]);
-        window = controller->window();
-        window->makeKeyAndOrderFront();
+        open(bytes);
         window->layoutIfNeeded();
         window->display(cr.get(), window->contentView()->frame());
         editor().setSelectedRange(platform::Range{20, 0});

@@ -24,6 +24,7 @@
 #include "platform/views/Window.hpp"
 #include "support/BenchSetup.hpp"
 #include "support/CorpusGenerator.hpp"
+#include "support/DocumentWindowScreen.hpp"
 #include "support/SideBySide.hpp"
 
 #include <benchmark/benchmark.h>
@@ -36,26 +37,14 @@ namespace {
 using namespace quillmere;
 using Mode = DocumentViewController::Mode;
 
-struct DocumentScreen {
-    std::shared_ptr<MarkdownDocument> document = std::make_shared<MarkdownDocument>();
-    std::shared_ptr<DocumentWindowController> controller;
-    std::shared_ptr<platform::Window> window;
-    platform::CairoSurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 900)};
-    platform::CairoPtr cr{cairo_create(surface.get())};
-
+struct DocumentScreen : bench::DocumentWindowScreen {
     explicit DocumentScreen(const std::string& bytes) {
         bench::manualClock();
         bench::useOwnSettings();
-        document->readFromData(bytes, "net.daringfireball.markdown");
-        document->makeWindowControllers();
-        controller =
-            std::static_pointer_cast<DocumentWindowController>(document->windowControllers()[0]);
-        window = controller->window();
-        window->makeKeyAndOrderFront();
+        open(bytes);
         content().switchMode(Mode::edit);
         draw();
     }
-    DocumentViewController& content() const { return *controller->content(); }
     void draw() {
         window->layoutIfNeeded();
         window->display(cr.get(), window->contentView()->frame());

@@ -14,6 +14,8 @@
 #include "platform/views/TextFinder.hpp"
 #include "platform/views/Window.hpp"
 
+#include "MenuSearch.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -39,16 +41,7 @@ public:
     std::vector<std::string> toOpen;
 };
 
-std::shared_ptr<MenuItem> findItem(const Menu& menu, std::string_view title) {
-    for (const auto& item : menu.items()) {
-        if (item->title() == title)
-            return item;
-        if (item->submenu())
-            if (auto found = findItem(*item->submenu(), title))
-                return found;
-    }
-    return nullptr;
-}
+using quillmere::apptest::findItem;
 
 class MainMenuShortcutTest : public testing::Test {
 protected:

@@ -1,24 +1,12 @@
 #include "app/MainMenu.hpp"
 
+#include "MenuSearch.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
 using quillmere::MainMenu;
-
-namespace {
-
-std::shared_ptr<MenuItem> findItem(const Menu& menu, std::string_view title) {
-    for (const auto& item : menu.items()) {
-        if (item->title() == title)
-            return item;
-        if (item->submenu())
-            if (auto found = findItem(*item->submenu(), title))
-                return found;
-    }
-    return nullptr;
-}
-
-} // namespace
+using quillmere::apptest::findItem;
 
 // What the commands' shortcuts do is in MainMenuShortcutTests.
 

@@ -14,7 +14,9 @@
 #include "platform/views/Window.hpp"
 #include "support/Fixtures.hpp"
 
+#include "EditorTestSupport.hpp"
 #include <glib.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,27 +54,14 @@ std::int64_t firstDifference(const AttributedString& a, const AttributedString& 
     return -1;
 }
 
-class EditorSlicedStylingTest : public testing::Test {
+class EditorSlicedStylingTest : public quillmere::editortest::EditorStackTest {
 protected:
-    void SetUp() override { Clock::setCurrent(clock); }
-    void TearDown() override {
-        if (view)
-            RunLoop::main().runUntil([this] { return !view->isAnalysisPending(); }, 30);
-        RunLoop::main().runPending();
-        Clock::setCurrent(nullptr);
-    }
-
     // The product's stack in a window, on a storage holding `text`, styled as a long text is
     // (base attributes now, the analysis on a worker after the delay) whatever its length.
     void open(std::u16string text) {
-        storage = std::make_shared<TextStorage>(std::move(text));
-        const auto stack = EditorTextView::make(storage, Theme::standard());
-        view = stack.textView;
+        openStack(std::move(text));
         view->setSynchronousStylingLimit(0);
         view->setStyleSliceLength(sliceLength);
-        window = std::make_shared<platform::Window>(platform::Rect(0, 0, 820, 600));
-        window->setContentView(stack.scrollView);
-        window->makeKeyAndOrderFront();
         window->layoutIfNeeded();
         view->restyle();
     }
@@ -106,11 +95,6 @@ protected:
         return fresh.styled(storage->string());
     }
     std::int64_t owed() const { return view->stylingBacklog().length(); }
-
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(50);
-    std::shared_ptr<TextStorage> storage;
-    std::shared_ptr<EditorTextView> view;
-    std::shared_ptr<platform::Window> window;
 };
 
 TEST_F(EditorSlicedStylingTest, FirstStylingInSlicesEqualsTheOneStepStyling) {

@@ -16,7 +16,9 @@
 #include "platform/views/TextFinder.hpp"
 #include "platform/views/Window.hpp"
 
+#include "EditorTestSupport.hpp"
 #include <cairo.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,23 +32,10 @@ using namespace platform;
 using quillmere::EditorTextView;
 using quillmere::Theme;
 
-class EditorSettingsTest : public testing::Test {
+class EditorSettingsTest : public quillmere::editortest::EditorStackTest {
 protected:
-    void SetUp() override { Clock::setCurrent(clock); }
-    void TearDown() override {
-        if (view)
-            RunLoop::main().runUntil([this] { return !view->isAnalysisPending(); }, 30);
-        RunLoop::main().runPending();
-        Clock::setCurrent(nullptr);
-    }
-
     void open(std::u16string text, const Theme& theme = Theme::standard()) {
-        storage = std::make_shared<TextStorage>(std::move(text));
-        const auto stack = EditorTextView::make(storage, theme);
-        view = stack.textView;
-        window = std::make_shared<Window>(Rect(0, 0, 820, 400));
-        window->setContentView(stack.scrollView);
-        window->makeKeyAndOrderFront();
+        openStack(std::move(text), theme, 400);
         window->makeFirstResponder(view);
         RunLoop::main().runPending();
     }
@@ -59,11 +48,6 @@ protected:
         }
     }
     std::string text() const { return utf8FromUTF16(view->string()); }
-
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(50);
-    std::shared_ptr<TextStorage> storage;
-    std::shared_ptr<EditorTextView> view;
-    std::shared_ptr<Window> window;
 };
 
 TEST_F(EditorSettingsTest, TypingCanBeUndone) {

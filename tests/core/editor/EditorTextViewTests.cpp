@@ -18,6 +18,8 @@
 #include "platform/views/Pasteboard.hpp"
 #include "platform/views/Window.hpp"
 
+#include "EditorTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -88,26 +90,11 @@ std::string mark(std::u16string text, Range selection) {
     return utf8(text);
 }
 
-class EditorTextViewTest : public testing::Test {
+class EditorTextViewTest : public quillmere::editortest::EditorStackTest {
 protected:
-    void SetUp() override { Clock::setCurrent(clock); }
-    void TearDown() override {
-        // Let finished workers hand back their results before the clock goes.
-        if (view)
-            RunLoop::main().runUntil([this] { return !view->isAnalysisPending(); }, 30);
-        RunLoop::main().runPending();
-        Clock::setCurrent(nullptr);
-    }
-
     // The product's stack on a storage holding `text`, in a window, with the keyboard.
     void open(std::u16string text) {
-        storage = std::make_shared<TextStorage>(std::move(text));
-        const auto stack = EditorTextView::make(storage, Theme::standard());
-        scrollView = stack.scrollView;
-        view = stack.textView;
-        window = std::make_shared<platform::Window>(platform::Rect(0, 0, 820, 600));
-        window->setContentView(scrollView);
-        window->makeKeyAndOrderFront();
+        scrollView = openStack(std::move(text)).scrollView;
         window->makeFirstResponder(view);
         endEvent();
     }
@@ -157,11 +144,7 @@ protected:
         endEvent();
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(50);
-    std::shared_ptr<TextStorage> storage;
     std::shared_ptr<quillmere::ColumnScrollView> scrollView;
-    std::shared_ptr<EditorTextView> view;
-    std::shared_ptr<platform::Window> window;
 };
 
 const double bodySize = Theme::standard().bodySize;
