@@ -70,4 +70,23 @@ Range paragraphRange(std::u16string_view text, Range range) {
     return {bounds.start, bounds.end - bounds.start};
 }
 
+Range paragraphRangeWithin(std::u16string_view text, Range range, std::int64_t reach) {
+    const auto size = std::int64_t(text.size());
+    const std::int64_t location = std::clamp<std::int64_t>(range.location, 0, size);
+    const std::int64_t max = std::clamp<std::int64_t>(range.max(), location, size);
+    std::int64_t start = std::max<std::int64_t>(0, location - std::max<std::int64_t>(reach, 0));
+    std::int64_t end = std::min(size, max + std::max<std::int64_t>(reach, 0));
+    auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    if (start > 0 && start < location && isLow(text[std::size_t(start)]) &&
+        isHigh(text[std::size_t(start - 1)]))
+        ++start;
+    if (end < size && end > max && isLow(text[std::size_t(end)]) &&
+        isHigh(text[std::size_t(end - 1)]))
+        --end;
+    const std::u16string_view window = text.substr(std::size_t(start), std::size_t(end - start));
+    const Range inside = paragraphRange(window, Range{location - start, max - location});
+    return {inside.location + start, inside.length};
+}
+
 } // namespace platform

@@ -39,6 +39,12 @@ Range lineRange(std::u16string_view text, Range range);
 // Whole paragraphs, terminators included, that the range touches.
 Range paragraphRange(std::u16string_view text, Range range);
 
+// The paragraphs the range touches, cut to at most `reach` units before the range and after it,
+// never inside a surrogate pair: what is shown of the text around the caret where only its
+// neighbourhood matters (an input method looks at the words beside the caret), without scanning
+// or copying a paragraph of megabytes.
+Range paragraphRangeWithin(std::u16string_view text, Range range, std::int64_t reach);
+
 // Calls body(line, enclosing) for each line that starts inside the lines of `range`, in order:
 // `line` without its terminator, `enclosing` with it. Enclosing ranges are contiguous and cover
 // lineRange(text, range) exactly; a text ending in a terminator has no empty line reported after

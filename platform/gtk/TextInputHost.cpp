@@ -181,10 +181,13 @@ gboolean TextInputHost::onRetrieveSurrounding(GtkIMContext* im, gpointer self) {
     auto view = static_cast<TextInputHost*>(self)->focusedTextView();
     if (!view)
         return FALSE;
-    // The paragraph around the caret is what input methods look at.
+    // The paragraph around the caret is what input methods look at; of a very long paragraph,
+    // the words beside the caret are enough, and each key would otherwise copy all of it.
+    constexpr std::int64_t surroundingReach = 2048;
     const std::u16string_view text = view->string();
     const Range selection = view->selectedRange();
-    const Range paragraph = paragraphRange(text, Range{selection.location, 0});
+    const Range paragraph =
+        paragraphRangeWithin(text, Range{selection.location, 0}, surroundingReach);
     const std::u16string_view around =
         text.substr(std::size_t(paragraph.location), std::size_t(paragraph.length));
     const std::string utf8 = utf8FromUTF16(around);

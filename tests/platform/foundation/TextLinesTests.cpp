@@ -44,6 +44,27 @@ TEST(TextLines, ParagraphRangeIgnoresLineSeparator) {
     EXPECT_EQ(platform::lineRange(text, {2, 0}), (Range{2, 2}));
 }
 
+TEST(TextLines, ParagraphRangeWithinCutsLongParagraphsWhole) {
+    struct Case {
+        std::u16string text;
+        Range range;
+        std::int64_t reach;
+        Range expected;
+    };
+    const Case cases[] = {
+        {u"ab\ncdef\ngh", {4, 0}, 10, {3, 5}},    // a short paragraph comes whole
+        {u"abcdefghij", {5, 0}, 2, {3, 4}},       // cut to the reach on both sides
+        {u"abcdefghij", {4, 2}, 1, {3, 4}},       // around a selection
+        {u"ab\ncdefgh", {5, 0}, 3, {3, 5}},       // the terminator before still ends it
+        {u"abc\U0001F600def", {7, 0}, 3, {5, 3}}, // start would split a pair: moved after it
+        {u"abc\U0001F600def", {1, 0}, 3, {0, 3}}, // end would split a pair: moved before it
+        {u"abc", {9, 4}, 2, {1, 2}},              // a range past the end is clamped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::paragraphRangeWithin(c.text, c.range, c.reach), c.expected)
+            << std::string(c.text.begin(), c.text.end()) << " at " << c.range.location;
+}
+
 TEST(TextLines, EnumerateLinesKeepsTerminators) {
     struct Case {
         std::u16string text;
