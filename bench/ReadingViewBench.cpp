@@ -95,7 +95,7 @@ struct TableDocument {
         const RenderedMarkdown rendered =
             MarkdownRenderer(Theme::standard(), std::nullopt).render(platform::utf16FromUTF8(text));
         screen.preview->display(rendered);
-        for (const RenderedHeading& heading : rendered.headings)
+        for (const Heading& heading : rendered.headings)
             if (heading.title == u"The wide table")
                 screen.preview->scrollTo(heading);
         PreviewTextView& view = screen.content();

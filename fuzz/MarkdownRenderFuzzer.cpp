@@ -52,7 +52,7 @@ void checkParse(const ParsedMarkdown& parsed) {
         };
     walk(parsed.document());
     for (const auto& item : parsed.outline()) {
-        require(inside(item.sourceRange, length), "an outline item leaves the text");
+        require(inside(item.range, length), "an outline item leaves the text");
         require(item.level >= 1 && item.level <= 6, "an outline level outside 1 to 6");
     }
 }

@@ -121,7 +121,7 @@ void MarkdownPreviewView::display(const RenderedMarkdown& rendered) {
     }
 }
 
-void MarkdownPreviewView::scrollTo(const RenderedHeading& heading) {
+void MarkdownPreviewView::scrollTo(const Heading& heading) {
     platform::LayoutManager* layoutManager = content_->layoutManager();
     platform::TextContainer* container = content_->textContainer();
     if (!layoutManager || !container)
@@ -156,7 +156,7 @@ bool MarkdownPreviewView::clickedOnLink(platform::TextView&, const platform::Att
     if (!slug)
         return false;
     const auto heading = std::find_if(headings_.begin(), headings_.end(),
-                                      [&](const RenderedHeading& h) { return h.slug == *slug; });
+                                      [&](const Heading& h) { return h.slug == *slug; });
     if (heading != headings_.end())
         scrollTo(*heading);
     // An internal link to no heading does nothing, and never goes to the desktop.

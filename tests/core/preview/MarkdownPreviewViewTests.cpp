@@ -172,7 +172,7 @@ TEST_F(MarkdownPreviewViewTest, ScrollsAHeadingTwelvePointsBelowTheTop) {
     preview->display(rendered);
     const auto textView = preview->textView();
     for (std::size_t i : {1u, 2u, 0u}) {
-        const RenderedHeading& heading = rendered.headings[i];
+        const Heading& heading = rendered.headings[i];
         preview->scrollTo(heading);
         const Rect rect = textView->layoutManager()->boundingRect(
             textView->layoutManager()->glyphRange(heading.range), textView->textContainer());
@@ -195,7 +195,7 @@ TEST_F(MarkdownPreviewViewTest, AFarHeadingIsShownAtOnceAndStaysAsTheTextAboveIs
     }
     const RenderedMarkdown rendered = render(text);
     ASSERT_GT(rendered.attributedString->length(), 300000);
-    const RenderedHeading& last = rendered.headings.back();
+    const Heading& last = rendered.headings.back();
     auto preview = makePreview();
     preview->display(rendered);
     const auto textView = preview->textView();
@@ -228,12 +228,12 @@ TEST_F(MarkdownPreviewViewTest, ScrollToOnlyForHeadingsWithinTheText) {
     preview->display(rendered);
     const std::int64_t length = preview->textView()->textStorage()->length();
 
-    RenderedHeading past{1, u"Gone", u"gone", Range{length + 1, 4}};
+    Heading past{1, u"Gone", Range{length + 1, 4}, u"gone"};
     preview->scrollTo(past);
     EXPECT_EQ(scrollY(*preview), 0);
 
     // A heading that starts exactly at the end of the text still scrolls, to the last line.
-    RenderedHeading atEnd{1, u"End", u"end", Range{length, 0}};
+    Heading atEnd{1, u"End", Range{length, 0}, u"end"};
     preview->scrollTo(atEnd);
     EXPECT_GT(scrollY(*preview), 0);
 }

@@ -189,7 +189,7 @@ TEST_P(ReadingViewPictureTest, Showcase) {
     draw(shown, "showcase-" + size + ".png");
     // The lower half, from the code blocks to the pictures.
     const auto code = std::find_if(shown.rendered.headings.begin(), shown.rendered.headings.end(),
-                                   [](const RenderedHeading& h) { return h.title == u"Code"; });
+                                   [](const Heading& h) { return h.title == u"Code"; });
     ASSERT_NE(code, shown.rendered.headings.end());
     shown.preview->scrollTo(*code);
     EXPECT_GT(shown.preview->scrollView()->contentView()->bounds().minY(), 0);
