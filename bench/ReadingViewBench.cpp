@@ -100,7 +100,7 @@ struct TableDocument {
                 screen.preview->scrollTo(heading);
         PreviewTextView& view = screen.content();
         const platform::Rect visible = view.visibleRect();
-        view.layoutManager()->ensureLayout(visible, view.textContainer());
+        view.layoutManager()->ensureLayout(visible);
         screen.window->layoutIfNeeded();
         for (const RenderedTable& candidate : rendered.tables)
             if (candidate.table->maxScrollOffset > 0)

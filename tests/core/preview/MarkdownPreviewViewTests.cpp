@@ -175,7 +175,7 @@ TEST_F(MarkdownPreviewViewTest, ScrollsAHeadingTwelvePointsBelowTheTop) {
         const Heading& heading = rendered.headings[i];
         preview->scrollTo(heading);
         const Rect rect = textView->layoutManager()->boundingRect(
-            textView->layoutManager()->glyphRange(heading.range), textView->textContainer());
+            textView->layoutManager()->glyphRange(heading.range));
         EXPECT_EQ(scrollY(*preview),
                   std::max(0.0, rect.y() + textView->textContainerOrigin().y - 12))
             << "heading " << i;
@@ -201,8 +201,7 @@ TEST_F(MarkdownPreviewViewTest, AFarHeadingIsShownAtOnceAndStaysAsTheTextAboveIs
     const auto textView = preview->textView();
     LayoutManager& manager = *textView->layoutManager();
     const auto headingTop = [&] {
-        const Rect rect =
-            manager.boundingRect(manager.glyphRange(last.range), textView->textContainer());
+        const Rect rect = manager.boundingRect(manager.glyphRange(last.range));
         return rect.y() + textView->textContainerOrigin().y - 12;
     };
     preview->scrollTo(last);
@@ -216,7 +215,7 @@ TEST_F(MarkdownPreviewViewTest, AFarHeadingIsShownAtOnceAndStaysAsTheTextAboveIs
     EXPECT_EQ(scrollY(*preview), headingTop());
     auto whole = makePreview();
     whole->display(rendered);
-    whole->textView()->layoutManager()->ensureLayout(whole->textView()->textContainer());
+    whole->textView()->layoutManager()->ensureLayout();
     whole->scrollTo(last);
     EXPECT_EQ(scrollY(*preview), scrollY(*whole));
     EXPECT_EQ(textView->frame().height(), whole->textView()->frame().height());
@@ -308,7 +307,7 @@ TEST_F(MarkdownPreviewViewTest, ClickedLinksOpenOnlyWhatIsSafeToOpen) {
     window->makeKeyAndOrderFront();
     preview->display(rendered);
     const auto textView = preview->textView();
-    textView->layoutManager()->ensureLayout(textView->textContainer());
+    textView->layoutManager()->ensureLayout();
 
     std::vector<std::string> opened;
     TextView::setLinkOpener([&opened](const std::string& url) { opened.push_back(url); });
@@ -358,8 +357,7 @@ TEST_F(MarkdownPreviewViewTest, PrintViewIsLightStandAloneAndAsTallAsItsText) {
     EXPECT_EQ(view->enclosingScrollView(), nullptr);
     LayoutManager* layoutManager = view->layoutManager();
     EXPECT_EQ(layoutManager->firstUnlaidCharacterIndex(), view->textStorage()->length());
-    EXPECT_EQ(view->frame().height(),
-              std::ceil(layoutManager->usedRect(view->textContainer()).height()));
+    EXPECT_EQ(view->frame().height(), std::ceil(layoutManager->usedRect().height()));
     EXPECT_EQ(dynamic_cast<ColumnTextContainer*>(view->textContainer()), nullptr);
     // Light even where everything around it is dark.
     auto dark = std::make_shared<View>(Rect(0, 0, 600, 600));
