@@ -38,8 +38,6 @@ public:
 
     // The headings in document order, walked anew on each call.
     std::vector<Heading> outline() const;
-    // The recursive walk behind outline(): headings of the node and below it, in pre-order.
-    void collectOutline(const SyntaxNode& node, std::vector<Heading>& into) const;
 
     // The node's range in the whole source (a node of this parse's tree), or nothing when it
     // has no position or starts beyond the text. Never runs past the end of the text.
@@ -50,6 +48,9 @@ public:
     static std::u16string plainText(const SyntaxNode& node);
 
 private:
+    // The walk behind outline(): headings of the node and below it, in pre-order.
+    void collectOutline(const SyntaxNode& node, std::vector<Heading>& into) const;
+
     struct State {
         std::u16string source;
         std::optional<FrontMatter> frontMatter;
