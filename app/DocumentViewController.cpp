@@ -212,7 +212,7 @@ void DocumentViewController::scheduleOutline() {
                 controller->editor_->releaseParse();
         }
         auto parse = [blocks = std::move(blocks), shared = std::move(shared)]() mutable {
-            std::vector<OutlineItem> items;
+            std::vector<Heading> items;
             std::size_t bytes = 0;
             {
                 std::optional<ParsedMarkdown> parsed = std::move(shared);
@@ -226,7 +226,7 @@ void DocumentViewController::scheduleOutline() {
         };
         controller->outlineWorking_ = true;
         controller.reset();
-        std::vector<OutlineItem> items = co_await platform::detached(std::move(parse));
+        std::vector<Heading> items = co_await platform::detached(std::move(parse));
         controller = weak.lock();
         if (!controller)
             co_return;
@@ -243,7 +243,7 @@ void DocumentViewController::scheduleOutline() {
     });
 }
 
-const std::vector<OutlineItem>& DocumentViewController::currentOutline() {
+const std::vector<Heading>& DocumentViewController::currentOutline() {
     if (!hasCurrentOutline()) {
         if (std::optional<ParsedMarkdown> parsed = editorParse()) {
             outline_ = Outline{textVersion_, parsed->outline()};
@@ -456,18 +456,13 @@ void DocumentViewController::setScrollFraction(double fraction, platform::Scroll
     scrollView.reflectScrolledClipView(*clip);
 }
 
-std::vector<DocumentViewController::Heading> DocumentViewController::outlineHeadings() {
+std::vector<Heading> DocumentViewController::outlineHeadings() {
     platform::checkMainThread();
-    std::vector<Heading> headings;
     if (mode_ == Mode::read) {
         refreshPreviewIfStale();
-        for (const RenderedHeading& heading : preview().headings())
-            headings.push_back({heading.level, heading.title});
-    } else {
-        for (const OutlineItem& item : currentOutline())
-            headings.push_back({item.level, item.title});
+        return preview().headings();
     }
-    return headings;
+    return currentOutline();
 }
 
 void DocumentViewController::revealHeading(int index) {
@@ -478,10 +473,10 @@ void DocumentViewController::revealHeading(int index) {
             return;
         preview().scrollTo(headings[std::size_t(index)]);
     } else {
-        const std::vector<OutlineItem>& outline = currentOutline();
+        const std::vector<Heading>& outline = currentOutline();
         if (index < 0 || index >= int(outline.size()) || !editor_)
             return;
-        editor_->reveal(outline[std::size_t(index)].sourceRange);
+        editor_->reveal(outline[std::size_t(index)].range);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/Heading.hpp"
 #include "core/document/ParsedMarkdown.hpp"
 #include "core/document/TextStatistics.hpp"
 #include "core/editor/ChunkedTextCopy.hpp"
@@ -45,13 +46,6 @@ public:
     // The user default that holds the mode last chosen in any window.
     static constexpr const char* modeDefaultsKey = "DocumentMode";
 
-    // One entry of the outline menu.
-    struct Heading {
-        int level = 1; // 1 to 6
-        std::u16string title;
-        friend bool operator==(const Heading&, const Heading&) = default;
-    };
-
     // Delays of the debounced work, in seconds.
     static constexpr double statisticsDelay = 0.35;
     static constexpr double previewRefreshDelay = 0.15;
@@ -86,8 +80,9 @@ public:
     // Receives each delivered word count (set by the window controller).
     std::function<void(const TextStatistics&)> onStatistics;
 
-    // The document's headings in the mode showing: the reading view's (re-rendered first when
-    // stale), or those of a fresh parse of the current text in edit mode.
+    // The document's headings in the mode showing, the entries of the outline menu: the reading
+    // view's (re-rendered first when stale), or those of a parse of the current text in edit
+    // mode (ranges in the source, no slugs).
     std::vector<Heading> outlineHeadings();
     // Shows heading index of outlineHeadings(); an index outside it does nothing.
     void revealHeading(int index);
@@ -136,7 +131,7 @@ private:
     // The outline of one version of the text.
     struct Outline {
         std::uint64_t version = 0;
-        std::vector<OutlineItem> items;
+        std::vector<Heading> items;
     };
 
     std::shared_ptr<DocumentViewController> self();
@@ -153,7 +148,7 @@ private:
     ChunkedTextCopy::Blocks textBlocks() const;
     // The outline of the current text: the one made in the background when it is current,
     // else a fresh parse.
-    const std::vector<OutlineItem>& currentOutline();
+    const std::vector<Heading>& currentOutline();
     // The editor's parse of the current text, or nothing when it has none (it is not current,
     // or was released, or the editor does not follow the document's storage).
     std::optional<ParsedMarkdown> editorParse() const;

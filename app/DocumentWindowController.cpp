@@ -95,7 +95,7 @@ bool DocumentWindowController::validateMenuItem(platform::ValidatedMenuItem& ite
 void DocumentWindowController::menuNeedsUpdate(Menu& menu) {
     platform::checkMainThread();
     menu.removeAllItems();
-    std::vector<DocumentViewController::Heading> headings = content_->outlineHeadings();
+    std::vector<Heading> headings = content_->outlineHeadings();
     if (headings.empty()) {
         auto none = MenuItem::make(noHeadingsTitle, "", "");
         none->setEnabled(false);

@@ -89,7 +89,7 @@ struct DrawnView {
         const auto at = storage->string().find(marker);
         const double top = layoutManager->lineFragmentRect(std::int64_t(at)).minY() + 12000;
         screen = Rect(0, top, viewWidth, screenHeight);
-        layoutManager->ensureLayout(screen, container.get());
+        layoutManager->ensureLayout(screen);
 
         surface =
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(viewWidth), int(screenHeight));
@@ -110,7 +110,7 @@ struct DrawnView {
         platform::fillRect(cairo, screen, platform::Color::textBackground(),
                            platform::Appearance::light());
         layoutManager->setDrawingTarget({cairo, platform::Appearance::light()});
-        const Range glyphs = layoutManager->glyphRange(screen, container.get());
+        const Range glyphs = layoutManager->glyphRange(screen);
         layoutManager->drawBackground(glyphs, {0, 0});
         const double backgrounds = threadSeconds();
         layoutManager->drawGlyphs(glyphs, {0, 0});

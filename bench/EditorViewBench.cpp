@@ -112,7 +112,7 @@ struct EditorWindow {
         cr = cairo_create(surface);
         // The whole text styled, laid out and drawn, as after opening it.
         settleAnalysis();
-        storage->layoutManagers().front()->ensureLayout(view->textContainer());
+        storage->layoutManagers().front()->ensureLayout();
         view->setSelectedRange(Range{place, 0});
         view->scrollRangeToVisible(Range{place, 0});
         window->displayIfNeeded(cr);

@@ -118,7 +118,7 @@ void BM_FullLayout1MB(benchmark::State& state) {
         layoutManager->addTextContainer(container);
         storage->addLayoutManager(layoutManager);
         double begin = threadSeconds();
-        layoutManager->ensureLayout(container.get());
+        layoutManager->ensureLayout();
         manager.push_back(threadSeconds() - begin);
         storage->removeLayoutManager(layoutManager);
         ratios.push_back(manager.back() / pango.back());
@@ -140,7 +140,7 @@ LaidOutText& laidOut(std::size_t bytes) {
             quillmere::bench::generateMarkdownCorpusAroundUTF16(bytes);
         it = texts.emplace(bytes, makeText(std::move(corpus.text))).first;
         it->second.shared = corpus.shared;
-        it->second.layoutManager->ensureLayout(it->second.container.get());
+        it->second.layoutManager->ensureLayout();
     }
     return it->second;
 }
@@ -185,8 +185,8 @@ struct RelayoutCase {
             t.storage->replaceCharacters({at, 0}, u"x");
         inserted = !inserted;
         return quillmere::bench::timedByThreadClock([&] {
-            t.layoutManager->ensureLayout(visible, t.container.get());
-            benchmark::DoNotOptimize(t.layoutManager->glyphRange(visible, t.container.get()));
+            t.layoutManager->ensureLayout(visible);
+            benchmark::DoNotOptimize(t.layoutManager->glyphRange(visible));
         });
     }
 
@@ -246,13 +246,13 @@ void BM_Memory1MB(benchmark::State& state) {
     // whether or not other cases ran before.
     {
         LaidOutText warm = makeText(text.substr(0, quillmere::bench::corpus100KB));
-        warm.layoutManager->ensureLayout(warm.container.get());
+        warm.layoutManager->ensureLayout();
     }
     std::vector<double> held;
     for (auto _ : state) {
         LaidOutText t = makeText(text);
         double before = heapBytes();
-        t.layoutManager->ensureLayout(t.container.get());
+        t.layoutManager->ensureLayout();
         held.push_back(heapBytes() - before);
         state.SetIterationTime(1);
     }

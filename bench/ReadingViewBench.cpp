@@ -95,12 +95,12 @@ struct TableDocument {
         const RenderedMarkdown rendered =
             MarkdownRenderer(Theme::standard(), std::nullopt).render(platform::utf16FromUTF8(text));
         screen.preview->display(rendered);
-        for (const RenderedHeading& heading : rendered.headings)
+        for (const Heading& heading : rendered.headings)
             if (heading.title == u"The wide table")
                 screen.preview->scrollTo(heading);
         PreviewTextView& view = screen.content();
         const platform::Rect visible = view.visibleRect();
-        view.layoutManager()->ensureLayout(visible, view.textContainer());
+        view.layoutManager()->ensureLayout(visible);
         screen.window->layoutIfNeeded();
         for (const RenderedTable& candidate : rendered.tables)
             if (candidate.table->maxScrollOffset > 0)

@@ -45,7 +45,7 @@ void showAll(Screen& screen, const std::u16string& markdown) {
     screen.preview->display(rendered);
     screen.window->layoutIfNeeded();
     PreviewTextView& view = screen.content();
-    view.layoutManager()->ensureLayout(view.textContainer());
+    view.layoutManager()->ensureLayout();
     screen.draw();
 }
 
@@ -160,7 +160,7 @@ struct ScrollingTable {
                                                 scrollingTableMarkdown(rows) + "\nAfter it.\n"));
         screen.preview->display(rendered);
         PreviewTextView& view = screen.content();
-        view.layoutManager()->ensureLayout(view.textContainer());
+        view.layoutManager()->ensureLayout();
         screen.window->layoutIfNeeded();
         for (const RenderedTable& candidate : rendered.tables)
             if (candidate.table->maxScrollOffset > 0)

@@ -86,7 +86,7 @@ struct Editor {
         surface =
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(windowWidth), int(windowHeight));
         cr = cairo_create(surface);
-        layoutManager->ensureLayout(container.get());
+        layoutManager->ensureLayout();
         view->sizeToFit();
 
         const std::u16string& text = storage->string();

@@ -52,7 +52,7 @@ void checkParse(const ParsedMarkdown& parsed) {
         };
     walk(parsed.document());
     for (const auto& item : parsed.outline()) {
-        require(inside(item.sourceRange, length), "an outline item leaves the text");
+        require(inside(item.range, length), "an outline item leaves the text");
         require(item.level >= 1 && item.level <= 6, "an outline level outside 1 to 6");
     }
 }
@@ -79,8 +79,8 @@ void checkLayout(const quillmere::RenderedMarkdown& rendered, double width) {
     layoutManager->addTextContainer(container);
     storage->addLayoutManager(layoutManager);
 
-    layoutManager->ensureLayout(container.get());
-    require(isFinite(layoutManager->usedRect(container.get())), "a used rectangle is not finite");
+    layoutManager->ensureLayout();
+    require(isFinite(layoutManager->usedRect()), "a used rectangle is not finite");
     const std::int64_t glyphs = layoutManager->numberOfGlyphs();
     require(glyphs == storage->length(), "glyph count differs from the character count");
     std::int64_t next = 0;
@@ -93,11 +93,11 @@ void checkLayout(const quillmere::RenderedMarkdown& rendered, double width) {
         });
     require(next == glyphs, "line fragments do not cover the text");
     // Hit testing at a few points of the laid-out area lands on a glyph of the text.
-    const Rect used = layoutManager->usedRect(container.get());
+    const Rect used = layoutManager->usedRect();
     for (const double fraction : {0.0, 0.37, 1.0}) {
         const platform::Point point{used.origin.x + used.size.width * fraction,
                                     used.origin.y + used.size.height * fraction};
-        const std::int64_t glyph = layoutManager->glyphIndex(point, container.get());
+        const std::int64_t glyph = layoutManager->glyphIndex(point);
         require(glyph >= 0 && glyph <= glyphs, "hit testing answers a glyph outside the text");
     }
 }

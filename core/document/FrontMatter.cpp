@@ -1,5 +1,7 @@
 #include "core/document/FrontMatter.hpp"
 
+#include "platform/foundation/TextLines.hpp"
+
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -14,24 +16,6 @@ namespace {
 
 constexpr std::array<std::u16string_view, 1> openers{u"---"};
 constexpr std::array<std::u16string_view, 2> closers{u"---", u"..."};
-
-// Line terminators are user-perceived characters whose first scalar is one of these. They are
-// all grapheme controls, so a cluster boundary falls before and after each of them, except that
-// CR LF is one cluster: looking at code units finds exactly the same terminators.
-bool isLineTerminatorUnit(char16_t unit) {
-    switch (unit) {
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case u'\u0085':
-    case u'\u2028':
-    case u'\u2029':
-        return true;
-    default:
-        return false;
-    }
-}
 
 // UTF-16 length of the terminator that starts at `at` (a terminator unit): 2 for CR LF, else 1.
 std::size_t terminatorLength(std::u16string_view text, std::size_t at) {
@@ -79,8 +63,12 @@ bool isBlank(std::u16string_view line) {
 
 FrontMatter::Line FrontMatter::frontMatterLine(std::size_t from, std::u16string_view text) {
     from = std::min(from, text.size());
+    // Line terminators are user-perceived characters whose first scalar is a newline character
+    // (VT and FF included). They are all grapheme controls, so a cluster boundary falls before and
+    // after each of them, except that CR LF is one cluster: looking at code units finds exactly
+    // the same terminators.
     std::size_t end = from;
-    while (end < text.size() && !isLineTerminatorUnit(text[end]))
+    while (end < text.size() && !platform::isNewlineCharacter(text[end]))
         ++end;
     const std::size_t next = end < text.size() ? end + terminatorLength(text, end) : end;
     return {text.substr(from, end - from), next};

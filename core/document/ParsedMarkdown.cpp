@@ -103,13 +103,13 @@ ParsedMarkdown::ParsedMarkdown(std::u16string source) {
         State{std::move(source), std::move(frontMatter), std::move(map), std::move(tree)});
 }
 
-std::vector<OutlineItem> ParsedMarkdown::outline() const {
-    std::vector<OutlineItem> items;
+std::vector<Heading> ParsedMarkdown::outline() const {
+    std::vector<Heading> items;
     collectOutline(document(), items);
     return items;
 }
 
-void ParsedMarkdown::collectOutline(const SyntaxNode& node, std::vector<OutlineItem>& into) const {
+void ParsedMarkdown::collectOutline(const SyntaxNode& node, std::vector<Heading>& into) const {
     // Pre-order with an explicit stack: block quotes may nest thousands deep.
     std::vector<const SyntaxNode*> pending{&node};
     while (!pending.empty()) {
@@ -119,7 +119,7 @@ void ParsedMarkdown::collectOutline(const SyntaxNode& node, std::vector<OutlineI
             std::u16string title = trimmed(plainText(*current));
             const auto range = sourceRange(*current);
             if (range && !title.empty())
-                into.push_back({current->headingLevel(), std::move(title), *range});
+                into.push_back({current->headingLevel(), std::move(title), *range, {}});
             continue;
         }
         if (isOutlineLeaf(*current))

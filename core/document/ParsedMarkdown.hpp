@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/FrontMatter.hpp"
+#include "core/document/Heading.hpp"
 #include "core/document/SourceMap.hpp"
 #include "core/document/SyntaxTree.hpp"
 #include "platform/foundation/Range.hpp"
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace quillmere {
-
-// One heading of a document's outline.
-struct OutlineItem {
-    int level = 0;               // 1 to 6
-    std::u16string title;        // the heading's plain text, trimmed; never empty
-    platform::Range sourceRange; // the heading in the whole source, front matter included
-
-    friend bool operator==(const OutlineItem&, const OutlineItem&) = default;
-};
 
 // One parse of one whole Markdown text: the text, its front matter, the syntax tree of the body
 // behind the front matter and the SourceMap that turns tree positions into UTF-16 offsets of the
@@ -45,9 +37,7 @@ public:
     static std::size_t releasePooledMemory();
 
     // The headings in document order, walked anew on each call.
-    std::vector<OutlineItem> outline() const;
-    // The recursive walk behind outline(): headings of the node and below it, in pre-order.
-    void collectOutline(const SyntaxNode& node, std::vector<OutlineItem>& into) const;
+    std::vector<Heading> outline() const;
 
     // The node's range in the whole source (a node of this parse's tree), or nothing when it
     // has no position or starts beyond the text. Never runs past the end of the text.
@@ -58,6 +48,9 @@ public:
     static std::u16string plainText(const SyntaxNode& node);
 
 private:
+    // The walk behind outline(): headings of the node and below it, in pre-order.
+    void collectOutline(const SyntaxNode& node, std::vector<Heading>& into) const;
+
     struct State {
         std::u16string source;
         std::optional<FrontMatter> frontMatter;

@@ -384,7 +384,7 @@ Range EditorTextView::visibleCharacterRange() {
         platform::contains(storage->editedMask(),
                            platform::TextStorageEditActions::editedCharacters))
         return Range{selectedRange().location, 0};
-    return manager->glyphRange(containerRect(visible), textContainer());
+    return manager->glyphRange(containerRect(visible));
 }
 
 void EditorTextView::releaseStylingTokens() {

@@ -14,13 +14,6 @@ bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 bool isLeadUnit(char16_t unit) { return isBlank(unit) || unit == u'>'; }
 bool isBullet(char16_t unit) { return unit == u'-' || unit == u'+' || unit == u'*'; }
 
-// The characters whose removal leaves the prefix text of a line, and which alone make a line
-// count as empty for indenting: LF, VT, FF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
-bool isLineEndCharacter(char16_t unit) {
-    return (unit >= u'\n' && unit <= u'\r') || unit == u'\u0085' || unit == u'\u2028' ||
-           unit == u'\u2029';
-}
-
 std::u16string_view slice(std::u16string_view text, Range range) {
     return text.substr(static_cast<std::size_t>(range.location),
                        static_cast<std::size_t>(range.length));
@@ -211,7 +204,8 @@ MarkdownEditing::ListPrefix MarkdownEditing::parseListPrefix(std::u16string_view
 }
 
 std::u16string MarkdownEditing::listPrefixText(std::u16string_view line) {
-    while (!line.empty() && isLineEndCharacter(line.back()))
+    // Newline characters (VT and FF too) are not part of the prefix text.
+    while (!line.empty() && platform::isNewlineCharacter(line.back()))
         line.remove_suffix(1);
     const ListPrefix prefix = parseListPrefix(line);
     return std::u16string(line.substr(0, static_cast<std::size_t>(prefix.length)));
@@ -275,8 +269,8 @@ std::optional<Edit> indentEdit(std::u16string_view text, Range selection,
         std::u16string_view piece = slice(text, enclosing);
         std::int64_t delta = 0;
         if (!outdent) {
-            if (std::any_of(piece.begin(), piece.end(),
-                            [](char16_t unit) { return !isLineEndCharacter(unit); })) {
+            // A line of newline characters alone (VT and FF too) counts as empty.
+            if (!std::all_of(piece.begin(), piece.end(), platform::isNewlineCharacter)) {
                 replacement += indentUnit;
                 delta = length(indentUnit);
             }

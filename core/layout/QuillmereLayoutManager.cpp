@@ -75,25 +75,25 @@ void QuillmereLayoutManager::fillInlineBackground(const Color& color, Range char
     if (glyphs.empty())
         return;
     const platform::DrawingTarget& target = drawingTarget();
-    enumerateLineFragments(glyphs, [&](Rect fragment, Rect, platform::TextContainer* container,
-                                       Range lineGlyphs, bool&) {
-        Range r = platform::intersectionRange(glyphs, lineGlyphs);
-        if (r.empty())
-            return;
-        Rect bounds = boundingRect(r, container);
-        if (!(bounds.width() > 0))
-            return;
-        platform::AttributeValue fontValue =
-            storage->attribute(platform::AttributeName::font, characterIndex(r.location));
-        const platform::Font* font = fontValue.get<platform::Font>();
-        if (!font)
-            return;
-        double baseline = origin.y + fragment.minY() + location(r.location).y;
-        Rect fill(origin.x + bounds.minX() - 2, baseline - font->ascender() - 1.5,
-                  bounds.width() + 4, font->ascender() - font->descender() + 3);
-        platform::fillRoundedRect(target.cairo, fill, inlineCornerRadius, inlineCornerRadius, color,
-                                  target.appearance);
-    });
+    enumerateLineFragments(
+        glyphs, [&](Rect fragment, Rect, platform::TextContainer*, Range lineGlyphs, bool&) {
+            Range r = platform::intersectionRange(glyphs, lineGlyphs);
+            if (r.empty())
+                return;
+            Rect bounds = boundingRect(r);
+            if (!(bounds.width() > 0))
+                return;
+            platform::AttributeValue fontValue =
+                storage->attribute(platform::AttributeName::font, characterIndex(r.location));
+            const platform::Font* font = fontValue.get<platform::Font>();
+            if (!font)
+                return;
+            double baseline = origin.y + fragment.minY() + location(r.location).y;
+            Rect fill(origin.x + bounds.minX() - 2, baseline - font->ascender() - 1.5,
+                      bounds.width() + 4, font->ascender() - font->descender() + 3);
+            platform::fillRoundedRect(target.cairo, fill, inlineCornerRadius, inlineCornerRadius,
+                                      color, target.appearance);
+        });
 }
 
 } // namespace quillmere

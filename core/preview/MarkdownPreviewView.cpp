@@ -121,7 +121,7 @@ void MarkdownPreviewView::display(const RenderedMarkdown& rendered) {
     }
 }
 
-void MarkdownPreviewView::scrollTo(const RenderedHeading& heading) {
+void MarkdownPreviewView::scrollTo(const Heading& heading) {
     platform::LayoutManager* layoutManager = content_->layoutManager();
     platform::TextContainer* container = content_->textContainer();
     if (!layoutManager || !container)
@@ -134,7 +134,7 @@ void MarkdownPreviewView::scrollTo(const RenderedHeading& heading) {
         heading.range.location,
         std::clamp<std::int64_t>(heading.range.length, 0, length - heading.range.location)};
     const platform::Range glyphs = layoutManager->glyphRange(characters);
-    const Rect rect = layoutManager->boundingRect(glyphs, container);
+    const Rect rect = layoutManager->boundingRect(glyphs);
     // Laid out down to the heading now: a height estimated from less grows to take it in.
     if (content_->isHeightEstimated())
         content_->sizeToFit();
@@ -156,7 +156,7 @@ bool MarkdownPreviewView::clickedOnLink(platform::TextView&, const platform::Att
     if (!slug)
         return false;
     const auto heading = std::find_if(headings_.begin(), headings_.end(),
-                                      [&](const RenderedHeading& h) { return h.slug == *slug; });
+                                      [&](const Heading& h) { return h.slug == *slug; });
     if (heading != headings_.end())
         scrollTo(*heading);
     // An internal link to no heading does nothing, and never goes to the desktop.
@@ -188,9 +188,8 @@ MarkdownPreviewView::makePrintView(const RenderedMarkdown& rendered, double widt
     view->setVerticallyResizable(false);
     view->setAppearance(platform::Appearance::light());
 
-    layoutManager->ensureLayout(container.get());
-    const double height =
-        std::max(1.0, std::ceil(layoutManager->usedRect(container.get()).height()));
+    layoutManager->ensureLayout();
+    const double height = std::max(1.0, std::ceil(layoutManager->usedRect().height()));
     view->setFrameSize(Size(width, height));
     return view;
 }

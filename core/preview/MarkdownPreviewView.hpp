@@ -33,7 +33,7 @@ public:
     // The text view (the PreviewTextView, seen through its platform class).
     std::shared_ptr<platform::TextView> textView() const;
     // The headings of the displayed rendering; empty until the first display.
-    const std::vector<RenderedHeading>& headings() const { return headings_; }
+    const std::vector<Heading>& headings() const { return headings_; }
 
     // The look; every change re-applies background, column width and link look.
     const Theme& theme() const { return theme_; }
@@ -43,7 +43,7 @@ public:
     void display(const RenderedMarkdown& rendered);
     // Scrolls so that a heading of the displayed rendering stands 12 points below the top of
     // the visible area; a heading past the end of the text does nothing.
-    void scrollTo(const RenderedHeading& heading);
+    void scrollTo(const Heading& heading);
 
     // A stand-alone text view of the rendering, width points wide and laid out to its full
     // height, always drawn in the light appearance: what the application prints. It keeps its
@@ -66,7 +66,7 @@ private:
 
     std::shared_ptr<ColumnScrollView> scrollView_;
     std::shared_ptr<PreviewTextView> content_;
-    std::vector<RenderedHeading> headings_;
+    std::vector<Heading> headings_;
     Theme theme_;
     std::shared_ptr<platform::TextStorage> storage_; // the view's own text; never replaced
     // The text view holds its delegate weakly, and a view cannot hand out a weak reference to

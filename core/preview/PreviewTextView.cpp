@@ -74,7 +74,7 @@ std::optional<RenderedTable> PreviewTextView::scrollableTable(Point point) {
         return std::nullopt;
     const Point inContainer(point.x - textContainerOrigin().x,
                             point.y - textContainerInset().height);
-    const std::int64_t glyph = layoutManager->glyphIndex(inContainer, container);
+    const std::int64_t glyph = layoutManager->glyphIndex(inContainer);
     const std::int64_t index = layoutManager->characterIndex(glyph);
     const RenderedTable* found = table(index);
     if (!found || !(found->table->maxScrollOffset > 0))
@@ -196,7 +196,7 @@ void PreviewTextView::revealSelectionInTable() {
     const FlexibleTextTable& table = *target.table;
 
     settleTableRows(target, selection); // rows off screen may still owe a step
-    Rect rect = layoutManager->boundingRect(layoutManager->glyphRange(selection), container)
+    Rect rect = layoutManager->boundingRect(layoutManager->glyphRange(selection))
                     .offsetBy(textContainerOrigin().x, 0);
     // The cell's padding and border show with it.
     const double widen = table.cellChrome * 0.5 + 1;

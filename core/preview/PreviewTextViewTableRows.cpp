@@ -159,7 +159,7 @@ static Range rowsNear(PreviewTextView& view, Rect rect) {
                            rect.minY() - view.textContainerInset().height -
                                PreviewTextView::rowReach,
                            rect.width(), rect.height() + 2 * PreviewTextView::rowReach);
-    return layoutManager->glyphRange(inContainer, view.textContainer());
+    return layoutManager->glyphRange(inContainer);
 }
 
 Rect PreviewTextView::settleTableRows(const RenderedTable& target, Rect rect) {

@@ -3,6 +3,7 @@
 #include "core/render/RenderText.hpp"
 #include "core/render/ShapedLine.hpp"
 #include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/TextLines.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/text/TextAttachment.hpp"
@@ -50,7 +51,7 @@ const platform::Font* singleRunFont(const platform::AttributedString& text) {
 // attachment runs (a layout reserves their shapes).
 bool isOneLineWithoutAttachments(const platform::AttributedString& text) {
     for (char16_t unit : text.string()) {
-        if (unit < 0x20 || unit == 0x85 || unit == 0x2028 || unit == 0x2029) {
+        if (unit < 0x20 || platform::isLineTerminator(unit)) {
             return false;
         }
     }

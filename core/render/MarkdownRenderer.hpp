@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/Heading.hpp"
 #include "core/document/ParsedMarkdown.hpp"
 #include "core/render/Theme.hpp"
 #include "platform/foundation/Range.hpp"
@@ -18,17 +19,6 @@ namespace quillmere {
 
 class FlexibleTextTable;
 
-// A heading of one rendering: its level, trimmed plain title, the slug that is unique within
-// the rendering, and its text in the rendered string (without the paragraph's line end).
-struct RenderedHeading {
-    int level = 1;
-    std::u16string title;
-    std::u16string slug;
-    platform::Range range;
-
-    friend bool operator==(const RenderedHeading&, const RenderedHeading&) = default;
-};
-
 // A table rendered outside any text block, with the range of its cells (line ends included).
 struct RenderedTable {
     std::shared_ptr<FlexibleTextTable> table;
@@ -38,7 +28,7 @@ struct RenderedTable {
 // The result of one rendering; owned by the caller.
 struct RenderedMarkdown {
     std::shared_ptr<const platform::AttributedString> attributedString;
-    std::vector<RenderedHeading> headings;
+    std::vector<Heading> headings; // ranges in attributedString, each with its slug
     std::vector<RenderedTable> tables;
 };
 

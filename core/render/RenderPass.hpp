@@ -231,7 +231,7 @@ public:
     double remainingPictureBudget = MarkdownRenderer::defaultPictureBudget; // pixels left
     const std::shared_ptr<platform::MutableAttributedString> out; // grows only by appendBlock
     FontVariants fonts;
-    std::vector<RenderedHeading> headings;
+    std::vector<Heading> headings;
     std::unordered_map<std::u16string, int> slugCounts; // uses of each base slug so far
     std::vector<RenderedTable> tables;
     double pendingSpaceBefore = 0;      // points the next block owes the one before (after a table)

@@ -148,8 +148,8 @@ void RenderPass::renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
         return;
     }
     std::u16string slug = nextSlug(title);
-    headings.push_back(RenderedHeading{level, std::move(title), std::move(slug),
-                                       platform::Range(start, out->length() - start - 1)});
+    headings.push_back(Heading{level, std::move(title),
+                               platform::Range(start, out->length() - start - 1), std::move(slug)});
 }
 
 std::u16string RenderPass::nextSlug(const std::u16string& title) {

@@ -64,7 +64,7 @@ void ColumnScrollView::tile() {
                 if (column->size().width != target)
                     column->setSize(Size(target, column->size().height));
                 else if (auto* layoutManager = column->layoutManager())
-                    layoutManager->textContainerChangedGeometry(column);
+                    layoutManager->textContainerChangedGeometry();
             }
             if (textView->textContainerInset() != wantedInset)
                 textView->setTextContainerInset(wantedInset);

@@ -16,7 +16,6 @@ public:
     explicit Hasher(std::uint64_t seed = 0x9e3779b97f4a7c15ull) : state_(seed) {}
 
     void combineByte(std::uint8_t value) { append(value, 8); }
-    void combineUInt16(std::uint16_t value) { append(value, 16); }
     // A machine-word integer: all 64 bits.
     void combineWord(std::int64_t value) { append(static_cast<std::uint64_t>(value), 64); }
     // A byte followed by a 16-bit unit, in one step: the same stream as the two calls.

@@ -52,6 +52,10 @@ bool isParagraphTerminator(char16_t unit) {
     return unit == lineFeed || unit == carriageReturn || unit == u'\u2029';
 }
 
+bool isNewlineCharacter(char16_t unit) {
+    return isLineTerminator(unit) || unit == u'\v' || unit == u'\f';
+}
+
 LineBounds lineBounds(std::u16string_view text, Range range) {
     return boundsOf(text, range, [](char16_t unit) { return isLineTerminator(unit); });
 }

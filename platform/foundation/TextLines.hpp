@@ -17,6 +17,12 @@ bool isLineTerminator(char16_t unit);
 // line inside a paragraph.
 bool isParagraphTerminator(char16_t unit);
 
+// The newline characters of Unicode: the line terminators above, and VT and FF, which Unicode
+// counts as mandatory breaks but the line queries here read as ordinary characters. The front
+// matter's lines end at them; the editor's list prefixes leave them out and its indenting takes
+// a line of them alone as empty.
+bool isNewlineCharacter(char16_t unit);
+
 // Where the line (or lines) around a range start and end, all UTF-16 offsets.
 struct LineBounds {
     std::int64_t start = 0;       // first unit of the first line

@@ -58,7 +58,6 @@ public:
     void endUndoGrouping();
     // Open groups, the automatic one included.
     int groupingLevel() const { return level_; }
-    bool groupsByEvent() const { return groupsByEvent_; }
     // Without grouping by event, an action registered outside a group is a step of its own.
     void setGroupsByEvent(bool groupsByEvent) { groupsByEvent_ = groupsByEvent; }
 

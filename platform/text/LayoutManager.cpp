@@ -169,15 +169,13 @@ std::int64_t LayoutManager::characterIndex(std::int64_t glyphIndex) const {
 
 // ---- Layout -----------------------------------------------------------------------------------
 
-void LayoutManager::ensureLayout(TextContainer*) { d_->layoutAll(); }
+void LayoutManager::ensureLayout() { d_->layoutAll(); }
 
 void LayoutManager::ensureLayoutForCharacterRange(Range characterRange) {
     d_->layoutRange(characterRange.location, characterRange.max());
 }
 
-void LayoutManager::ensureLayout(Rect rect, TextContainer*) {
-    d_->layoutRangeY(rect.minY(), rect.maxY());
-}
+void LayoutManager::ensureLayout(Rect rect) { d_->layoutRangeY(rect.minY(), rect.maxY()); }
 
 bool LayoutManager::isHeightEstimatedAt(double y) const {
     const auto& d = *d_;
@@ -233,7 +231,7 @@ void LayoutManager::invalidateLayout(Range characterRange, Range* actualCharacte
     d_->scheduleIdle();
 }
 
-void LayoutManager::textContainerChangedGeometry(TextContainer*) {
+void LayoutManager::textContainerChangedGeometry() {
     d_->invalidateAll();
     d_->scheduleIdle();
 }
@@ -336,7 +334,7 @@ void LayoutManager::enumerateLineFragments(Range glyphRange, const LineFragmentV
     }
 }
 
-Rect LayoutManager::boundingRect(Range glyphRange, TextContainer*) {
+Rect LayoutManager::boundingRect(Range glyphRange) {
     Range range = clampRange(glyphRange, d_->textLength());
     Rect result = Rect::null();
     if (range.empty())
@@ -370,7 +368,7 @@ Rect LayoutManager::boundingRect(Range glyphRange, TextContainer*) {
     return result.isNull() ? Rect::zero() : result;
 }
 
-Rect LayoutManager::usedRect(TextContainer*) {
+Rect LayoutManager::usedRect() {
     d_->layoutAll();
     Rect result = Rect::null();
     for (std::size_t r = 0; r < d_->records.size(); ++r) {

@@ -81,10 +81,10 @@ public:
     std::int64_t characterIndex(std::int64_t glyphIndex) const;
 
     // ---- Layout --------------------------------------------------------------------------
-    void ensureLayout(TextContainer* container);
+    void ensureLayout();
     void ensureLayoutForCharacterRange(Range characterRange);
     // Lays out at least down to the bottom of `rect` (container coordinates).
-    void ensureLayout(Rect rect, TextContainer* container);
+    void ensureLayout(Rect rect);
     std::int64_t firstUnlaidCharacterIndex();
     // Whether the paragraphs of a range are laid out and wait for nothing above them: text
     // laid out ahead of the text above it (after a jump) is, although firstUnlaidCharacterIndex
@@ -98,7 +98,7 @@ public:
     // Whether container y lies in text held at an estimated height (no lines there yet).
     bool isHeightEstimatedAt(double y) const;
     void invalidateLayout(Range characterRange, Range* actualCharacterRange = nullptr);
-    void textContainerChangedGeometry(TextContainer* container);
+    void textContainerChangedGeometry();
 
     // ---- Queries (each lays out as far as it needs) --------------------------------------
     TextContainer* textContainer(std::int64_t glyphIndex, Range* effectiveGlyphRange = nullptr);
@@ -106,20 +106,20 @@ public:
     Rect lineFragmentUsedRect(std::int64_t glyphIndex, Range* effectiveGlyphRange = nullptr);
     // x from the line fragment's left edge, y of the baseline from its top.
     Point location(std::int64_t glyphIndex);
-    Rect boundingRect(Range glyphRange, TextContainer* container);
+    Rect boundingRect(Range glyphRange);
     // The glyphs whose line fragments meet `rect` (container coordinates).
-    Range glyphRange(Rect rect, TextContainer* container);
+    Range glyphRange(Rect rect);
     // The glyphs to draw for `rect` (container coordinates): those of glyphRange(rect), and
     // of the paragraphs nearest to it whose text blocks reach into it, so that a background,
     // a border or padding of a block is drawn even where no line of the block crosses `rect`.
-    Range glyphRangeForDrawing(Rect rect, TextContainer* container);
+    Range glyphRangeForDrawing(Rect rect);
     using LineFragmentVisitor = std::function<void(
         Rect rect, Rect usedRect, TextContainer* container, Range glyphRange, bool& stop)>;
     void enumerateLineFragments(Range glyphRange, const LineFragmentVisitor& visit);
     // The glyph nearest to a point (container coordinates); `fraction` receives how far
     // through that glyph the point lies (0 ... 1).
-    std::int64_t glyphIndex(Point point, TextContainer* container, double* fraction = nullptr);
-    Rect usedRect(TextContainer* container);
+    std::int64_t glyphIndex(Point point, double* fraction = nullptr);
+    Rect usedRect();
 
     // The line fragment for the caret after a final line break, or in an empty text.
     Rect extraLineFragmentRect();

@@ -291,7 +291,7 @@ static bool startsBelow(const LayoutManagerPrivate& d, std::size_t r, double y) 
         [&](const BlockRecord& instance) { return top + instance.boundsRect.minY() >= y; });
 }
 
-Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
+Range LayoutManager::glyphRange(Rect rect) {
     d_->layoutRangeY(rect.minY(), rect.maxY());
     auto& d = *d_;
     if (d.records.empty())
@@ -324,8 +324,8 @@ Range LayoutManager::glyphRange(Rect rect, TextContainer*) {
     return {start, end - start};
 }
 
-Range LayoutManager::glyphRangeForDrawing(Rect rect, TextContainer* container) {
-    const Range lines = glyphRange(rect, container); // lays the text out down to rect
+Range LayoutManager::glyphRangeForDrawing(Rect rect) {
+    const Range lines = glyphRange(rect); // lays the text out down to rect
     auto& d = *d_;
     if (d.records.empty())
         return lines;
@@ -384,20 +384,20 @@ Range LayoutManager::glyphRangeForDrawing(Rect rect, TextContainer* container) {
     return {start, end - start};
 }
 
-std::int64_t LayoutManager::glyphIndex(Point point, TextContainer* container, double* fraction) {
+std::int64_t LayoutManager::glyphIndex(Point point, double* fraction) {
     if (fraction)
         *fraction = 0;
     d_->layoutRangeY(point.y, point.y);
     auto& d = *d_;
     if (d.records.empty())
         return 0;
-    Range candidates = glyphRange(Rect(point.x - 1, point.y, 2, 1), container);
+    Range candidates = glyphRange(Rect(point.x - 1, point.y, 2, 1));
     // A point in a gap between lines inside the text (a table cell's padding, a text block's
     // margin): the lines nearest above and below it, found by probing wider and wider.
     const bool insideText =
         point.y >= d.topOf(0) && point.y < d.topOf(d.records.size() - 1) + d.records.back().advance;
     for (double reach = 16; candidates.empty() && insideText && reach <= 1024; reach *= 4)
-        candidates = glyphRange(Rect(point.x - 1, point.y - reach, 2, 2 * reach), container);
+        candidates = glyphRange(Rect(point.x - 1, point.y - reach, 2, 2 * reach));
     std::size_t bestRecord = SIZE_MAX;
     std::size_t bestLine = 0;
     double bestDistance = 0;

@@ -17,7 +17,7 @@ bool writeLayoutPNG(LayoutManager& layoutManager, const Appearance& appearance,
     if (layoutManager.textContainers().empty())
         return false;
     TextContainer* container = layoutManager.textContainers().front().get();
-    Rect used = layoutManager.usedRect(container);
+    Rect used = layoutManager.usedRect();
     double width = container->size().width + 2 * margin;
     double height = std::max(used.maxY(), 1.0) + 2 * margin;
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(

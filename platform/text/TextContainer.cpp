@@ -15,7 +15,7 @@ void TextContainer::setSize(Size size) {
         return;
     size_ = size;
     if (layoutManager_)
-        layoutManager_->textContainerChangedGeometry(this);
+        layoutManager_->textContainerChangedGeometry();
 }
 
 void TextContainer::setLineFragmentPadding(double padding) {
@@ -23,7 +23,7 @@ void TextContainer::setLineFragmentPadding(double padding) {
         return;
     lineFragmentPadding_ = padding;
     if (layoutManager_)
-        layoutManager_->textContainerChangedGeometry(this);
+        layoutManager_->textContainerChangedGeometry();
 }
 
 bool TextContainer::isSimpleRectangularTextContainer() const { return true; }

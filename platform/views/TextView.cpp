@@ -190,7 +190,7 @@ double TextView::textBottom() {
     LayoutManager* manager = layoutManager();
     if (!manager)
         return 0;
-    manager->ensureLayout(container_.get());
+    manager->ensureLayout();
     // The last line (with what its paragraph and blocks keep below it) or the caret's line
     // after a final line break ends the text. Asking for the last line costs a lookup, where
     // the used rectangle of the whole container would visit every paragraph at each keystroke.
@@ -217,7 +217,7 @@ bool TextView::isBelowText(double y) {
     if (!manager)
         return true;
     // Layout stops below y while text remains: the text goes on below it.
-    manager->ensureLayout(Rect(0, 0, container_->size().width, std::max(0.0, y)), container_.get());
+    manager->ensureLayout(Rect(0, 0, container_->size().width, std::max(0.0, y)));
     if (manager->firstUnlaidCharacterIndex() < textLength())
         return false;
     return y >= textBottom();
@@ -249,8 +249,7 @@ void TextView::sizeToFit() {
         const double shownTop = clip ? clip->bounds().minY() : bounds().minY();
         const double wanted = std::max(1.0, shownBottom - inset_.height);
         const double top = std::clamp(shownTop - inset_.height, 0.0, wanted);
-        manager->ensureLayout(Rect(0, top, container_->size().width, wanted - top),
-                              container_.get());
+        manager->ensureLayout(Rect(0, top, container_->size().width, wanted - top));
         // The layout manager went ahead of its laid-out text and holds the text it skipped at
         // an estimated height: its bottom is the text's.
         if (const double estimated = manager->estimatedTextBottom(); estimated >= 0) {
@@ -286,7 +285,7 @@ void TextView::layOutToEnd() {
     LayoutManager* manager = layoutManager();
     if (!manager || !container_ || !heightIsEstimate_)
         return;
-    manager->ensureLayout(container_.get());
+    manager->ensureLayout();
     sizeToFit();
 }
 
@@ -412,7 +411,7 @@ void TextView::draw(const Rect& dirtyRect, cairo_t* cr) {
     const Point origin = textContainerOrigin();
     // The lines crossing the dirty rectangle and the text blocks whose backgrounds and borders
     // reach into it: drawing a part of the view gives the pixels of drawing all of it.
-    const Range glyphs = manager->glyphRangeForDrawing(containerRect(dirtyRect), container_.get());
+    const Range glyphs = manager->glyphRangeForDrawing(containerRect(dirtyRect));
     manager->drawBackground(glyphs, origin);
     drawSelection(glyphs);
     if (finder_)
@@ -602,7 +601,7 @@ void TextView::invalidateRange(Range range) {
     // its lines are.
     if (LayoutManager* manager = layoutManager(); manager && !range.empty()) {
         const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
-        const Range shown = manager->glyphRange(containerRect(visible), container_.get());
+        const Range shown = manager->glyphRange(containerRect(visible));
         if (range.max() < shown.location || range.location > shown.max())
             return;
         range = intersectionRange(range, shown);
@@ -803,7 +802,7 @@ void TextView::resetCursorRects() {
     if (!storage || !manager)
         return;
     const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
-    const Range glyphs = manager->glyphRange(containerRect(visible), container_.get());
+    const Range glyphs = manager->glyphRange(containerRect(visible));
     std::int64_t index = glyphs.location;
     while (index < glyphs.max()) {
         // The run is looked for within the visible glyphs only: a text without links has one
@@ -840,8 +839,7 @@ std::vector<Range> TextView::misspelledRanges() {
     if (!spellChecker_ || !continuousSpellChecking_ || !layoutManager())
         return {};
     const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
-    return spellChecker_->misspellings(
-        *this, layoutManager()->glyphRange(containerRect(visible), container_.get()));
+    return spellChecker_->misspellings(*this, layoutManager()->glyphRange(containerRect(visible)));
 }
 
 std::vector<TextMenuItem> TextView::menuForPoint(Point pointInView) {

@@ -23,7 +23,7 @@ double TextView::adjustPageHeight(double top, double proposedBottom, double limi
     for (int round = 0; round < 64; ++round) {
         const double y = bottom - originY;
         const Rect band(0, y - tolerance, container_->size().width, 2 * tolerance);
-        const Range glyphs = manager->glyphRange(band, container_.get());
+        const Range glyphs = manager->glyphRange(band);
         double cut = y;
         manager->enumerateLineFragments(glyphs, [&](Rect, Rect used, TextContainer*, Range, bool&) {
             if (used.minY() < y - tolerance && used.maxY() > y + tolerance)

@@ -107,8 +107,7 @@ void TextView::scrollRangeToVisible(Range range) {
     if (LayoutManager* manager = layoutManager(); manager && !range.empty()) {
         const Rect visible = visibleRect().isEmpty() ? bounds() : visibleRect();
         const Range reach = manager->glyphRange(
-            containerRect(Rect(0, target.minY(), container_->size().width, visible.height() + 1)),
-            container_.get());
+            containerRect(Rect(0, target.minY(), container_->size().width, visible.height() + 1)));
         if (reach.max() > range.location)
             range.length = std::min(range.max(), reach.max()) - range.location;
     }
@@ -147,7 +146,7 @@ std::int64_t TextView::characterIndexForInsertion(Point pointInView) {
     // line break lies below all the text: only when that layout reached the end can the point
     // be on it.
     double fraction = 0;
-    std::int64_t index = manager->glyphIndex(point, container_.get(), &fraction);
+    std::int64_t index = manager->glyphIndex(point, &fraction);
     if (manager->firstUnlaidCharacterIndex() >= length) {
         const Rect extra = manager->extraLineFragmentRect();
         if (!extra.isEmpty() && point.y >= extra.minY())
@@ -210,7 +209,7 @@ void TextView::mouseDown(const Event& event) {
         const Point origin = textContainerOrigin();
         const Point inContainer(point.x - origin.x, point.y - origin.y);
         if (manager && !string().empty()) {
-            const std::int64_t glyph = manager->glyphIndex(inContainer, container_.get());
+            const std::int64_t glyph = manager->glyphIndex(inContainer);
             const Rect used = manager->lineFragmentUsedRect(glyph);
             const Rect fragment = manager->lineFragmentRect(glyph);
             if (fragment.contains(inContainer) && inContainer.x <= used.maxX()) {

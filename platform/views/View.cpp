@@ -132,7 +132,6 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), view);
     view->superview_ = this;
     view->setWindowRecursively(window_.lock());
-    view->viewDidMoveToSuperview();
     setNeedsDisplayInRect(view->frame_);
 }
 
@@ -148,7 +147,6 @@ void View::removeFromSuperview() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
     superview_ = nullptr;
     setWindowRecursively(nullptr);
-    viewDidMoveToSuperview();
 }
 
 bool View::isDescendantOf(const View& view) const {
@@ -183,8 +181,6 @@ void View::setWindowRecursively(const std::shared_ptr<Window>& window) {
                 window->noteNeedsLayout();
         }
         viewDidMoveToWindow();
-        if (!appearance_)
-            viewDidChangeEffectiveAppearance();
     }
     for (const auto& subview : std::vector(subviews_))
         subview->setWindowRecursively(window);
@@ -370,15 +366,6 @@ Rect View::visibleRect() const {
 
 void View::setAppearance(std::optional<Appearance> appearance) {
     appearance_ = std::move(appearance);
-    std::vector<View*> pending{this};
-    while (!pending.empty()) {
-        View* v = pending.back();
-        pending.pop_back();
-        v->viewDidChangeEffectiveAppearance();
-        for (const auto& subview : v->subviews_)
-            if (!subview->appearance_)
-                pending.push_back(subview.get());
-    }
     setNeedsDisplay();
 }
 

@@ -74,8 +74,7 @@ public:
     std::shared_ptr<ScrollView> enclosingScrollView() const;
     std::shared_ptr<ClipView> enclosingClipView() const;
 
-    // Hooks around moving in the tree. Windows are told top down, after the move.
-    virtual void viewDidMoveToSuperview() {}
+    // The view moved to another window (or out of any); told top down, after the move.
     virtual void viewDidMoveToWindow() {}
 
     // The controller whose view this is (set by ViewController::setView); it follows the
@@ -149,7 +148,6 @@ public:
     const std::optional<Appearance>& appearance() const { return appearance_; }
     void setAppearance(std::optional<Appearance> appearance);
     Appearance effectiveAppearance() const;
-    virtual void viewDidChangeEffectiveAppearance() {}
 
     // --- Hit testing and conversion ---
     // The deepest visible view under the point, which is in the superview's coordinates.

@@ -14,7 +14,6 @@ std::shared_ptr<View> ViewController::view() {
         loading_ = false;
         if (!view_) // a loadView that made nothing still leaves a usable controller
             setView(std::make_shared<View>());
-        viewDidLoad();
     }
     return view_;
 }

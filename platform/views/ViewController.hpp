@@ -17,7 +17,7 @@ public:
     ViewController() = default;
     ~ViewController() override;
 
-    // The view, loaded on first access: loadView, then viewDidLoad.
+    // The view, made by loadView on first access.
     std::shared_ptr<View> view();
     bool isViewLoaded() const { return view_ != nullptr; }
     // Makes the view this controller's (and the controller the view's next responder).
@@ -25,11 +25,8 @@ public:
 
     // Makes the view; the default makes an empty one. An override must call setView.
     virtual void loadView();
-    virtual void viewDidLoad() {}
-    virtual void viewWillAppear() {}
+    // The window showing the view came to the front from hidden.
     virtual void viewDidAppear() {}
-    virtual void viewWillDisappear() {}
-    virtual void viewDidDisappear() {}
 
     // After the view: the view's superview, or its window when it is a content view.
     std::shared_ptr<Responder> nextResponder() const override;

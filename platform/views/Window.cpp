@@ -221,11 +221,6 @@ void Window::setAppearance(const Appearance& appearance) {
     if (appearance == appearance_)
         return;
     appearance_ = appearance;
-    if (contentView_)
-        forEachVisibleView(*contentView_, [](View& v) {
-            if (!v.appearance())
-                v.viewDidChangeEffectiveAppearance();
-        });
     addDirtyRect(contentRect());
 }
 
@@ -367,8 +362,6 @@ void Window::setKeyWindow(bool isKey) { isKey_ = isKey; }
 
 void Window::makeKeyAndOrderFront() {
     const bool appearing = !isVisible_;
-    if (appearing && contentViewController_)
-        contentViewController_->viewWillAppear();
     isVisible_ = true;
     isKey_ = true;
     if (host_)
@@ -380,12 +373,8 @@ void Window::makeKeyAndOrderFront() {
 void Window::orderOut() {
     if (!isVisible_)
         return;
-    if (contentViewController_)
-        contentViewController_->viewWillDisappear();
     isVisible_ = false;
     isKey_ = false;
-    if (contentViewController_)
-        contentViewController_->viewDidDisappear();
 }
 
 void Window::performClose(ActionSender*) {

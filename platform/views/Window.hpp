@@ -33,7 +33,6 @@ public:
     virtual void windowContentSizeDidChange() {}
     virtual void windowOrderFront() {}
     virtual void windowClose() {}
-    virtual void windowToolbarDidChange() {}
     // Another responder (or the window itself) became first responder: the keyboard focus of
     // the desktop must go to what shows the content, wherever a click had left it.
     virtual void windowFirstResponderDidChange() {}
@@ -86,11 +85,7 @@ public:
     void setDocumentEdited(bool edited);
     // The toolbar the host shows in the window's title bar.
     const std::shared_ptr<Toolbar>& toolbar() const { return toolbar_; }
-    void setToolbar(std::shared_ptr<Toolbar> toolbar) {
-        toolbar_ = std::move(toolbar);
-        if (host_)
-            host_->windowToolbarDidChange();
-    }
+    void setToolbar(std::shared_ptr<Toolbar> toolbar) { toolbar_ = std::move(toolbar); }
 
     // The window keeps its frame in the standard user defaults under this name (empty: not
     // kept): setting the name takes the frame saved under it, if any, and from then on every

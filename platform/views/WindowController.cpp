@@ -22,7 +22,6 @@ void WindowController::setWindow(std::shared_ptr<Window> window) {
         window_->setWindowController(this);
         if (!frameAutosaveName_.empty())
             window_->setFrameAutosaveName(frameAutosaveName_);
-        windowDidLoad();
     }
 }
 

@@ -33,9 +33,8 @@ public:
     ~WindowController() override;
 
     std::shared_ptr<Window> window() const { return window_; }
-    // Takes the window and makes this controller its controller, then windowDidLoad.
+    // Takes the window and makes this controller its controller.
     void setWindow(std::shared_ptr<Window> window);
-    virtual void windowDidLoad() {}
     // Asked before the user's close goes ahead; false keeps the window open. The default asks
     // the document when it is a WindowControllerOwner.
     virtual bool windowShouldClose();

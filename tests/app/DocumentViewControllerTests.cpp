@@ -29,6 +29,16 @@ using Mode = DocumentViewController::Mode;
 
 namespace {
 
+// What the outline menu shows of a heading: its level and title.
+using Entry = std::pair<int, std::u16string>;
+
+std::vector<Entry> outlineEntries(DocumentViewController& controller) {
+    std::vector<Entry> entries;
+    for (const quillmere::Heading& heading : controller.outlineHeadings())
+        entries.emplace_back(heading.level, heading.title);
+    return entries;
+}
+
 class DocumentViewControllerTest : public testing::Test {
 protected:
     // A document opened from a file with its window, as the program opens one.
@@ -217,8 +227,7 @@ TEST_F(DocumentViewControllerTest, AnEditInEditModeGivesBackTheReadingViewUntilI
     EXPECT_FALSE(controller.preview().isHidden());
     EXPECT_TRUE(controller.editorScrollView()->isHidden());
     EXPECT_EQ(controller.renderCount(), 2);
-    using Heading = DocumentViewController::Heading;
-    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
+    EXPECT_EQ(outlineEntries(controller), (std::vector<Entry>{{1, u"One"}, {2, u"Two"}}));
 }
 
 TEST_F(DocumentViewControllerTest, ChangesWhileReadingReRenderOnce150msAfterTheLast) {
@@ -257,23 +266,21 @@ TEST_F(DocumentViewControllerTest, HeadingsComeFromTheModeShowingAndAreCurrent) 
     auto& controller = content(document);
     auto& storage = *document->textStorage();
     storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
-    using Heading = DocumentViewController::Heading;
     // Edit mode: a fresh parse lists the heading just typed.
-    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
+    EXPECT_EQ(outlineEntries(controller), (std::vector<Entry>{{1, u"One"}, {2, u"Two"}}));
     EXPECT_EQ(controller.renderCount(), 0);
 
     controller.switchMode(Mode::read);
     storage.replaceCharacters(Range(storage.length(), 0), u"\n### Three\n");
     // Read mode: re-rendered first, before the refresh would have come.
-    EXPECT_EQ(controller.outlineHeadings(),
-              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
+    EXPECT_EQ(outlineEntries(controller),
+              (std::vector<Entry>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
     EXPECT_EQ(controller.renderCount(), 2);
 }
 
 // The outline menu of a long text opens at once because the outline is made on a worker a
 // while after the last edit; until then, and after an edit, it is parsed when asked for.
 TEST_F(DocumentViewControllerTest, TheEditModeOutlineIsMadeInTheBackgroundAfterTheLastEdit) {
-    using Heading = DocumentViewController::Heading;
     auto document = open("# One\n\ntext\n");
     auto& controller = content(document);
     auto& storage = *document->textStorage();
@@ -294,13 +301,13 @@ TEST_F(DocumentViewControllerTest, TheEditModeOutlineIsMadeInTheBackgroundAfterT
     EXPECT_FALSE(controller.hasCurrentOutline()) << "the delay runs from the last edit";
     pass(0.2);
     EXPECT_TRUE(madeInTheBackground());
-    EXPECT_EQ(controller.outlineHeadings(),
-              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
+    EXPECT_EQ(outlineEntries(controller),
+              (std::vector<Entry>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
 
     // Reading the file again is a change too; asked for at once, the outline is parsed then.
     document->revertToSaved();
     EXPECT_FALSE(controller.hasCurrentOutline());
-    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}}));
+    EXPECT_EQ(outlineEntries(controller), (std::vector<Entry>{{1, u"One"}}));
     EXPECT_TRUE(controller.hasCurrentOutline());
 }
 
@@ -308,7 +315,6 @@ TEST_F(DocumentViewControllerTest, TheEditModeOutlineIsMadeInTheBackgroundAfterT
 // take that parse while it is of the current text, and parse for themselves only when the text
 // changed since (a long text's analysis waits for a pause in typing).
 TEST_F(DocumentViewControllerTest, OutlineAndReadingViewShareTheEditorsCurrentParse) {
-    using Heading = DocumentViewController::Heading;
     std::string text = "# One\n\n";
     while (text.size() < 15000)
         text += "Some words of a paragraph.\n\n";
@@ -330,21 +336,21 @@ TEST_F(DocumentViewControllerTest, OutlineAndReadingViewShareTheEditorsCurrentPa
     ASSERT_TRUE(madeInTheBackground());
     EXPECT_EQ(controller.parsesMade(), 0) << "the background outline parsed again";
     EXPECT_FALSE(editor.currentParse()) << "taken, the parse is not kept until the next edit";
-    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}}));
+    EXPECT_EQ(outlineEntries(controller), (std::vector<Entry>{{1, u"One"}}));
 
     // Changed since the editor's last parse: the outline asked for at once parses the text
     // itself.
     storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
     runAnalysis();
     storage.replaceCharacters(Range(storage.length(), 0), u"\n### Three\n");
-    EXPECT_EQ(controller.outlineHeadings(),
-              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
+    EXPECT_EQ(outlineEntries(controller),
+              (std::vector<Entry>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}}));
     EXPECT_EQ(controller.parsesMade(), 1);
     // When the editor's analysis came back first, its parse is the outline's.
     storage.replaceCharacters(Range(storage.length(), 0), u"\n#### Four\n");
     runAnalysis();
-    EXPECT_EQ(controller.outlineHeadings(),
-              (std::vector<Heading>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}}));
+    EXPECT_EQ(outlineEntries(controller),
+              (std::vector<Entry>{{1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}}));
     EXPECT_EQ(controller.parsesMade(), 1);
 
     // The reading view: rendered from the editor's parse when it is current ...
@@ -353,17 +359,17 @@ TEST_F(DocumentViewControllerTest, OutlineAndReadingViewShareTheEditorsCurrentPa
     controller.switchMode(Mode::read);
     EXPECT_EQ(controller.renderCount(), 1);
     EXPECT_EQ(controller.parsesMade(), 1);
-    const std::vector<Heading> five{
+    const std::vector<Entry> five{
         {1, u"One"}, {2, u"Two"}, {3, u"Three"}, {4, u"Four"}, {5, u"Five"}};
-    EXPECT_EQ(controller.outlineHeadings(), five);
+    EXPECT_EQ(outlineEntries(controller), five);
     // ... and from a parse of its own when the text changed since.
     storage.replaceCharacters(Range(storage.length(), 0), u"\n# Six\n");
     runAnalysis();
     ASSERT_EQ(controller.renderCount(), 1) << "the refresh came before its delay";
     storage.replaceCharacters(Range(storage.length(), 0), u"\n# Seven\n");
-    std::vector<Heading> seven = five;
+    std::vector<Entry> seven = five;
     seven.insert(seven.end(), {{1, u"Six"}, {1, u"Seven"}});
-    EXPECT_EQ(controller.outlineHeadings(), seven);
+    EXPECT_EQ(outlineEntries(controller), seven);
     EXPECT_EQ(controller.renderCount(), 2);
     EXPECT_EQ(controller.parsesMade(), 2);
 }

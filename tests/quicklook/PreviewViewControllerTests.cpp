@@ -190,7 +190,7 @@ TEST(PreviewViewController, AFileThatCannotBeReadGivesItsReadErrorAndLeavesTheVi
     Answers answers;
     prepare(*controller, fixture("quicklook/second.md"), answers);
     const std::u16string shown = shownText(*controller);
-    const std::vector<RenderedHeading> headings = controller->preview()->headings();
+    const std::vector<Heading> headings = controller->preview()->headings();
     ASSERT_NE(shown.find(u"Only this text should show."), std::u16string::npos);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using platform::Range;
-using quillmere::OutlineItem;
+using quillmere::Heading;
 using quillmere::ParsedMarkdown;
 using quillmere::SyntaxNode;
 
@@ -70,20 +70,22 @@ TEST(ParsedMarkdown, FrontMatterIsKeptOutOfTheTree) {
     EXPECT_EQ(parsed.frontMatter()->utf16Length(), 17);
     EXPECT_EQ(parsed.map().baseOffset(), 17);
     ASSERT_EQ(parsed.document().childCount(), 1u);
-    EXPECT_EQ(parsed.outline(), (std::vector<OutlineItem>{{1, u"Head", Range(17, 6)}}));
+    EXPECT_EQ(parsed.outline(), (std::vector<Heading>{{1, u"Head", Range(17, 6), {}}}));
 }
 
 TEST(ParsedMarkdown, Outline) {
     struct Case {
         const char16_t* text;
-        std::vector<OutlineItem> expected;
+        std::vector<Heading> expected;
     };
     const Case cases[] = {
-        {u"# A\n> ## B\n- ### C\n", {{1, u"A", {0, 3}}, {2, u"B", {6, 4}}, {3, u"C", {13, 5}}}},
-        {u"Set\n===\n\nTwo\nlines\n---\n", {{1, u"Set", {0, 7}}, {2, u"Two lines", {9, 13}}}},
-        {u"#\n#   \n## `code` *x*\n", {{2, u"code x", {7, 13}}}},
+        {u"# A\n> ## B\n- ### C\n",
+         {{1, u"A", {0, 3}, {}}, {2, u"B", {6, 4}, {}}, {3, u"C", {13, 5}, {}}}},
+        {u"Set\n===\n\nTwo\nlines\n---\n",
+         {{1, u"Set", {0, 7}, {}}, {2, u"Two lines", {9, 13}, {}}}},
+        {u"#\n#   \n## `code` *x*\n", {{2, u"code x", {7, 13}, {}}}},
         // The closing number sign is not part of the heading's range.
-        {u"# <b>\n# \u00e9 \U0001F600 #\n", {{1, u"\u00e9 \U0001F600", {6, 6}}}},
+        {u"# <b>\n# \u00e9 \U0001F600 #\n", {{1, u"\u00e9 \U0001F600", {6, 6}, {}}}},
         {u"| # a |\n|---|\n\n    # code\n", {}},
     };
     for (const auto& c : cases) {
@@ -196,7 +198,7 @@ TEST(ParsedMarkdown, ReleasingPooledMemoryFreesWhatParsesKeptAndParsingGoesOn) {
     std::u16string text;
     for (int i = 0; i < 20000; ++i)
         text += u"## Heading\n\nA *line* of text with `code`.\n\n";
-    std::vector<quillmere::OutlineItem> before;
+    std::vector<quillmere::Heading> before;
     { before = quillmere::ParsedMarkdown(text).outline(); }
     ASSERT_GT(quillmere::SyntaxTreeBlockPool::shared().pooledBytes(), 0u);
     EXPECT_GT(quillmere::ParsedMarkdown::releasePooledMemory(), 0u);

@@ -125,8 +125,7 @@ TEST_F(EditorSlicedStylingTest, FirstStylingInSlicesEqualsTheOneStepStyling) {
 TEST_F(EditorSlicedStylingTest, TheFirstScreenIsStyledWithTheAnalysis) {
     open(testsupport::readFixtureText("corpus/gfm-examples.txt"));
     analyse();
-    const Range shown =
-        view->layoutManager()->glyphRange(view->visibleRect(), view->textContainer());
+    const Range shown = view->layoutManager()->glyphRange(view->visibleRect());
     ASSERT_GT(shown.length, 0);
     ASSERT_TRUE(view->isStylingInProgress());
     for (const Range& owedRange : view->stylingBacklog().ranges())
@@ -141,8 +140,7 @@ TEST_F(EditorSlicedStylingTest, TheNextSliceStylesWhatWasScrolledIntoView) {
     const std::int64_t middle = storage->length() / 2;
     view->scrollRangeToVisible(Range{middle, 0});
     window->layoutIfNeeded();
-    const Range shown =
-        view->layoutManager()->glyphRange(view->visibleRect(), view->textContainer());
+    const Range shown = view->layoutManager()->glyphRange(view->visibleRect());
     ASSERT_GT(shown.location, 0);
     const std::int64_t before = owed();
     for (int turn = 0; turn < 100 && owed() == before; ++turn)

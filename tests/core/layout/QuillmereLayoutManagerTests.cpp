@@ -86,7 +86,7 @@ TEST(QuillmereLayoutManager, BlockBandSpansTheRunsLinesAcrossTheContainer) {
 TEST(QuillmereLayoutManager, InlineRectanglesHugEachLinesGlyphs) {
     System s(u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk");
     s.storage->addAttribute(quillmereInlineBackground, red, {0, 4});
-    Rect glyphs = s.layoutManager->boundingRect({0, 4}, s.container.get());
+    Rect glyphs = s.layoutManager->boundingRect({0, 4});
     double baseline = 20 + s.layoutManager->location(0).y;
     platform::Font font = dejaVu();
     Rect expected(10 + glyphs.minX() - 2, baseline - font.ascender() - 1.5, glyphs.width() + 4,
@@ -141,7 +141,7 @@ TEST(QuillmereLayoutManager, PlatformBackgroundsLieOverTheCustomOnes) {
             cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
         return reinterpret_cast<std::uint32_t*>(row)[x];
     };
-    Rect glyphs = s.layoutManager->boundingRect({0, 4}, s.container.get());
+    Rect glyphs = s.layoutManager->boundingRect({0, 4});
     EXPECT_EQ(pixel(int(10 + glyphs.midX()), 27), 0xFF0000FFu);      // blue over red
     EXPECT_EQ(pixel(int(10 + glyphs.maxX() + 20), 27), 0xFFFF0000u); // red band alone
     cairo_surface_destroy(surface);
@@ -208,9 +208,9 @@ TEST(QuillmereLayoutManager, DrawingTheGlyphsOfARectanglePaintsWhatDrawingTheWho
     s.storage->addAttribute(AttributeName::paragraphStyle,
                             std::shared_ptr<const platform::ParagraphStyle>(style),
                             {lineStart(24), lineStart(11)});
-    s.layoutManager->ensureLayout(s.container.get());
+    s.layoutManager->ensureLayout();
     const int width = 200;
-    const int height = int(s.layoutManager->usedRect(s.container.get()).maxY()) + 1;
+    const int height = int(s.layoutManager->usedRect().maxY()) + 1;
 
     Picture whole(width, height);
     whole.draw(*s.layoutManager, {0, s.storage->length()});
@@ -219,8 +219,7 @@ TEST(QuillmereLayoutManager, DrawingTheGlyphsOfARectanglePaintsWhatDrawingTheWho
         const int bottom = std::min(height, top + 29);
         // The glyphs of lines within 2 points of the rectangle: an inline rectangle reaches
         // 1.5 points over its line fragment.
-        Range glyphs = s.layoutManager->glyphRange(Rect(0, top - 2, width, bottom - top + 4),
-                                                   s.container.get());
+        Range glyphs = s.layoutManager->glyphRange(Rect(0, top - 2, width, bottom - top + 4));
         Picture part(width, height);
         part.draw(*s.layoutManager, glyphs);
         for (int y = top; y < bottom; ++y) {

@@ -172,10 +172,10 @@ TEST_F(MarkdownPreviewViewTest, ScrollsAHeadingTwelvePointsBelowTheTop) {
     preview->display(rendered);
     const auto textView = preview->textView();
     for (std::size_t i : {1u, 2u, 0u}) {
-        const RenderedHeading& heading = rendered.headings[i];
+        const Heading& heading = rendered.headings[i];
         preview->scrollTo(heading);
         const Rect rect = textView->layoutManager()->boundingRect(
-            textView->layoutManager()->glyphRange(heading.range), textView->textContainer());
+            textView->layoutManager()->glyphRange(heading.range));
         EXPECT_EQ(scrollY(*preview),
                   std::max(0.0, rect.y() + textView->textContainerOrigin().y - 12))
             << "heading " << i;
@@ -195,14 +195,13 @@ TEST_F(MarkdownPreviewViewTest, AFarHeadingIsShownAtOnceAndStaysAsTheTextAboveIs
     }
     const RenderedMarkdown rendered = render(text);
     ASSERT_GT(rendered.attributedString->length(), 300000);
-    const RenderedHeading& last = rendered.headings.back();
+    const Heading& last = rendered.headings.back();
     auto preview = makePreview();
     preview->display(rendered);
     const auto textView = preview->textView();
     LayoutManager& manager = *textView->layoutManager();
     const auto headingTop = [&] {
-        const Rect rect =
-            manager.boundingRect(manager.glyphRange(last.range), textView->textContainer());
+        const Rect rect = manager.boundingRect(manager.glyphRange(last.range));
         return rect.y() + textView->textContainerOrigin().y - 12;
     };
     preview->scrollTo(last);
@@ -216,7 +215,7 @@ TEST_F(MarkdownPreviewViewTest, AFarHeadingIsShownAtOnceAndStaysAsTheTextAboveIs
     EXPECT_EQ(scrollY(*preview), headingTop());
     auto whole = makePreview();
     whole->display(rendered);
-    whole->textView()->layoutManager()->ensureLayout(whole->textView()->textContainer());
+    whole->textView()->layoutManager()->ensureLayout();
     whole->scrollTo(last);
     EXPECT_EQ(scrollY(*preview), scrollY(*whole));
     EXPECT_EQ(textView->frame().height(), whole->textView()->frame().height());
@@ -228,12 +227,12 @@ TEST_F(MarkdownPreviewViewTest, ScrollToOnlyForHeadingsWithinTheText) {
     preview->display(rendered);
     const std::int64_t length = preview->textView()->textStorage()->length();
 
-    RenderedHeading past{1, u"Gone", u"gone", Range{length + 1, 4}};
+    Heading past{1, u"Gone", Range{length + 1, 4}, u"gone"};
     preview->scrollTo(past);
     EXPECT_EQ(scrollY(*preview), 0);
 
     // A heading that starts exactly at the end of the text still scrolls, to the last line.
-    RenderedHeading atEnd{1, u"End", u"end", Range{length, 0}};
+    Heading atEnd{1, u"End", Range{length, 0}, u"end"};
     preview->scrollTo(atEnd);
     EXPECT_GT(scrollY(*preview), 0);
 }
@@ -308,7 +307,7 @@ TEST_F(MarkdownPreviewViewTest, ClickedLinksOpenOnlyWhatIsSafeToOpen) {
     window->makeKeyAndOrderFront();
     preview->display(rendered);
     const auto textView = preview->textView();
-    textView->layoutManager()->ensureLayout(textView->textContainer());
+    textView->layoutManager()->ensureLayout();
 
     std::vector<std::string> opened;
     TextView::setLinkOpener([&opened](const std::string& url) { opened.push_back(url); });
@@ -358,8 +357,7 @@ TEST_F(MarkdownPreviewViewTest, PrintViewIsLightStandAloneAndAsTallAsItsText) {
     EXPECT_EQ(view->enclosingScrollView(), nullptr);
     LayoutManager* layoutManager = view->layoutManager();
     EXPECT_EQ(layoutManager->firstUnlaidCharacterIndex(), view->textStorage()->length());
-    EXPECT_EQ(view->frame().height(),
-              std::ceil(layoutManager->usedRect(view->textContainer()).height()));
+    EXPECT_EQ(view->frame().height(), std::ceil(layoutManager->usedRect().height()));
     EXPECT_EQ(dynamic_cast<ColumnTextContainer*>(view->textContainer()), nullptr);
     // Light even where everything around it is dark.
     auto dark = std::make_shared<View>(Rect(0, 0, 600, 600));

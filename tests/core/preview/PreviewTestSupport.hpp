@@ -49,7 +49,7 @@ struct Reading {
         EXPECT_TRUE(band.has_value());
         return band ? Point(x, band->minY() + 20) : Point();
     }
-    void layOut() const { layoutManager()->ensureLayout(view->textContainer()); }
+    void layOut() const { layoutManager()->ensureLayout(); }
 };
 
 inline RenderedMarkdown renderFixture(std::string_view name) {

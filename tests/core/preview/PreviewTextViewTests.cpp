@@ -388,7 +388,7 @@ TEST_F(PreviewRevealTest, ScrollsASelectedCellIntoTheVisibleSpan) {
     const double b = r.view->bounds().width() - 28;
     auto rectOf = [&](Range range) {
         return r.layoutManager()
-            ->boundingRect(r.layoutManager()->glyphRange(range), r.view->textContainer())
+            ->boundingRect(r.layoutManager()->glyphRange(range))
             .offsetBy(r.view->textContainerOrigin().x, 0);
     };
 
@@ -466,8 +466,8 @@ TEST_F(PreviewHeightTest, ALongDocumentIsLaidOutOnlyAsFarAsItShows) {
     preview->display(withHeading);
     ASSERT_TRUE(view->isHeightEstimated());
     preview->scrollTo(withHeading.headings.back());
-    const Rect heading = layoutManager->boundingRect(
-        layoutManager->glyphRange(withHeading.headings.back().range), view->textContainer());
+    const Rect heading =
+        layoutManager->boundingRect(layoutManager->glyphRange(withHeading.headings.back().range));
     const double top = preview->scrollView()->contentView()->bounds().minY();
     EXPECT_GT(top, estimate / 2);
     EXPECT_LE(top, heading.minY() + 26 - 12);
@@ -476,7 +476,7 @@ TEST_F(PreviewHeightTest, ALongDocumentIsLaidOutOnlyAsFarAsItShows) {
 
     // Layout reaches the end (on the idle loop in the program); the next layout pass sets the
     // real height.
-    layoutManager->ensureLayout(view->textContainer());
+    layoutManager->ensureLayout();
     EXPECT_TRUE(view->needsLayout());
     preview->layoutSubtreeIfNeeded();
     EXPECT_FALSE(view->isHeightEstimated());

@@ -18,8 +18,7 @@ Point centreOf(Reading& r, std::u16string_view text, std::size_t table) {
     EXPECT_NE(at, std::u16string::npos);
     const Rect rect =
         r.layoutManager()
-            ->boundingRect(r.layoutManager()->glyphRange(Range{std::int64_t(at), 1}),
-                           r.view->textContainer())
+            ->boundingRect(r.layoutManager()->glyphRange(Range{std::int64_t(at), 1}))
             .offsetBy(r.view->textContainerOrigin().x, r.view->textContainerOrigin().y);
     return Point(rect.midX(), rect.midY());
 }

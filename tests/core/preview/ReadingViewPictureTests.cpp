@@ -61,7 +61,7 @@ protected:
         shown.preview->display(shown.rendered);
         shown.content = std::dynamic_pointer_cast<PreviewTextView>(shown.preview->textView());
         // What background layout would do on the idle loop, then the layout pass before drawing.
-        shown.content->layoutManager()->ensureLayout(shown.content->textContainer());
+        shown.content->layoutManager()->ensureLayout();
         shown.window->layoutIfNeeded();
         return shown;
     }
@@ -151,7 +151,7 @@ TEST_P(ReadingViewPictureTest, ASteppedLongTableLooksLaidOutAtItsOffset) {
     };
 
     Shown stepped = showText();
-    stepped.content->layoutManager()->ensureLayout(stepped.content->textContainer());
+    stepped.content->layoutManager()->ensureLayout();
     stepped.window->layoutIfNeeded();
     ASSERT_EQ(stepped.rendered.tables.size(), 1u);
     const RenderedTable& table = stepped.rendered.tables[0];
@@ -165,7 +165,7 @@ TEST_P(ReadingViewPictureTest, ASteppedLongTableLooksLaidOutAtItsOffset) {
     // The same text laid out with the table already at that offset.
     Shown fresh = showText();
     fresh.rendered.tables[0].table->scrollOffset = 100;
-    fresh.content->layoutManager()->ensureLayout(fresh.content->textContainer());
+    fresh.content->layoutManager()->ensureLayout();
     fresh.window->layoutIfNeeded();
     ASSERT_EQ(fresh.rendered.tables[0].table->scrollOffset, 100);
     const auto freshTop = draw(fresh, "fresh-top.png");
@@ -189,7 +189,7 @@ TEST_P(ReadingViewPictureTest, Showcase) {
     draw(shown, "showcase-" + size + ".png");
     // The lower half, from the code blocks to the pictures.
     const auto code = std::find_if(shown.rendered.headings.begin(), shown.rendered.headings.end(),
-                                   [](const RenderedHeading& h) { return h.title == u"Code"; });
+                                   [](const Heading& h) { return h.title == u"Code"; });
     ASSERT_NE(code, shown.rendered.headings.end());
     shown.preview->scrollTo(*code);
     EXPECT_GT(shown.preview->scrollView()->contentView()->bounds().minY(), 0);

@@ -91,7 +91,7 @@ TEST_F(TableScrollerTest, ComeAndGoWithTheRoomTheTablesHave) {
     preview->display(rendered);
     auto view = std::dynamic_pointer_cast<PreviewTextView>(preview->textView());
     auto layOutAll = [&] {
-        view->layoutManager()->ensureLayout(view->textContainer());
+        view->layoutManager()->ensureLayout();
         window->layoutIfNeeded();
     };
     layOutAll();
@@ -149,7 +149,7 @@ TEST_F(TableScrollerTest, WaitsForTheTableToBeLaidOut) {
     EXPECT_EQ(first->frame().width(), 500 - 56);
 
     // Tables not laid out at all get none, until the layout manager reports the end.
-    r.layoutManager()->textContainerChangedGeometry(r.view->textContainer());
+    r.layoutManager()->textContainerChangedGeometry();
     r.view->scrollers.clear();
     r.view->layoutTableScrollers();
     EXPECT_TRUE(r.view->scrollers.empty());

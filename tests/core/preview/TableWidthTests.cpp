@@ -99,7 +99,7 @@ TEST_P(TableWidths, CellsKeepWholeWordsAndFillTheirColumns) {
     const auto view = preview->textView();
     for (double width = 420; width <= 1300; width += 40) {
         preview->setFrameSize(Size(width, 700));
-        view->layoutManager()->ensureLayout(view->textContainer());
+        view->layoutManager()->ensureLayout();
         for (const std::string& fault : cellFaults(*view, rendered))
             ADD_FAILURE() << "at " << width << " points wide, " << fault;
     }

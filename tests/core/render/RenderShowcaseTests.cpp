@@ -46,8 +46,8 @@ TEST(RenderShowcase, LaysOutEveryConstructInBothAppearances) {
     EXPECT_EQ(rendered.tables.size(), 1u);
 
     ReadingSystem system(*rendered.attributedString);
-    system.layoutManager->ensureLayout(system.container.get());
-    auto used = system.layoutManager->usedRect(system.container.get());
+    system.layoutManager->ensureLayout();
+    auto used = system.layoutManager->usedRect();
     EXPECT_GT(used.height(), 1000);
     EXPECT_LE(used.maxX(), 820);
 
@@ -70,7 +70,7 @@ TEST(RenderShowcase, TableCellsAtNaturalWidthStayOnOneLine) {
     auto rendered = renderMarkdown("| Centre | Right |\n|:---:|---:|\n| centred | 123.45 |\n");
     ASSERT_EQ(rendered.tables.size(), 1u);
     ReadingSystem system(*rendered.attributedString);
-    system.layoutManager->ensureLayout(system.container.get());
+    system.layoutManager->ensureLayout();
 
     int fragments = 0;
     system.layoutManager->enumerateLineFragments(

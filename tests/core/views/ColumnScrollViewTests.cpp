@@ -125,7 +125,7 @@ TEST_F(ColumnScrollViewTest, TheFactoryDoesNotTileTheEditor) {
 TEST_F(ColumnScrollViewTest, ASecondTileChangesNothing) {
     Stack stack = make(TextColumn::reading, 1000);
     LayoutManager* layoutManager = stack.layoutManager();
-    layoutManager->ensureLayout(stack.textView->textContainer());
+    layoutManager->ensureLayout();
     const auto length = stack.storage->length();
     ASSERT_EQ(layoutManager->firstUnlaidCharacterIndex(), length);
     const auto typeset = layoutManager->paragraphsTypeset();
@@ -143,7 +143,7 @@ TEST_F(ColumnScrollViewTest, OnlyTheChangedGeometryIsLaidOutAgain) {
     const auto length = stack.storage->length();
 
     // A new slack: the container's width differs from the new target, so it is resized.
-    layoutManager->ensureLayout(stack.textView->textContainer());
+    layoutManager->ensureLayout();
     stack.scrollView->containerSlack = 40;
     EXPECT_EQ(stack.column()->size().width, 1000); // assigning lays nothing out
     stack.scrollView->tile();
@@ -153,7 +153,7 @@ TEST_F(ColumnScrollViewTest, OnlyTheChangedGeometryIsLaidOutAgain) {
 
     // A new least margin on a wide window: the column stays, the edge inset changes and the
     // container, already of the right width, hears of a geometry change instead.
-    layoutManager->ensureLayout(stack.textView->textContainer());
+    layoutManager->ensureLayout();
     stack.scrollView->minHorizontalInset = 30;
     stack.scrollView->tile();
     EXPECT_EQ(stack.column()->columnInset, 140);
@@ -169,7 +169,7 @@ TEST_F(ColumnScrollViewTest, SettingMaxContentWidthAlwaysAsksForLayout) {
     stack.scrollView->setMaxContentWidth(720); // the value it has
     EXPECT_TRUE(stack.scrollView->needsLayout());
     LayoutManager* layoutManager = stack.layoutManager();
-    layoutManager->ensureLayout(stack.textView->textContainer());
+    layoutManager->ensureLayout();
     stack.scrollView->layoutSubtreeIfNeeded();
     EXPECT_EQ(layoutManager->firstUnlaidCharacterIndex(), stack.storage->length());
 

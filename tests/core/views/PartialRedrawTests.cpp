@@ -162,7 +162,7 @@ TEST_P(PartialRedrawTest, ReadingViewWithTableScrollers) {
         r.preview->display(MarkdownRenderer(Theme::standard(), std::nullopt)
                                .render(testsupport::readFixtureText(c.fixture)));
         r.content = std::dynamic_pointer_cast<PreviewTextView>(r.preview->textView());
-        r.content->layoutManager()->ensureLayout(r.content->textContainer());
+        r.content->layoutManager()->ensureLayout();
         r.window->layoutIfNeeded();
         // A table scrolled sideways, its scroller flashed; then the clock runs into the fade.
         if (!r.content->scrollers.empty()) {

@@ -10,28 +10,23 @@ using platform::Hasher;
 // The value depends only on the byte stream: how it was cut into items does not matter, while
 // the widths of the items do.
 TEST(Hasher, SameBytesSameValueWhateverTheCalls) {
-    Hasher bytes, mixed, combined;
+    Hasher bytes, combined;
     for (std::uint8_t b : {1, 0x34, 0x12, 1, 0x78, 0x56, 9, 0, 0, 0, 0, 0, 0, 0})
         bytes.combineByte(b);
-    mixed.combineByte(1);
-    mixed.combineUInt16(0x1234);
-    mixed.combineByte(1);
-    mixed.combineUInt16(0x5678);
-    mixed.combineWord(9);
     combined.combineByteAndUInt16(1, 0x1234);
     combined.combineByteAndUInt16(1, 0x5678);
     combined.combineWord(9);
-    EXPECT_EQ(bytes.finalize(), mixed.finalize());
     EXPECT_EQ(bytes.finalize(), combined.finalize());
 
     Hasher narrower;
     narrower.combineByte(1);
     narrower.combineByte(1);
+    narrower.combineByte(1);
     Hasher wider;
-    wider.combineUInt16(0x0101);
+    wider.combineByteAndUInt16(1, 0x0101);
     EXPECT_EQ(narrower.finalize(), wider.finalize());
     Hasher word;
-    word.combineWord(0x0101);
+    word.combineWord(0x010101);
     EXPECT_NE(wider.finalize(), word.finalize()); // trailing zero bytes count
 }
 

@@ -97,3 +97,25 @@ TEST(TextLines, EnumerateLinesStopsWhenAsked) {
     });
     EXPECT_EQ(calls, 1);
 }
+
+// The three sets of ending characters, each a superset of the one before: paragraph terminators,
+// line terminators (LINE SEPARATOR, NEL too), newline characters (VT and FF too).
+TEST(TextLines, TerminatorSets) {
+    struct Case {
+        char16_t unit;
+        bool paragraph, line, newline;
+    };
+    const Case cases[] = {
+        {u'\n', true, true, true},        {u'\r', true, true, true},
+        {u'\u2029', true, true, true},    {u'\u2028', false, true, true},
+        {u'\u0085', false, true, true},   {u'\v', false, false, true},
+        {u'\f', false, false, true},      {u'\t', false, false, false},
+        {u'\u001c', false, false, false}, {u' ', false, false, false},
+        {u'a', false, false, false},      {u'\u2027', false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::isParagraphTerminator(c.unit), c.paragraph) << int(c.unit);
+        EXPECT_EQ(platform::isLineTerminator(c.unit), c.line) << int(c.unit);
+        EXPECT_EQ(platform::isNewlineCharacter(c.unit), c.newline) << int(c.unit);
+    }
+}

@@ -131,8 +131,8 @@ TEST(LayoutManagerDrawing, ARectangleDrawsWhatDrawingEverythingDrawsThere) {
     addTable(t, 8, true, random);
     t.append(u"The end.");
     LayoutManager& lm = *t.layoutManager;
-    lm.ensureLayout(t.container.get());
-    const Rect used = lm.usedRect(t.container.get());
+    lm.ensureLayout();
+    const Rect used = lm.usedRect();
     const Size size{420, std::ceil(used.maxY()) + 20};
     ASSERT_GT(size.height, 600);
 
@@ -149,7 +149,7 @@ TEST(LayoutManagerDrawing, ARectangleDrawsWhatDrawingEverythingDrawsThere) {
         const double x = i % 3 == 0 ? double(xs(random)) : 0;
         const double width = i % 3 == 0 ? double(heights(random)) : size.width;
         const Rect rect(x, y, width, height);
-        const Range glyphs = lm.glyphRangeForDrawing(rect, t.container.get());
+        const Range glyphs = lm.glyphRangeForDrawing(rect);
         const CairoSurfacePtr part = drawn(lm, glyphs, rect, size);
         EXPECT_TRUE(samePixels(whole.get(), part.get(), rect))
             << "rectangle at (" << x << ", " << y << "), " << width << " x " << height
@@ -163,7 +163,7 @@ TEST(LayoutManagerDrawing, ShortParagraphsDrawTheirGlyphs) {
     TextSystem<> t(200);
     t.append(u"a\n\n\r\nb\r\nc");
     LayoutManager& lm = *t.layoutManager;
-    lm.ensureLayout(t.container.get());
+    lm.ensureLayout();
     const Size size{200, 200};
     const CairoSurfacePtr surface = drawn(lm, {0, t.storage->length()}, Rect(0, 0, 200, 200), size);
     const int stride = cairo_image_surface_get_stride(surface.get());

@@ -36,7 +36,7 @@ TEST(LayoutManagerEdges, ARangeStartingAtALineMeetsNoLineBeforeIt) {
         EXPECT_EQ(starts, c.lineStarts) << c.range.location << "+" << c.range.length;
         if (!c.lineStarts.empty()) {
             // The bounding rectangle of a range from a line's start lies on that line alone.
-            const Rect bounds = lm.boundingRect(c.range, t.container.get());
+            const Rect bounds = lm.boundingRect(c.range);
             EXPECT_EQ(bounds.minY(), lm.lineFragmentRect(c.lineStarts.front()).minY());
         }
     }

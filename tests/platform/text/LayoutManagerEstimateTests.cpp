@@ -114,8 +114,7 @@ TEST_P(LayoutAnywhere, EndsAsTheLayoutFromTheTop) {
         // A click inside the glyph finds it, as in the whole layout.
         const Point at = lm.location(index);
         const Point inside{laid.minX() + at.x + 1, laid.minY() + at.y - 3};
-        EXPECT_EQ(lm.glyphIndex(inside, t.container.get()),
-                  reference.glyphIndex(Point(inside.x, inside.y - offset), whole.container.get()))
+        EXPECT_EQ(lm.glyphIndex(inside), reference.glyphIndex(Point(inside.x, inside.y - offset)))
             << back;
     }
     if (GetParam().idle) {
@@ -124,7 +123,7 @@ TEST_P(LayoutAnywhere, EndsAsTheLayoutFromTheTop) {
     }
     EXPECT_EQ(lm.dump(), expected);
     EXPECT_EQ(lm.estimatedTextBottom(), -1);
-    EXPECT_EQ(lm.usedRect(t.container.get()), reference.usedRect(whole.container.get()));
+    EXPECT_EQ(lm.usedRect(), reference.usedRect());
 }
 
 const OrderCase orderCases[] = {
@@ -136,13 +135,13 @@ const OrderCase orderCases[] = {
      [](TextSystem<>& t) { t.layoutManager->extraLineFragmentRect(); }, true},
     {"farThenEnd",
      [](TextSystem<>& t) {
-         t.layoutManager->boundingRect({t.storage->length() * 17 / 20, 40}, t.container.get());
+         t.layoutManager->boundingRect({t.storage->length() * 17 / 20, 40});
          t.layoutManager->lineFragmentRect(t.storage->length() - 1);
      },
      false},
     {"farThenEndThenIdle",
      [](TextSystem<>& t) {
-         t.layoutManager->boundingRect({t.storage->length() * 17 / 20, 40}, t.container.get());
+         t.layoutManager->boundingRect({t.storage->length() * 17 / 20, 40});
          t.layoutManager->lineFragmentRect(t.storage->length() - 1);
      },
      true},
@@ -153,15 +152,13 @@ const OrderCase orderCases[] = {
          // Drawing rectangles inside the estimated part lay out what they show.
          const double bottom = lm.estimatedTextBottom();
          for (double y : {bottom * 0.3, bottom * 0.6, bottom * 0.31})
-             EXPECT_FALSE(lm.glyphRangeForDrawing(Rect(0, y, 300, 400), t.container.get()).empty());
+             EXPECT_FALSE(lm.glyphRangeForDrawing(Rect(0, y, 300, 400)).empty());
      },
      true},
     {"farDownByHeightThenIdle",
      [](TextSystem<>& t) {
          // A view scrolled far down whose layout was dropped draws what it shows.
-         EXPECT_FALSE(
-             t.layoutManager->glyphRangeForDrawing(Rect(0, 75000, 300, 400), t.container.get())
-                 .empty());
+         EXPECT_FALSE(t.layoutManager->glyphRangeForDrawing(Rect(0, 75000, 300, 400)).empty());
          t.layoutManager->lineFragmentRect(t.storage->length() - 1);
      },
      true},
@@ -207,8 +204,7 @@ TEST_P(EditsBesideEstimates, LeaveTheLayoutOfTheEditedText) {
     // Queries near the end again, then everything.
     lm.lineFragmentRect(t.storage->length() - 1);
     lm.glyphRangeForDrawing(
-        Rect(0, lm.lineFragmentRect(t.storage->length() - 1).minY() - 200, 300, 300),
-        t.container.get());
+        Rect(0, lm.lineFragmentRect(t.storage->length() - 1).minY() - 200, 300, 300));
     EXPECT_EQ(lm.dump(), freshDump(*t.storage, 300));
 }
 

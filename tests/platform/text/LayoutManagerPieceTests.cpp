@@ -124,7 +124,7 @@ const PieceCase pieceCases[] = {
 };
 
 // The pixels of a rectangle of the container, drawn as a view draws it.
-std::vector<unsigned char> pixels(LayoutManager& lm, TextContainer* container, Rect rect) {
+std::vector<unsigned char> pixels(LayoutManager& lm, Rect rect) {
     const int w = int(rect.width());
     const int h = int(rect.height());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -133,7 +133,7 @@ std::vector<unsigned char> pixels(LayoutManager& lm, TextContainer* container, R
     cairo_paint(cr);
     cairo_translate(cr, -rect.minX(), -rect.minY());
     lm.setDrawingTarget({cr, Appearance::light()});
-    const Range range = lm.glyphRangeForDrawing(rect, container);
+    const Range range = lm.glyphRangeForDrawing(rect);
     lm.drawBackground(range, {0, 0});
     lm.drawGlyphs(range, {0, 0});
     lm.setDrawingTarget({});
@@ -158,16 +158,15 @@ TEST_P(LongParagraphPieces, GiveTheLinesPixelsAndHitsOfTheWholeParagraph) {
         GetParam().build(pieces);
         pieces.layoutManager->setPieceLength(pieceLength);
         ASSERT_EQ(pieces.layoutManager->dump(), whole.layoutManager->dump());
-        const double height = pieces.layoutManager->usedRect(pieces.container.get()).height();
+        const double height = pieces.layoutManager->usedRect().height();
         for (double y : {0.0, height / 3, height - 120}) {
             const Rect rect(0, std::max(0.0, y), width, 120);
-            EXPECT_TRUE(pixels(*pieces.layoutManager, pieces.container.get(), rect) ==
-                        pixels(*whole.layoutManager, whole.container.get(), rect))
+            EXPECT_TRUE(pixels(*pieces.layoutManager, rect) == pixels(*whole.layoutManager, rect))
                 << "pixels at y " << rect.minY();
             for (double x : {3.0, width / 2, width - 5}) {
                 const Point point(x, rect.midY());
-                EXPECT_EQ(pieces.layoutManager->glyphIndex(point, pieces.container.get()),
-                          whole.layoutManager->glyphIndex(point, whole.container.get()))
+                EXPECT_EQ(pieces.layoutManager->glyphIndex(point),
+                          whole.layoutManager->glyphIndex(point))
                     << "point " << x << ", " << point.y;
             }
         }
@@ -188,7 +187,7 @@ std::string wholeDump(const TextStorage& storage) {
 TEST(LongParagraphPieces, TheStartOfALongParagraphIsLaidOutWithoutTheRest) {
     TextSystem<> t(width);
     t.append(repeated(u"ordinary words make a paragraph of plain text ", 400000) + u"\n");
-    t.layoutManager->ensureLayout(Rect(0, 0, width, 600), t.container.get());
+    t.layoutManager->ensureLayout(Rect(0, 0, width, 600));
     EXPECT_LT(t.layoutManager->firstUnlaidCharacterIndex(), 40000);
     EXPECT_LT(t.layoutManager->paragraphsTypeset(), 10u);
 }

@@ -36,16 +36,16 @@ TEST(LayoutManagerQueries, LineFragmentsLocationsAndHitTestingAgree) {
         Point at = lm.location(i);
         Point inside{fragment.minX() + at.x + 1, fragment.minY() + at.y - 3};
         double fraction = -1;
-        EXPECT_EQ(lm.glyphIndex(inside, t.container.get(), &fraction), i) << i;
+        EXPECT_EQ(lm.glyphIndex(inside, &fraction), i) << i;
         EXPECT_GE(fraction, 0);
         EXPECT_LT(fraction, 0.5);
     }
-    Rect word = lm.boundingRect({4, 5}, t.container.get()); // "quick"
+    Rect word = lm.boundingRect({4, 5}); // "quick"
     EXPECT_NEAR(word.minX(), lm.location(4).x, 0.01);
     EXPECT_NEAR(word.maxX(), lm.location(9).x, 0.01);
-    EXPECT_EQ(lm.glyphIndex({-20, -20}, t.container.get()), 0);
-    EXPECT_EQ(lm.glyphIndex({1000, 1e5}, t.container.get()), t.storage->length() - 1);
-    Rect used = lm.usedRect(t.container.get());
+    EXPECT_EQ(lm.glyphIndex({-20, -20}), 0);
+    EXPECT_EQ(lm.glyphIndex({1000, 1e5}), t.storage->length() - 1);
+    Rect used = lm.usedRect();
     EXPECT_EQ(used.minY(), 0);
     EXPECT_NEAR(used.maxY(), lm.lineFragmentRect(t.storage->length() - 1).maxY(), 0.01);
     EXPECT_EQ(lm.extraLineFragmentRect(), Rect::zero());
@@ -68,7 +68,7 @@ TEST(LayoutManagerQueries, LookupsThatJumpAroundAManyParagraphTextFindTheirParag
             EXPECT_NEAR(lm.lineFragmentRect(index).minY(), double(p) * lineHeight, 0.01)
                 << when << ", paragraph " << p;
             const Rect band(0, (double(p) + 0.25) * lineHeight, 400, lineHeight / 2);
-            EXPECT_EQ(lm.glyphRange(band, t.container.get()).location, p * paragraphLength)
+            EXPECT_EQ(lm.glyphRange(band).location, p * paragraphLength)
                 << when << ", paragraph " << p;
         }
     };
@@ -157,7 +157,7 @@ TEST(LayoutManagerQueries, LaysTheRestOutOnTheIdleLoopAndTellsTheDelegate) {
     auto delegate = std::make_shared<Delegate>();
     t.layoutManager->setDelegate(delegate);
     t.layoutManager->setBackgroundLayoutEnabled(true);
-    t.layoutManager->ensureLayout(Rect(0, 0, 300, 500), t.container.get());
+    t.layoutManager->ensureLayout(Rect(0, 0, 300, 500));
     std::int64_t unlaid = t.layoutManager->firstUnlaidCharacterIndex();
     EXPECT_GT(unlaid, 0);
     EXPECT_LT(unlaid, t.storage->length());
@@ -226,7 +226,7 @@ TEST(LayoutManagerQueries, AnIdleSliceThatThrowsStopsAndTheLayoutIsDoneAgainOnDe
         text += u"A paragraph of words that wraps once or twice at this width, more or less.\n";
     t.append(text);
     t.layoutManager->setBackgroundLayoutEnabled(true);
-    t.layoutManager->ensureLayout(Rect(0, 0, 300, 500), t.container.get());
+    t.layoutManager->ensureLayout(Rect(0, 0, 300, 500));
     const Rect expected = t.layoutManager->lineFragmentRect(5);
     ASSERT_LT(t.layoutManager->firstUnlaidCharacterIndex(), t.storage->length());
 
@@ -277,8 +277,8 @@ TEST_P(OddInput, LaysOutAndDraws) {
     lm.setDrawingTarget({cr, Appearance::dark()});
     lm.drawBackground({-5, 1000}, {0, 0});
     lm.drawGlyphs({-5, 1000}, {0, 0});
-    lm.glyphIndex({-1e9, 1e9}, t.container.get());
-    lm.boundingRect({3, 1000}, t.container.get());
+    lm.glyphIndex({-1e9, 1e9});
+    lm.boundingRect({3, 1000});
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     g_log_remove_handler("Pango", handler);
@@ -338,7 +338,7 @@ double layOutAndDrawLongParagraph(std::size_t bytes) {
     t.append(text);
     double begin = threadSeconds();
     Rect visible(0, 0, 600, 800);
-    Range range = t.layoutManager->glyphRange(visible, t.container.get());
+    Range range = t.layoutManager->glyphRange(visible);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 800);
     cairo_t* cr = cairo_create(surface);
     t.layoutManager->setDrawingTarget({cr, Appearance::light()});
@@ -376,8 +376,7 @@ TEST(LayoutManagerQueries, APointBetweenLinesFindsTheLinesAroundIt) {
     const Rect first = lm.lineFragmentRect(0);
     const Rect second = lm.lineFragmentRect(12);
     ASSERT_GT(second.minY() - first.maxY(), 20); // the padding lies between them
-    const std::int64_t found =
-        lm.glyphIndex(Point(40, (first.maxY() + second.minY()) / 2), t.container.get());
+    const std::int64_t found = lm.glyphIndex(Point(40, (first.maxY() + second.minY()) / 2));
     EXPECT_LT(found, 12 + 12); // in the first or the second paragraph
 }
 

@@ -172,7 +172,7 @@ TEST(LayoutManagerTables, AThinRectangleFindsEveryLineOfARow) {
                               });
     ASSERT_GT(lines.size(), 20u);
     for (const auto& [rect, glyphs] : lines) {
-        const Range found = lm.glyphRange(Rect(0, rect.midY() - 0.5, 400, 1), t.container.get());
+        const Range found = lm.glyphRange(Rect(0, rect.midY() - 0.5, 400, 1));
         EXPECT_TRUE(found.location <= glyphs.location && glyphs.max() <= found.max())
             << "line at " << glyphs.location << " y " << rect.midY() << " found " << found.location
             << "+" << found.length;

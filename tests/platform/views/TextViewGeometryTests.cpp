@@ -39,7 +39,7 @@ TEST_F(TextViewGeometryTest, HeightFollowsTheTextWithinMinAndMax) {
     for (int i = 0; i < 100; ++i)
         lines += u"line\n";
     view->setString(lines);
-    const double used = view->layoutManager()->usedRect(view->textContainer()).maxY();
+    const double used = view->layoutManager()->usedRect().maxY();
     const double extra = view->layoutManager()->extraLineFragmentRect().maxY();
     EXPECT_GE(extra, used); // the caret's line after the final line break ends the text
     EXPECT_EQ(view->frame().height(), std::ceil(extra) + 52);
@@ -126,7 +126,7 @@ TEST(TextViewStandalone, KeptStorageLivesAsLongAsTheView) {
     }
     ASSERT_NE(view->textStorage(), nullptr);
     EXPECT_EQ(utf8(view->string()), "printed text");
-    view->layoutManager()->ensureLayout(view->textContainer());
-    EXPECT_GT(view->layoutManager()->usedRect(view->textContainer()).height(), 0);
+    view->layoutManager()->ensureLayout();
+    EXPECT_GT(view->layoutManager()->usedRect().height(), 0);
     EXPECT_EQ(view->frame().height(), 10);
 }

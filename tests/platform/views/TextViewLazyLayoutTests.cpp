@@ -65,7 +65,7 @@ protected:
     // The exact height of the whole text in the view.
     double exactHeight(TextView& v) {
         LayoutManager* m = v.layoutManager();
-        m->ensureLayout(v.textContainer());
+        m->ensureLayout();
         const std::int64_t length = v.textLength();
         const double bottom =
             std::max(m->lineFragmentRect(length - 1).maxY(), m->extraLineFragmentRect().maxY());
@@ -116,7 +116,7 @@ TEST_F(TextViewLazyLayoutTest, ALongTextIsLaidOutAsFarAsItShowsAndItsHeightEstim
 
     // Layout reaching the end (the idle loop's work) gives the real height at the next layout
     // pass.
-    manager().ensureLayout(view->textContainer());
+    manager().ensureLayout();
     EXPECT_TRUE(view->needsLayout());
     window->layoutIfNeeded();
     EXPECT_FALSE(view->isHeightEstimated());

@@ -97,7 +97,7 @@ std::shared_ptr<TextView> makeView(const std::function<void(TextStorage&)>& fill
 std::vector<Rect> lineRects(TextView& view) {
     std::vector<Rect> rects;
     LayoutManager* manager = view.layoutManager();
-    manager->ensureLayout(view.textContainer());
+    manager->ensureLayout();
     const Point origin = view.textContainerOrigin();
     manager->enumerateLineFragments(Range(0, view.textStorage()->length()),
                                     [&](Rect, Rect used, TextContainer*, Range, bool&) {
