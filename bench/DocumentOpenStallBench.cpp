@@ -103,7 +103,7 @@ struct OpenedDocument {
                 [&read](std::optional<platform::FileError>) { read = true; });
         });
         while (!read)
-            readSeconds += log.timed("read", [&] { g_main_context_iteration(nullptr, TRUE); });
+            readSeconds += log.timed("read turn", [&] { g_main_context_iteration(nullptr, TRUE); });
         windowSeconds = log.timed("window", [&] {
             document->makeWindowControllers();
             controller = std::static_pointer_cast<DocumentWindowController>(
