@@ -30,12 +30,24 @@ bool MarkdownDocument::readFromData(std::string_view data, const std::string&) {
     return true;
 }
 
+platform::Document::Decoder MarkdownDocument::decoderForType(const std::string&) const {
+    return [](std::string bytes) { return DecodedData(TextFileCodec::decode(bytes)); };
+}
+
+bool MarkdownDocument::installDecodedData(DecodedData decoded, const std::string&) {
+    auto* text = std::any_cast<TextFileCodec::Decoded>(&decoded);
+    if (!text)
+        return false;
+    installText(std::move(text->text), std::move(text->format));
+    return true;
+}
+
 void MarkdownDocument::installText(std::u16string text, TextFileFormat format) {
     platform::requireMainThread();
     fileFormat_ = std::move(format);
     undoManager()->disableUndoRegistration();
     textStorage_->beginEditing();
-    textStorage_->replaceCharacters(platform::Range(0, textStorage_->length()), text);
+    textStorage_->setString(std::move(text));
     textStorage_->endEditing();
     undoManager()->enableUndoRegistration();
 }

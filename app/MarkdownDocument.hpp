@@ -18,8 +18,8 @@ namespace quillmere {
 // steps with the document's manager): the document never counts changes itself, and reading a
 // file turns undo registration off so that an opened or reverted document starts clean.
 //
-// Made with std::make_shared by the document controller. Main thread only, except that
-// readFromData decodes on the thread it is called on.
+// Made with std::make_shared by the document controller. Main thread only, except that the
+// decoder (decoderForType) runs on a worker when the file is read in the background.
 class MarkdownDocument : public platform::Document {
 public:
     // Body size of printed text, in points: smaller than on screen, as printed text usually is.
@@ -37,6 +37,9 @@ public:
     void makeWindowControllers() override;
     // Decodes the bytes (whatever the type name) and installs them; always succeeds.
     bool readFromData(std::string_view data, const std::string& typeName) override;
+    // The same in two halves: the codec's decoding, which any thread may run, then installing.
+    Decoder decoderForType(const std::string& typeName) const override;
+    bool installDecodedData(DecodedData decoded, const std::string& typeName) override;
     // The text in the stored format; a text the format cannot hold is written as UTF-8 without
     // a mark, which becomes the document's format from then on.
     std::string dataOfType(const std::string& typeName) override;

@@ -175,7 +175,7 @@ public:
                 item ? std::any_cast<std::string>(&item->representedObject()) : nullptr;
             auto controller = Application::shared()->documentController();
             if (path && controller)
-                controller->openDocument(*path);
+                controller->openDocument(*path, nullptr);
         });
     }
 

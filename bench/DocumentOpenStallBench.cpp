@@ -1,5 +1,6 @@
 // How long the main thread stalls while a document opens, on the road the program takes: a
-// Markdown document reads the file's bytes, makes its window (the editor on the document's
+// Markdown document reads its file in the background (the bytes read and decoded on a worker,
+// the text installed on the main thread), makes its window (the editor on the document's
 // storage, the word count, the outline) and the window is laid out and drawn; then the main loop
 // runs until everything the opening started is done (the editor's first styling, the word count,
 // the outline, the layout of the rest), a frame drawn after every turn. Then the window switches
@@ -13,7 +14,9 @@
 // beside the loop.
 //   openStall/<bytes>: in edit mode, the longest single stall from the bytes to idle
 //     ("longest_ms", target at most 50 at 10 MB, and which step it was), the steps of the opening
-//     ("read_ms" of which "decode_ms", "window_ms", "first_frame_ms"), the longest stall after the
+//     ("read_ms": the main thread's part of reading the file, its start and the install of the
+//     text, beside "decode_ms": the codec's decoding of the bytes timed on its own; "window_ms",
+//     "first_frame_ms"), the longest stall after the
 //     first frame ("idle_longest_ms", at "idle_longest_at_s" seconds of the clock after opening)
 //     and the main thread's time from the bytes to idle ("total_ms"); "total_ratio" is that time
 //     over the same of a 100 KB document opened side by side. The switch to the reading view and
@@ -26,8 +29,10 @@
 #include "core/editor/EditorTextView.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Task.hpp"
+#include "platform/foundation/URL.hpp"
 #include "platform/graphics/GraphicsHandles.hpp"
 #include "platform/views/Window.hpp"
+#include "support/BenchDirectory.hpp"
 #include "support/BenchSetup.hpp"
 #include "support/CorpusGenerator.hpp"
 #include "support/SideBySide.hpp"
@@ -40,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -86,9 +92,18 @@ struct OpenedDocument {
     double windowSeconds = 0;
     double firstFrameSeconds = 0;
 
-    OpenedDocument(const std::string& bytes, StallLog& log) {
-        readSeconds = log.timed(
-            "read", [&] { document->readFromData(bytes, "net.daringfireball.markdown"); });
+    OpenedDocument(const std::string& path, StallLog& log) {
+        // As the document controller opens a file: the worker reads and decodes, the main
+        // thread turns its loop meanwhile (blocking costs it nothing) and installs the text.
+        bool read = false;
+        platform::Task reading;
+        readSeconds = log.timed("read", [&] {
+            reading = document->readFromURLInBackground(
+                platform::URL::fileURL(path), "net.daringfireball.markdown",
+                [&read](std::optional<platform::FileError>) { read = true; });
+        });
+        while (!read)
+            readSeconds += log.timed("read turn", [&] { g_main_context_iteration(nullptr, TRUE); });
         windowSeconds = log.timed("window", [&] {
             document->makeWindowControllers();
             controller = std::static_pointer_cast<DocumentWindowController>(
@@ -142,15 +157,18 @@ void openStall(benchmark::State& state) {
     bench::useOwnSettings();
     const auto bytes = static_cast<std::size_t>(state.range(0));
     const std::string& large = bench::cachedMarkdownCorpus(bytes);
-    const std::string& small = bench::cachedMarkdownCorpus(corpus100KB);
+    bench::BenchDirectory directory("quillmere-stall-");
+    const std::string largePath = directory.write("large.md", large);
+    const std::string smallPath =
+        directory.write("small.md", bench::cachedMarkdownCorpus(corpus100KB));
     for (auto _ : state) {
         StallLog smallLog;
         {
-            OpenedDocument document(small, smallLog);
+            OpenedDocument document(smallPath, smallLog);
             document.runUntilIdle(smallLog);
         }
         StallLog log;
-        OpenedDocument document(large, log);
+        OpenedDocument document(largePath, log);
         const double firstFrameEnd = log.total;
         StallLog idle;
         document.runUntilIdle(idle);

@@ -41,6 +41,15 @@ Document::~Document() {
 
 bool Document::readFromData(std::string_view, const std::string&) { return false; }
 
+Document::Decoder Document::decoderForType(const std::string&) const {
+    return [](std::string bytes) { return DecodedData(std::move(bytes)); };
+}
+
+bool Document::installDecodedData(DecodedData decoded, const std::string& typeName) {
+    const auto* bytes = std::any_cast<std::string>(&decoded);
+    return bytes && readFromData(*bytes, typeName);
+}
+
 std::string Document::dataOfType(const std::string&) { return {}; }
 
 bool Document::prepareSavePanel(SavePanel&) { return true; }
@@ -82,21 +91,54 @@ std::string Document::windowTitle() const {
     return fileDeleted_ ? displayName() + " (deleted)" : displayName();
 }
 
+Document::FileRead Document::readAndDecode(const std::string& path, const Decoder& decoder) {
+    FileRead read;
+    read.stamp = FileStamp::of(path);
+    FileContents contents = readWholeFile(path);
+    if (contents.error)
+        read.error = std::move(contents.error);
+    else
+        read.decoded = decoder(std::move(contents.bytes));
+    return read;
+}
+
 std::optional<FileError> Document::readFromURL(const URL& url, const std::string& typeName) {
     requireMainThread();
     std::string path = url.filePath().value_or(url.string());
-    FileStamp stamp = FileStamp::of(path);
-    FileContents contents = readWholeFile(path);
-    if (contents.error)
-        return contents.error;
-    if (!readFromData(contents.bytes, typeName))
+    return installFileRead(url, typeName, readAndDecode(path, decoderForType(typeName)));
+}
+
+Task Document::readFromURLInBackground(const URL& url, const std::string& typeName,
+                                       std::function<void(std::optional<FileError>)> done) {
+    requireMainThread();
+    std::weak_ptr<Responder> weak = weak_from_this();
+    return Task::run([weak, url, typeName, done = std::move(done),
+                      decoder = decoderForType(typeName)]() -> Task {
+        std::string path = url.filePath().value_or(url.string());
+        auto work = [path, decoder] { return readAndDecode(path, decoder); };
+        FileRead read = co_await detached(TaskPriority::userInitiated, std::move(work));
+        auto self = std::static_pointer_cast<Document>(weak.lock());
+        if (isCancelled() || !self)
+            co_return;
+        std::optional<FileError> error = self->installFileRead(url, typeName, std::move(read));
+        if (done)
+            done(std::move(error));
+    });
+}
+
+std::optional<FileError> Document::installFileRead(const URL& url, const std::string& typeName,
+                                                   FileRead read) {
+    std::string path = url.filePath().value_or(url.string());
+    if (read.error)
+        return read.error;
+    if (!installDecodedData(std::move(read.decoded), typeName))
         return FileError{EILSEQ, path};
     // Saves of this file that were killed half way left their temporary files behind.
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     removeStaleSaveTemporaries(path, std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
     fileType_ = typeName;
-    diskStamp_ = stamp;
+    diskStamp_ = read.stamp;
     undoManager_->removeAllActions();
     markClean();
     setFileURL(url);

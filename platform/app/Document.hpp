@@ -3,10 +3,12 @@
 #include "platform/app/DocumentAlerts.hpp"
 #include "platform/app/PrintInfo.hpp"
 #include "platform/foundation/FileAccess.hpp"
+#include "platform/foundation/Task.hpp"
 #include "platform/foundation/URL.hpp"
 #include "platform/views/Responder.hpp"
 #include "platform/views/WindowController.hpp"
 
+#include <any>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -56,6 +58,16 @@ public:
     // --- What a subclass provides ---
     // Installs the contents of a file; false when the bytes are not a document of this kind.
     virtual bool readFromData(std::string_view data, const std::string& typeName);
+    // Reading in two halves, so that a file can be read and decoded off the main thread: a
+    // decoder turns the bytes into what installDecodedData then installs on the main thread.
+    // The decoder runs on a worker: it is given no document and must touch none. The default
+    // decoder keeps the bytes and the default install hands them to readFromData.
+    using DecodedData = std::any;
+    using Decoder = std::function<DecodedData(std::string bytes)>;
+    virtual Decoder decoderForType(const std::string& typeName) const;
+    // Installs what this document's decoder made; false when the bytes were not a document of
+    // this kind.
+    virtual bool installDecodedData(DecodedData decoded, const std::string& typeName);
     // The bytes to write for the current contents.
     virtual std::string dataOfType(const std::string& typeName);
     // What writing the current contents would change about the file's form; nothing when it
@@ -98,6 +110,12 @@ public:
     // Reads the file at url into the document; on failure the error says why and the document
     // is unchanged.
     std::optional<FileError> readFromURL(const URL& url, const std::string& typeName);
+    // The same without holding up the main thread: the file is checked, read and decoded on a
+    // worker, and installed on the main thread in a later turn of the run loop, where done
+    // hears nothing (read) or the error (the document unchanged). done is not called when the
+    // task was cancelled or the document went away first; the worker's result is then dropped.
+    Task readFromURLInBackground(const URL& url, const std::string& typeName,
+                                 std::function<void(std::optional<FileError>)> done);
 
     // --- Change state ---
     std::shared_ptr<UndoManager> undoManager() const override { return undoManager_; }
@@ -162,6 +180,15 @@ public:
     std::shared_ptr<Responder> nextResponder() const override;
 
 private:
+    // A file read and decoded (on any thread), to be installed on the main thread.
+    struct FileRead {
+        FileStamp stamp; // the file as it was before its bytes were read
+        DecodedData decoded;
+        std::optional<FileError> error;
+    };
+    static FileRead readAndDecode(const std::string& path, const Decoder& decoder);
+    std::optional<FileError> installFileRead(const URL& url, const std::string& typeName,
+                                             FileRead read);
     void undoManagerChanged(int change);
     void scheduleAutosave();
     enum class Report { always, once, never };

@@ -95,6 +95,12 @@ std::shared_ptr<Document> DocumentController::newDocument() {
     return document;
 }
 
+void DocumentController::showOpenError(const std::string& path, const FileError& error) {
+    if (alerts_)
+        alerts_->showError("The document “" + lastPathComponent(path) + "” could not be opened.",
+                           error.description());
+}
+
 std::shared_ptr<Document> DocumentController::openDocument(const std::string& path) {
     requireMainThread();
     if (auto open = documentForPath(path)) {
@@ -107,10 +113,7 @@ std::shared_ptr<Document> DocumentController::openDocument(const std::string& pa
     std::string absolute = canonicalPath(path);
     if (std::optional<FileError> error =
             document->readFromURL(URL::fileURL(absolute), defaultType_)) {
-        if (alerts_)
-            alerts_->showError("The document “" + lastPathComponent(path) +
-                                   "” could not be opened.",
-                               error->description());
+        showOpenError(path, *error);
         return nullptr;
     }
     addDocument(document);
@@ -119,9 +122,89 @@ std::shared_ptr<Document> DocumentController::openDocument(const std::string& pa
     return document;
 }
 
-void DocumentController::openFiles(const std::vector<std::string>& paths) {
+void DocumentController::openDocument(const std::string& path, OpenCompletion done) {
+    requireMainThread();
+    if (auto open = documentForPath(path)) {
+        open->showWindows();
+        if (done)
+            done(open);
+        return;
+    }
+    std::string absolute = canonicalPath(path);
+    for (Opening& opening : openings_)
+        if (opening.path == absolute) {
+            if (done)
+                opening.done.push_back(std::move(done));
+            return;
+        }
+    std::shared_ptr<Document> document = factory_();
+    if (!document) {
+        if (done)
+            done(nullptr);
+        return;
+    }
+    Opening opening{absolute, document, {}, {}};
+    if (done)
+        opening.done.push_back(std::move(done));
+    std::weak_ptr<DocumentController> weak = weak_from_this();
+    opening.reading = document->readFromURLInBackground(
+        URL::fileURL(absolute), defaultType_,
+        [weak, absolute, path](std::optional<FileError> error) {
+            if (auto self = weak.lock())
+                self->finishOpening(absolute, path, std::move(error));
+        });
+    openings_.push_back(std::move(opening));
+}
+
+void DocumentController::finishOpening(const std::string& path, const std::string& shownPath,
+                                       std::optional<FileError> error) {
+    auto found = std::find_if(openings_.begin(), openings_.end(),
+                              [&](const Opening& opening) { return opening.path == path; });
+    if (found == openings_.end())
+        return;
+    Opening opening = std::move(*found);
+    openings_.erase(found);
+    std::shared_ptr<Document> document;
+    if (error) {
+        showOpenError(shownPath, *error);
+    } else {
+        document = opening.document;
+        addDocument(document);
+        noteRecentDocument(path);
+        document->showWindows();
+    }
+    for (const OpenCompletion& done : opening.done)
+        done(document);
+}
+
+void DocumentController::cancelOpenings() {
+    // The documents go with their openings; their readings finish on the workers and find
+    // nobody to give the text to.
+    std::vector<Opening> cancelled = std::move(openings_);
+    openings_.clear();
+    for (Opening& opening : cancelled) {
+        opening.reading.cancel();
+        for (const OpenCompletion& done : opening.done)
+            done(nullptr);
+    }
+}
+
+void DocumentController::openFiles(const std::vector<std::string>& paths,
+                                   std::function<void(std::size_t)> done) {
+    struct Progress {
+        std::size_t waiting = 0;
+        std::size_t opened = 0;
+        std::function<void(std::size_t)> done;
+    };
+    auto progress = std::make_shared<Progress>(Progress{paths.size(), 0, std::move(done)});
+    if (paths.empty() && progress->done)
+        progress->done(0);
     for (const auto& path : paths)
-        openDocument(path);
+        openDocument(path, [progress](std::shared_ptr<Document> document) {
+            progress->opened += document ? 1 : 0;
+            if (--progress->waiting == 0 && progress->done)
+                progress->done(progress->opened);
+        });
 }
 
 void DocumentController::openDocumentWithPanel() {
@@ -144,6 +227,7 @@ void DocumentController::noteRecentDocument(const std::string& path) {
 }
 
 void DocumentController::closeAllDocuments(std::function<void(bool)> done) {
+    cancelOpenings();
     std::vector<std::weak_ptr<Document>> remaining(documents_.begin(), documents_.end());
     closeNext(std::move(remaining), std::move(done));
 }

@@ -337,9 +337,19 @@ struct Runner {
                 paths.push_back(path);
                 g_free(path);
             }
-        if (application->documentController())
-            application->documentController()->openFiles(paths);
-        openShowedNothing = host.windows().empty();
+        auto controller = application->documentController();
+        if (!controller) {
+            openShowedNothing = host.windows().empty();
+            return;
+        }
+        // The files are read off the main thread and their windows come later: the application
+        // is held until then, or it would end now for want of a window.
+        GApplication* gapp = G_APPLICATION(host.gtkApplication());
+        g_application_hold(gapp);
+        controller->openFiles(paths, [this, gapp](std::size_t) {
+            openShowedNothing = host.windows().empty();
+            g_application_release(gapp);
+        });
     }
 
     void finishLaunching() {

@@ -33,6 +33,8 @@ constexpr std::int64_t largeEditCharacters = 32768;
 // (a text that repeats itself can keep them apart to its end): past a few pieces, the rest of
 // the paragraph is left to be laid out again when it is shown, a few pieces at a time.
 constexpr std::size_t piecesBeforeDeferring = 3;
+// Characters laid out before their density of records predicts how many the whole text needs.
+constexpr std::int64_t minimumSampleForReserve = 16384;
 
 double now() { return double(g_get_monotonic_time()) / 1e6; }
 
@@ -213,6 +215,8 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
             block.boundsRect = block.boundsRect.offsetBy(0, -record.top);
         }
     std::ptrdiff_t growth = std::ptrdiff_t(fresh.size()) - std::ptrdiff_t(to - from);
+    if (growth > 0)
+        reserveRecords(records.size() + std::size_t(growth));
     if (to - from == fresh.size()) {
         std::move(fresh.begin(), fresh.end(), records.begin() + std::ptrdiff_t(from));
     } else {
@@ -226,6 +230,24 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
     // Dirty records before `from` (estimates above a part laid out) keep theirs.
     if (dirtyHint >= from)
         dirtyHint = from + fresh.size();
+}
+
+void LayoutManagerPrivate::reserveRecords(std::size_t needed) {
+    if (needed <= records.capacity())
+        return;
+    // Doubling would move every record again each time the table fills: in a text of a
+    // hundred thousand paragraphs that is a move of tens of megabytes in one idle slice. The
+    // table grows instead to what the whole text will need at the density of records laid out
+    // so far (and a margin), while it is still small and cheap to move; the memory is touched
+    // only as records fill it.
+    std::size_t wanted = std::max(needed, 2 * records.capacity());
+    const std::int64_t length = textLength();
+    if (laidEnd >= minimumSampleForReserve && laidEnd < length && !records.empty()) {
+        const double perCharacter = double(records.size()) / double(laidEnd);
+        const double expected = double(records.size()) + perCharacter * double(length - laidEnd);
+        wanted = std::max(wanted, std::size_t(expected * 1.25));
+    }
+    records.reserve(wanted);
 }
 
 // ---- Driving layout --------------------------------------------------------------------------

@@ -121,6 +121,9 @@ struct LayoutManagerPrivate : ParagraphRecords {
     void run(std::size_t from, std::int64_t limitCharacter, double limitY, double deadline,
              std::size_t mustPass);
     void splice(std::size_t from, std::size_t to, std::vector<ParagraphRecord>& fresh);
+    // Makes room for `needed` records, growing the table at once to what the rest of the text
+    // is likely to need.
+    void reserveRecords(std::size_t needed);
     // Ends a re-layout that has not met the old lines again in a long paragraph: the fresh
     // records take the place of the old ones before `c`, and the rest of the paragraph from
     // `c` (at flow y) becomes one dirty record.

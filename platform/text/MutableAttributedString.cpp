@@ -59,6 +59,15 @@ void MutableAttributedString::setAttributedString(const AttributedString& string
     replaceCharacters(Range(0, length()), string);
 }
 
+void MutableAttributedString::setString(std::u16string string) {
+    const Range range(0, length());
+    const auto newLength = static_cast<std::int64_t>(string.size());
+    const AttributeDictionary attributes = runs_.attributesForReplacing(range);
+    text_ = TextBuffer(std::move(string));
+    runs_.replace(range, newLength, attributes);
+    edited(TextStorageEditActions::editedCharacters, range, newLength - range.length);
+}
+
 void MutableAttributedString::setAttributes(const AttributeDictionary& attributes, Range range) {
     range = clamped(range);
     runs_.modify(range, [&](const AttributeDictionary&) { return attributes; });

@@ -52,6 +52,10 @@ public:
     void deleteCharacters(Range range);
     // Replaces the whole contents (one replacement of everything).
     void setAttributedString(const AttributedString& string);
+    // Replaces the whole text by string, as replaceCharacters over everything does, taking the
+    // string's own storage instead of copying it: a text decoded elsewhere (a file read on a
+    // worker) is installed without touching its units again.
+    void setString(std::u16string string);
 
     // Replaces all attributes over range.
     void setAttributes(const AttributeDictionary& attributes, Range range);

@@ -70,6 +70,27 @@ TEST_F(DocumentWindowControllerTest, SubtitlesCountWordsInTheLocalesOwnFormat) {
             << c.words << " " << c.locale;
 }
 
+TEST_F(DocumentWindowControllerTest, AFileReadInTheBackgroundShowsItsTextOnceItIsIn) {
+    const std::filesystem::path path = world.folder.file("notes.md");
+    // Latin-1, so that the decoding on the worker has something to get right.
+    writeFile(path, "# Caf\xE9\n\nOne two.\n");
+    std::shared_ptr<Document> opened;
+    world.controller->openDocument(path.string(),
+                                   [&](std::shared_ptr<Document> d) { opened = std::move(d); });
+    EXPECT_TRUE(world.controller->documents().empty());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return opened != nullptr; }));
+    auto document = std::static_pointer_cast<MarkdownDocument>(opened);
+    auto controller = windowController(document);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(controller->window()->title(), "notes.md");
+    EXPECT_EQ(controller->content()->editor()->string(), u"# Caf\u00E9\n\nOne two.\n");
+    EXPECT_EQ(document->fileFormat().encoding, StringEncoding::isoLatin1());
+    EXPECT_FALSE(document->isDocumentEdited());
+    world.clock->advance(0);
+    RunLoop::main().runUntil([&] { return !controller->window()->subtitle().empty(); }, 10);
+    EXPECT_EQ(controller->window()->subtitle(), "3 words");
+}
+
 TEST_F(DocumentWindowControllerTest, TheFirstCountArrivesWithoutAnEditAndFollowsEdits) {
     auto document = open("one two three");
     auto window = windowController(document)->window();

@@ -197,6 +197,9 @@ TEST_F(MainMenuShortcutTest, ProgramShortcutsMakeOpenAndQuit) {
     writeFile(other, "Other.\n");
     alerts->toOpen = {other.string()};
     ASSERT_TRUE(press("o", ctrl));
+    // The chosen file is read on a worker; its document comes once it is in.
+    ASSERT_TRUE(
+        RunLoop::main().runUntil([&] { return world.controller->openingsInProgress() == 0; }));
     ASSERT_EQ(world.controller->documents().size(), before + 2);
     EXPECT_EQ(world.controller->documents().back()->displayName(), "other.md");
 

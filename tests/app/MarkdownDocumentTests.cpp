@@ -4,6 +4,8 @@
 #include "platform/app/PrintOperation.hpp"
 #include "platform/app/SavePanel.hpp"
 #include "platform/foundation/NotificationCenter.hpp"
+#include "platform/foundation/RunLoop.hpp"
+#include "platform/foundation/Task.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/graphics/Font.hpp"
 #include "platform/views/TextView.hpp"
@@ -21,14 +23,27 @@ namespace {
 
 class MarkdownDocumentTest : public testing::Test {
 protected:
+    // Where a file is read: here, or (as the program opens one) on a worker.
+    enum class Reading { here, inBackground };
     // A document read from a file holding bytes, as the document controller reads
     // one.
-    std::shared_ptr<MarkdownDocument> open(std::string_view bytes, std::string name = "in.md") {
+    std::shared_ptr<MarkdownDocument> open(std::string_view bytes, std::string name = "in.md",
+                                           Reading reading = Reading::here) {
         std::filesystem::path path = world.folder.file(name);
         writeFile(path, bytes);
         auto document = std::make_shared<MarkdownDocument>();
-        EXPECT_FALSE(
-            document->readFromURL(URL::fileURL(path.string()), "net.daringfireball.markdown"));
+        const URL url = URL::fileURL(path.string());
+        if (reading == Reading::here) {
+            EXPECT_FALSE(document->readFromURL(url, "net.daringfireball.markdown"));
+            return document;
+        }
+        std::optional<std::optional<FileError>> answer;
+        Task task = document->readFromURLInBackground(
+            url, "net.daringfireball.markdown",
+            [&answer](std::optional<FileError> error) { answer = std::move(error); });
+        EXPECT_EQ(document->textStorage()->length(), 0) << "not installed before the loop turns";
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return answer.has_value(); }));
+        EXPECT_FALSE(answer && *answer);
         return document;
     }
     std::string save(MarkdownDocument& document, const std::string& name = "out.md") {
@@ -77,18 +92,25 @@ TEST_F(MarkdownDocumentTest, FilesAreWrittenBackByteForByteInTheFormTheyCameIn) 
         {"UTF-8 without a mark", "plain *text*\n"s, u"plain *text*\n"},
         {"Latin-1", "caf\xE9 cr\xE8me\n"s, u"caf\u00E9 cr\u00E8me\n"},
     };
-    for (const Case& c : cases) {
-        auto document = open(c.bytes);
-        EXPECT_EQ(document->textStorage()->string(), c.text) << c.name;
-        EXPECT_EQ(save(*document), c.bytes) << c.name;
-        // And again after an edit that the encoding can hold, undone.
-        type(*document, u"e");
-        document->textStorage()->replaceCharacters(Range(document->textStorage()->length() - 1, 1),
-                                                   u"");
-        EXPECT_EQ(save(*document), c.bytes) << c.name;
+    for (Reading reading : {Reading::here, Reading::inBackground})
+        for (const Case& c : cases) {
+            auto document = open(c.bytes, "in.md", reading);
+            EXPECT_EQ(document->textStorage()->string(), c.text) << c.name;
+            EXPECT_FALSE(document->isDocumentEdited()) << c.name;
+            EXPECT_FALSE(document->undoManager()->canUndo()) << c.name;
+            EXPECT_EQ(save(*document), c.bytes) << c.name;
+            // And again after an edit that the encoding can hold, undone.
+            type(*document, u"e");
+            document->textStorage()->replaceCharacters(
+                Range(document->textStorage()->length() - 1, 1), u"");
+            EXPECT_EQ(save(*document), c.bytes) << c.name;
+        }
+    for (Reading reading : {Reading::here, Reading::inBackground}) {
+        auto marked = open(cases[0].bytes, "in.md", reading);
+        EXPECT_EQ(marked->fileFormat(), TextFileFormat(StringEncoding::utf16LittleEndian(), true));
+        auto latin1 = open(cases[4].bytes, "in.md", reading);
+        EXPECT_EQ(latin1->fileFormat().encoding, StringEncoding::isoLatin1());
     }
-    auto marked = open(cases[0].bytes);
-    EXPECT_EQ(marked->fileFormat(), TextFileFormat(StringEncoding::utf16LittleEndian(), true));
 }
 
 TEST_F(MarkdownDocumentTest, ACharacterOutsideLatin1TurnsTheDocumentIntoUtf8ForGood) {

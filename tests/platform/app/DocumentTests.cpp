@@ -27,6 +27,12 @@ public:
     }
 };
 
+// A document that takes no file for one of its kind: every read is refused after the bytes.
+class RefusingDocument : public WindowedDocument {
+public:
+    bool readFromData(std::string_view, const std::string&) override { return false; }
+};
+
 // File calls whose every write fails, as on a full disk.
 struct FullDisk : FileSystemCalls {
     ssize_t write(int, const char*, std::size_t) override {
@@ -57,6 +63,24 @@ protected:
         auto document = controller->openDocument(path);
         document->setFileSystemCalls(&fullDisk);
         return document;
+    }
+
+    // Opens path as the program does, the file read on a worker, and waits for the answer.
+    std::shared_ptr<Document> openInBackground(DocumentController& opener,
+                                               const std::string& path) {
+        bool answered = false;
+        std::shared_ptr<Document> opened;
+        opener.openDocument(path, [&](std::shared_ptr<Document> document) {
+            answered = true;
+            opened = std::move(document);
+        });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return answered; }));
+        return opened;
+    }
+    // Lets the readings still on the workers end and their tasks finish.
+    static void finishReadings() {
+        RunLoop::main().runUntil([] { return detachedWorkInProgress() == 0; });
+        RunLoop::main().runPending();
     }
 
     ManualClockScope clockScope;
@@ -208,20 +232,99 @@ TEST_F(DocumentLifeCycle, ReadErrorsAreShownAndOpenNothing) {
     symlink("/dev/zero", folder.file("zero.md").c_str());
     writeFile(folder.file("huge.md"), "");
     ASSERT_EQ(truncate(folder.file("huge.md").c_str(), maxReadableFileSize + 1), 0);
-    const std::pair<std::string, const char*> cases[] = {{"missing.md", "doesn't exist"},
-                                                         {"folder.md", "is a folder"},
-                                                         {"pipe.md", "not a regular file"},
-                                                         {"zero.md", "not a regular file"},
-                                                         {"huge.md", "too large to open"}};
-    for (const auto& [name, reason] : cases) {
-        const std::string path = folder.file(name);
-        alerts->errors.clear();
-        EXPECT_FALSE(controller->openDocument(path));
-        ASSERT_EQ(alerts->errors.size(), 1u) << path;
-        EXPECT_NE(alerts->errors[0].find("could not be opened"), std::string::npos);
-        EXPECT_NE(alerts->errors[0].find(reason), std::string::npos) << alerts->errors[0];
-    }
+    writeFile(folder.file("refused.md"), "not for this kind");
+    auto refusing = std::make_shared<DocumentController>(
+        [] { return std::make_shared<RefusingDocument>(); }, alerts);
+    struct Case {
+        const char* name;
+        const char* reason;
+        DocumentController* opener;
+    };
+    const Case cases[] = {{"missing.md", "doesn't exist", controller.get()},
+                          {"folder.md", "is a folder", controller.get()},
+                          {"pipe.md", "not a regular file", controller.get()},
+                          {"zero.md", "not a regular file", controller.get()},
+                          {"huge.md", "too large to open", controller.get()},
+                          {"refused.md", "multibyte", refusing.get()}};
+    // The same message whether the file is read here or on a worker.
+    for (bool inBackground : {false, true})
+        for (const Case& c : cases) {
+            const std::string path = folder.file(c.name);
+            alerts->errors.clear();
+            EXPECT_FALSE(inBackground ? openInBackground(*c.opener, path)
+                                      : c.opener->openDocument(path));
+            ASSERT_EQ(alerts->errors.size(), 1u) << path;
+            EXPECT_NE(alerts->errors[0].find("“" + std::string(c.name) + "” could not be opened"),
+                      std::string::npos)
+                << alerts->errors[0];
+            EXPECT_NE(alerts->errors[0].find(c.reason), std::string::npos) << alerts->errors[0];
+            EXPECT_EQ(c.opener->openingsInProgress(), 0u);
+        }
     EXPECT_TRUE(controller->documents().empty());
+    EXPECT_TRUE(refusing->documents().empty());
+}
+
+TEST_F(DocumentLifeCycle, AFileReadInTheBackgroundOpensAsOneReadHere) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "# Notes\n");
+    bool answered = false;
+    std::shared_ptr<Document> first;
+    controller->openDocument(path, [&](std::shared_ptr<Document> document) {
+        answered = true;
+        first = std::move(document);
+    });
+    // Nothing shows before the text is in: no document, no window, no recent file.
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(controller->documents().empty());
+    EXPECT_EQ(controller->openingsInProgress(), 1u);
+    // The same file asked for again (under another spelling) while it is read: one reading.
+    auto second = openInBackground(*controller, folder.path() + "/./notes.md");
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(controller->documents().size(), 1u);
+    EXPECT_EQ(text(first).reads, 1);
+    EXPECT_EQ(text(first).text, "# Notes\n");
+    EXPECT_EQ(first->displayName(), "notes.md");
+    EXPECT_FALSE(first->isDocumentEdited());
+    EXPECT_FALSE(first->undoManager()->canUndo());
+    EXPECT_EQ(recents->paths.size(), 1u);
+    ASSERT_EQ(first->windowControllers().size(), 1u);
+    EXPECT_TRUE(first->windowControllers()[0]->window()->isVisible());
+    // Open already: shown at once, not read again.
+    EXPECT_EQ(openInBackground(*controller, path), first);
+    EXPECT_EQ(text(first).reads, 1);
+    // It is watched and saved like a file read here.
+    text(first).edit("# Notes\nmore\n");
+    clockScope.clock->advance(Document::autosaveDelay);
+    EXPECT_EQ(contentsOf(path), "# Notes\nmore\n");
+}
+
+TEST_F(DocumentLifeCycle, QuittingOrGoingAwayWhileFilesAreReadOpensNothing) {
+    std::string path = folder.file("notes.md");
+    writeFile(path, "# Notes\n");
+    std::vector<std::shared_ptr<Document>> answers;
+    controller->openDocument(path, [&](std::shared_ptr<Document> d) { answers.push_back(d); });
+    bool closed = false;
+    controller->closeAllDocuments([&](bool done) { closed = done; });
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]) << "called off";
+    finishReadings();
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(controller->documents().empty());
+    EXPECT_TRUE(alerts->errors.empty());
+
+    // A controller that goes while its file is read leaves nothing behind (the sanitizer
+    // build checks for leaks) and hears nothing.
+    auto brief = std::make_shared<DocumentController>(
+        [] { return std::make_shared<WindowedDocument>(); }, alerts);
+    bool answered = false;
+    brief->openDocument(path, [&](std::shared_ptr<Document>) { answered = true; });
+    brief.reset();
+    finishReadings();
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(alerts->errors.empty());
 }
 
 TEST_F(DocumentLifeCycle, AFileChangedOnDiskReloadsOrAsks) {

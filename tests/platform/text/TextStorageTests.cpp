@@ -218,6 +218,26 @@ TEST_F(TextStorageTest, ReplacingEverythingIsOneCharacterEdit) {
     EXPECT_EQ(log.back(), (Processed{"manager", chars, {0, 3}, -21}));
 }
 
+TEST_F(TextStorageTest, SettingTheStringIsTheSameEditAsReplacingEverything) {
+    // An edit in the middle first, so that the buffer has a gap that the new text replaces.
+    storage->replaceCharacters({5, 0}, u",");
+    storage->addAttribute("k", AttributeValue(1), {0, storage->length()});
+    auto replaced = std::make_shared<TextStorage>();
+    replaced->setAttributedString(*storage);
+    log.clear();
+    storage->beginEditing();
+    storage->setString(u"taken whole\n");
+    storage->endEditing();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.back(), (Processed{"manager", chars, {0, 12}, -13}));
+    replaced->replaceCharacters({0, replaced->length()}, u"taken whole\n");
+    EXPECT_EQ(storage->string(), replaced->string());
+    EXPECT_EQ(storage->length(), 12);
+    EXPECT_EQ(storage->attributes(11), replaced->attributes(11)) << "the first character's";
+    storage->replaceCharacters({5, 1}, u"-");
+    EXPECT_EQ(storage->string(), u"taken-whole\n") << "an edit after it";
+}
+
 // After any group of character edits, the text outside the reported range is the old text:
 // the same prefix before it and the same suffix after it, and the lengths differ by the change.
 TEST_F(TextStorageTest, EditedRangeCoversEveryChangeOfARandomGroup) {
