@@ -427,13 +427,28 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
     fragment = Rect(fragment.minX(), 0, std::max(0.0, fragment.width()), 0);
     LineSettings settings = lineSettings(style, fragment, input.continuation);
 
-    if (reuse && reuse->fragment == fragment && reuse->layoutWidth == settings.width &&
-        reuse->layoutIndent == settings.indent) {
+    const bool reused = reuse && reuse->fragment == fragment &&
+                        reuse->layoutWidth == settings.width &&
+                        reuse->layoutIndent == settings.indent;
+    std::optional<KnownLinesKey> key;
+    if (!reused)
+        key = knownLinesKey(input, settings);
+    if (reused) {
         record.lines = std::move(reuse->lines);
         record.advance = reuse->advance;
         record.layoutId = reuse->layoutId;
         record.continuation = input.continuation;
         reuse->layoutId = 0;
+    } else if (auto known = key ? knownLines.find(*key) : knownLines.end();
+               known != knownLines.end()) {
+        // Its Pango layout is made only when something asks for it.
+        record.length = input.range.length;
+        record.continuation = false;
+        record.more = false;
+        record.typesetLength = 0;
+        record.layoutId = 0;
+        ++typesetCount;
+        placeLines(record, known->second, style, fragment, settings, known->second.size());
     } else {
         ParagraphInput current = input;
         auto layout = buildLayout(current, fragment, settings);
@@ -461,7 +476,14 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
         record.typesetLength = current.piece ? current.textLength : 0;
         record.layoutId = nextLayoutId++;
         ++typesetCount;
-        placeLines(record, *layout, style, fragment, settings, lines);
+        placeLines(record, layout->lines(), style, fragment, settings, lines);
+        if (key && !current.piece) {
+            // Bounded: a text of unique short paragraphs starts the list again now and then.
+            constexpr std::size_t keptLines = 4096;
+            if (knownLines.size() >= keptLines)
+                knownLines.clear();
+            knownLines.emplace(std::move(*key), layout->lines());
+        }
         cache.insert(record.layoutId, std::move(layout));
         if (input.piece) {
             // The blocks around the piece (or the paragraph it became) end where it ends.
@@ -524,11 +546,11 @@ LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style, con
     return settings;
 }
 
-void LayoutManagerPrivate::placeLines(ParagraphRecord& record, const ParagraphLayout& layout,
+void LayoutManagerPrivate::placeLines(ParagraphRecord& record,
+                                      const std::vector<ParagraphLine>& lines,
                                       const ParagraphStyle& style, const Rect& fragment,
                                       const LineSettings& settings, std::size_t keep) {
     double padding = settings.padding;
-    const auto& lines = layout.lines();
     record.lines.clear();
     record.lines.reserve(keep);
     double y = 0;
