@@ -208,12 +208,16 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
     // Block rectangles were kept in container coordinates while their instances were open.
     for (ParagraphRecord& record : fresh)
         for (BlockRecord& block : record.blocks) {
-            block.inRect = block.inRect.offsetBy(0, -record.top);
             block.layoutRect = block.layoutRect.offsetBy(0, -record.top);
             block.boundsRect = block.boundsRect.offsetBy(0, -record.top);
         }
-    std::ptrdiff_t growth = std::ptrdiff_t(fresh.size()) - std::ptrdiff_t(to - from);
-    if (to - from == fresh.size()) {
+    const std::size_t count = fresh.size();
+    std::ptrdiff_t growth = std::ptrdiff_t(count) - std::ptrdiff_t(to - from);
+    if (records.empty()) {
+        // The first layout of a text (a large table: hundreds of thousands of records) takes
+        // the records without moving each.
+        records = std::move(fresh);
+    } else if (to - from == count) {
         std::move(fresh.begin(), fresh.end(), records.begin() + std::ptrdiff_t(from));
     } else {
         records.erase(records.begin() + std::ptrdiff_t(from), records.begin() + std::ptrdiff_t(to));
@@ -225,7 +229,7 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
         shift.from = std::size_t(std::ptrdiff_t(shift.from) + growth);
     // Dirty records before `from` (estimates above a part laid out) keep theirs.
     if (dirtyHint >= from)
-        dirtyHint = from + fresh.size();
+        dirtyHint = from + count;
 }
 
 // ---- Driving layout --------------------------------------------------------------------------
@@ -612,7 +616,6 @@ void LayoutManagerPrivate::openBlocks(const ParagraphInput& input, FlowState& fl
         BlockRecord instance;
         instance.block = block;
         instance.length = input.range.length;
-        instance.inRect = inRect;
         instance.layoutRect = layoutRect;
         std::size_t slot = record.blocks.size();
         record.blocks.push_back(std::move(instance));
