@@ -111,6 +111,7 @@ std::size_t LayoutManagerPrivate::firstDirty() const {
 
 void LayoutManagerPrivate::invalidateAll() {
     cache.clear();
+    knownLines.clear();
     records.clear();
     shift = PendingShift();
     laidEnd = 0;
