@@ -212,13 +212,8 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
             block.layoutRect = block.layoutRect.offsetBy(0, -record.top);
             block.boundsRect = block.boundsRect.offsetBy(0, -record.top);
         }
-    const std::size_t count = fresh.size();
-    std::ptrdiff_t growth = std::ptrdiff_t(count) - std::ptrdiff_t(to - from);
-    if (records.empty()) {
-        // The first layout of a text (a large table: hundreds of thousands of records) takes
-        // the records without moving each.
-        records = std::move(fresh);
-    } else if (to - from == count) {
+    std::ptrdiff_t growth = std::ptrdiff_t(fresh.size()) - std::ptrdiff_t(to - from);
+    if (to - from == fresh.size()) {
         std::move(fresh.begin(), fresh.end(), records.begin() + std::ptrdiff_t(from));
     } else {
         records.erase(records.begin() + std::ptrdiff_t(from), records.begin() + std::ptrdiff_t(to));
@@ -230,7 +225,7 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
         shift.from = std::size_t(std::ptrdiff_t(shift.from) + growth);
     // Dirty records before `from` (estimates above a part laid out) keep theirs.
     if (dirtyHint >= from)
-        dirtyHint = from + count;
+        dirtyHint = from + fresh.size();
 }
 
 // ---- Driving layout --------------------------------------------------------------------------
@@ -408,6 +403,8 @@ void LayoutManagerPrivate::deferRestOfParagraph(std::size_t from, std::size_t ol
 
 // ---- One paragraph ---------------------------------------------------------------------------
 
+static bool isInTableCell(const ParagraphStyle& style);
+
 void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
                                             const ParagraphInput& input, FlowState& flow,
                                             ParagraphRecord* reuse, std::int64_t cut) {
@@ -435,8 +432,9 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
     const bool reused = reuse && reuse->fragment == fragment &&
                         reuse->layoutWidth == settings.width &&
                         reuse->layoutIndent == settings.indent;
+    // Only a table's cells: other text repeats too seldom to repay the keys and their memory.
     std::optional<KnownLinesKey> key;
-    if (!reused)
+    if (!reused && isInTableCell(style))
         key = knownLinesKey(input, settings);
     if (reused) {
         record.lines = std::move(reuse->lines);
@@ -484,7 +482,7 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
         placeLines(record, layout->lines(), style, fragment, settings, lines);
         if (key && !current.piece) {
             // Bounded: a text of unique short paragraphs starts the list again now and then.
-            constexpr std::size_t keptLines = 4096;
+            constexpr std::size_t keptLines = 1024;
             if (knownLines.size() >= keptLines)
                 knownLines.clear();
             knownLines.emplace(std::move(*key), layout->lines());

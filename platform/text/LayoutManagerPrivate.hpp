@@ -210,9 +210,9 @@ struct LayoutManagerPrivate : ParagraphRecords {
                                                  const LineSettings& settings);
     // The paragraph's Pango layout, from the cache or built again.
     ParagraphLayout* layoutFor(std::size_t index);
-    // Lines of short paragraphs set before, by what decides them: the text, its one font and
-    // the settings. A table's cells repeat ("h", "yes", a number, an empty cell), and each
-    // made a Pango layout only to learn where its one line lies: that took most of a wide
+    // Lines of short paragraphs in table cells set before, by what decides them: the text,
+    // its one font and the settings. A table's cells repeat ("h", "yes", a number, an empty cell),
+    // and each made a Pango layout only to learn where its one line lies: that took most of a wide
     // table's layout. A paragraph whose lines are known is laid out from them; its Pango layout
     // is made only when something asks for it (drawing skips empty paragraphs and lines
     // outside the clip).

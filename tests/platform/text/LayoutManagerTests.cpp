@@ -179,10 +179,10 @@ TEST(LayoutManagerTables, AThinRectangleFindsEveryLineOfARow) {
     }
 }
 
-// Short paragraphs alike in text, font and settings are laid out once and their lines reused:
-// each paragraph below lies as it does laid out alone, also after others that differ from it
-// in one thing only (font, alignment, width, indent, emptiness, the run it is in).
-TEST(LayoutManagerKnownLines, ShortParagraphsLieAsWhenLaidOutAlone) {
+// Short paragraphs of table cells alike in text, font and settings are laid out once and their
+// lines reused: each cell below lies as it does laid out alone, also after others that differ
+// from it in one thing only (font, alignment, width, indent, emptiness, the run it is in).
+TEST(LayoutManagerKnownLines, ShortCellParagraphsLieAsWhenLaidOutAlone) {
     struct Paragraph {
         const char* name;
         std::u16string text;
@@ -208,8 +208,15 @@ TEST(LayoutManagerKnownLines, ShortParagraphsLieAsWhenLaidOutAlone) {
         {"plain again", u"word word"},
         {"other text", u"word Word"},
     };
+    // Each paragraph the one cell of a table of its own.
     auto append = [](TextSystem<>& t, const Paragraph& p) {
+        auto table = std::make_shared<TextTable>();
+        table->setNumberOfColumns(1);
+        auto cell = std::make_shared<TextTableBlock>(table, 0, 1, 0, 1);
+        cell->setContentWidth(160, TextBlockValueType::absolute);
+        cell->setWidth(5, TextBlockValueType::absolute, TextBlockLayer::padding);
         auto style = newStyle();
+        style->setTextBlocks({cell});
         style->setAlignment(p.alignment);
         style->setFirstLineHeadIndent(p.firstIndent);
         style->setHeadIndent(p.headIndent);
