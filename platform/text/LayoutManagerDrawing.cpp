@@ -176,15 +176,25 @@ void LayoutManagerPrivate::drawText(Range range, Point origin) {
     CairoState state(target.cairo);
     // Text without a colour of its own is black, as in every text view of the platform.
     cairo_set_source_rgb(target.cairo, 0, 0, 0);
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(target.cairo, &clipLeft, &clipTop, &clipRight, &clipBottom);
     forEachLine(*this, range, [&](std::size_t r, std::size_t l, double top) {
         // An empty paragraph's layout is not built only to draw nothing: the rows of a table
         // padded to a wide header hold thousands of empty cells each.
         if (isEmptyParagraph(*this, r))
             return;
+        // Nor is that of a line beside the clip (the cells of a table wider than the view): a
+        // line's glyphs stay within its fragment but for overhangs, which a margin of the
+        // line's height covers.
+        const LineRecord& line = records[r].lines[l];
+        const Rect reach = line.rect.unionWith(line.used).offsetBy(origin.x, origin.y + top);
+        const double margin = line.rect.height();
+        if (reach.maxX() + margin <= clipLeft || reach.minX() - margin >= clipRight ||
+            reach.maxY() + margin <= clipTop || reach.minY() - margin >= clipBottom)
+            return;
         ParagraphLayout* layout = layoutFor(r);
         if (!layout || l >= layout->lines().size())
             return;
-        const LineRecord& line = records[r].lines[l];
         double left = origin.x + line.rect.minX() + line.textLeft;
         double baseline = origin.y + top + line.rect.minY() + line.baseline;
         layout->drawLine(target.cairo, l, left, baseline);

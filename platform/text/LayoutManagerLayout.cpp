@@ -113,6 +113,7 @@ std::size_t LayoutManagerPrivate::firstDirty() const {
 
 void LayoutManagerPrivate::invalidateAll() {
     cache.clear();
+    knownLines.clear();
     records.clear();
     shift = PendingShift();
     laidEnd = 0;
@@ -210,7 +211,6 @@ void LayoutManagerPrivate::splice(std::size_t from, std::size_t to,
     // Block rectangles were kept in container coordinates while their instances were open.
     for (ParagraphRecord& record : fresh)
         for (BlockRecord& block : record.blocks) {
-            block.inRect = block.inRect.offsetBy(0, -record.top);
             block.layoutRect = block.layoutRect.offsetBy(0, -record.top);
             block.boundsRect = block.boundsRect.offsetBy(0, -record.top);
         }
@@ -425,6 +425,8 @@ void LayoutManagerPrivate::deferRestOfParagraph(std::size_t from, std::size_t ol
 
 // ---- One paragraph ---------------------------------------------------------------------------
 
+static bool isInTableCell(const ParagraphStyle& style);
+
 void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
                                             const ParagraphInput& input, FlowState& flow,
                                             ParagraphRecord* reuse, std::int64_t cut) {
@@ -449,13 +451,29 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
     fragment = Rect(fragment.minX(), 0, std::max(0.0, fragment.width()), 0);
     LineSettings settings = lineSettings(style, fragment, input.continuation);
 
-    if (reuse && reuse->fragment == fragment && reuse->layoutWidth == settings.width &&
-        reuse->layoutIndent == settings.indent) {
+    const bool reused = reuse && reuse->fragment == fragment &&
+                        reuse->layoutWidth == settings.width &&
+                        reuse->layoutIndent == settings.indent;
+    // Only a table's cells: other text repeats too seldom to repay the keys and their memory.
+    std::optional<KnownLinesKey> key;
+    if (!reused && isInTableCell(style))
+        key = knownLinesKey(input, settings);
+    if (reused) {
         record.lines = std::move(reuse->lines);
         record.advance = reuse->advance;
         record.layoutId = reuse->layoutId;
         record.continuation = input.continuation;
         reuse->layoutId = 0;
+    } else if (auto known = key ? knownLines.find(*key) : knownLines.end();
+               known != knownLines.end()) {
+        // Its Pango layout is made only when something asks for it.
+        record.length = input.range.length;
+        record.continuation = false;
+        record.more = false;
+        record.typesetLength = 0;
+        record.layoutId = 0;
+        ++typesetCount;
+        placeLines(record, known->second, style, fragment, settings, known->second.size());
     } else {
         ParagraphInput current = input;
         auto layout = buildLayout(current, fragment, settings);
@@ -483,7 +501,14 @@ void LayoutManagerPrivate::typesetParagraph(std::vector<ParagraphRecord>& fresh,
         record.typesetLength = current.piece ? current.textLength : 0;
         record.layoutId = nextLayoutId++;
         ++typesetCount;
-        placeLines(record, *layout, style, fragment, settings, lines);
+        placeLines(record, layout->lines(), style, fragment, settings, lines);
+        if (key && !current.piece) {
+            // Bounded: a text of unique short paragraphs starts the list again now and then.
+            constexpr std::size_t keptLines = 1024;
+            if (knownLines.size() >= keptLines)
+                knownLines.clear();
+            knownLines.emplace(std::move(*key), layout->lines());
+        }
         cache.insert(record.layoutId, std::move(layout));
         if (input.piece) {
             // The blocks around the piece (or the paragraph it became) end where it ends.
@@ -546,11 +571,11 @@ LineSettings LayoutManagerPrivate::lineSettings(const ParagraphStyle& style, con
     return settings;
 }
 
-void LayoutManagerPrivate::placeLines(ParagraphRecord& record, const ParagraphLayout& layout,
+void LayoutManagerPrivate::placeLines(ParagraphRecord& record,
+                                      const std::vector<ParagraphLine>& lines,
                                       const ParagraphStyle& style, const Rect& fragment,
                                       const LineSettings& settings, std::size_t keep) {
     double padding = settings.padding;
-    const auto& lines = layout.lines();
     record.lines.clear();
     record.lines.reserve(keep);
     double y = 0;
@@ -612,7 +637,6 @@ void LayoutManagerPrivate::openBlocks(const ParagraphInput& input, FlowState& fl
         BlockRecord instance;
         instance.block = block;
         instance.length = input.range.length;
-        instance.inRect = inRect;
         instance.layoutRect = layoutRect;
         std::size_t slot = record.blocks.size();
         record.blocks.push_back(std::move(instance));

@@ -8,6 +8,10 @@
 
 #include <glib.h>
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -133,7 +137,7 @@ struct LayoutManagerPrivate : ParagraphRecords {
                           FlowState& flow, ParagraphRecord* reuse, std::int64_t cut);
     LineSettings lineSettings(const ParagraphStyle& style, const Rect& fragment,
                               bool continuation) const;
-    void placeLines(ParagraphRecord& record, const ParagraphLayout& layout,
+    void placeLines(ParagraphRecord& record, const std::vector<ParagraphLine>& lines,
                     const ParagraphStyle& style, const Rect& fragment, const LineSettings& settings,
                     std::size_t keep);
     void openBlocks(const ParagraphInput& input, FlowState& flow,
@@ -209,6 +213,40 @@ struct LayoutManagerPrivate : ParagraphRecords {
                                                  const LineSettings& settings);
     // The paragraph's Pango layout, from the cache or built again.
     ParagraphLayout* layoutFor(std::size_t index);
+    // Lines of short paragraphs in table cells set before, by what decides them: the text,
+    // its one font and the settings. A table's cells repeat ("h", "yes", a number, an empty cell),
+    // and each made a Pango layout only to learn where its one line lies: that took most of a wide
+    // table's layout. A paragraph whose lines are known is laid out from them; its Pango layout
+    // is made only when something asks for it (drawing skips empty paragraphs and lines
+    // outside the clip).
+    struct KnownLinesKey {
+        std::u16string text;
+        std::string font; // the font's description and features
+        double width = 0;
+        double indent = 0;
+        TextAlignment alignment = TextAlignment::natural;
+        bool operator==(const KnownLinesKey&) const = default;
+    };
+    struct KnownLinesHash {
+        std::size_t operator()(const KnownLinesKey& key) const;
+    };
+    // The key of a paragraph whose lines may be known: a short one in one font without
+    // attachments, tabs or a composition, laid out whole; none for any other.
+    std::optional<KnownLinesKey> knownLinesKey(const ParagraphInput& input,
+                                               const LineSettings& settings);
+    std::unordered_map<KnownLinesKey, std::vector<ParagraphLine>, KnownLinesHash> knownLines;
+    // A font's part of the key: its description as a string and its features. The few fonts
+    // of the last paragraphs are kept with their keys, so that a key is not written anew for
+    // every paragraph.
+    const std::string& fontKeyOf(const PangoFontDescription* description,
+                                 const std::string& features);
+    struct FontKey {
+        std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description{
+            nullptr, pango_font_description_free};
+        std::string features;
+        std::string key;
+    };
+    std::vector<FontKey> fontKeys;
     const PangoFontDescription* fontAt(std::int64_t index) const;
     void refreshAppearance(const Appearance& appearance);
 

@@ -161,6 +161,69 @@ std::unique_ptr<ParagraphLayout> LayoutManagerPrivate::buildLayout(const Paragra
     return layout;
 }
 
+std::size_t LayoutManagerPrivate::KnownLinesHash::operator()(const KnownLinesKey& key) const {
+    std::size_t h = std::hash<std::u16string>()(key.text);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>()(key.font));
+    mix(std::hash<double>()(key.width));
+    mix(std::hash<double>()(key.indent));
+    mix(std::size_t(key.alignment));
+    return h;
+}
+
+const std::string& LayoutManagerPrivate::fontKeyOf(const PangoFontDescription* description,
+                                                   const std::string& features) {
+    for (const FontKey& known : fontKeys)
+        if (known.features == features &&
+            pango_font_description_equal(known.description.get(), description))
+            return known.key;
+    constexpr std::size_t kept = 8;
+    if (fontKeys.size() >= kept)
+        fontKeys.erase(fontKeys.begin());
+    FontKey& added = fontKeys.emplace_back();
+    added.description.reset(pango_font_description_copy(description));
+    added.features = features;
+    char* text = pango_font_description_to_string(description);
+    added.key = text;
+    g_free(text);
+    added.key += '\n';
+    added.key += features;
+    return added.key;
+}
+
+std::optional<LayoutManagerPrivate::KnownLinesKey>
+LayoutManagerPrivate::knownLinesKey(const ParagraphInput& input, const LineSettings& settings) {
+    // Longer paragraphs repeat rarely, and their layouts cost more than a lookup anyway.
+    constexpr std::int64_t shortText = 48;
+    if (input.piece || input.continuation || input.textLength > shortText)
+        return std::nullopt;
+    const std::int64_t start = input.range.location;
+    if (!markedText.empty() && markedIndex >= start && markedIndex <= start + input.textLength)
+        return std::nullopt;
+    const AttributeRuns& runs = storage->runs();
+    const Font* font = nullptr;
+    if (start < storage->length()) {
+        const std::size_t run = runs.indexAt(start);
+        if (input.textLength > 0 && runs.rangeOf(run).max() < start + input.textLength)
+            return std::nullopt; // more than one run
+        const AttributeDictionary& attributes = runs.attributesOf(run);
+        if (input.textLength > 0 && attributes.contains(AttributeName::attachment))
+            return std::nullopt;
+        font = attributes.get<Font>(AttributeName::font);
+    }
+    KnownLinesKey key;
+    key.text = storage->substring(Range(start, input.textLength));
+    if (key.text.find(u'\t') != std::u16string::npos)
+        return std::nullopt;
+    static const std::string noFeatures;
+    key.font = fontKeyOf(font ? font->pangoDescription() : fontAt(start),
+                         font ? font->fontFeatures() : noFeatures);
+    key.width = settings.width;
+    key.indent = settings.indent;
+    key.alignment = input.style->alignment();
+    return key;
+}
+
 ParagraphLayout* LayoutManagerPrivate::layoutFor(std::size_t index) {
     ParagraphRecord& record = records[index];
     if (record.dirty || record.lines.empty())

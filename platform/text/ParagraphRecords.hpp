@@ -30,7 +30,6 @@ struct LineRecord {
 struct BlockRecord {
     std::shared_ptr<TextBlock> block;
     std::int64_t length = 0; // UTF-16 units from the owning paragraph's start
-    Rect inRect;             // rectangle the block was laid out in
     Rect layoutRect;         // content rectangle, as tall as its text
     Rect boundsRect;         // content grown by padding, border and margin
 };

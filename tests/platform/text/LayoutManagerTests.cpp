@@ -179,6 +179,99 @@ TEST(LayoutManagerTables, AThinRectangleFindsEveryLineOfARow) {
     }
 }
 
+// Short paragraphs of table cells alike in text, font and settings are laid out once and their
+// lines reused: each cell below lies as it does laid out alone, also after others that differ
+// from it in one thing only (font, alignment, width, indent, emptiness, the run it is in).
+TEST(LayoutManagerKnownLines, ShortCellParagraphsLieAsWhenLaidOutAlone) {
+    struct Paragraph {
+        const char* name;
+        std::u16string text;
+        double size = 12;
+        TextAlignment alignment = TextAlignment::natural;
+        double firstIndent = 0;
+        double headIndent = 0;
+        double tailIndent = 0;
+        bool underlinedHalf = false; // a second run over its last character
+    };
+    const std::vector<Paragraph> paragraphs = {
+        {"plain", u"word word"},
+        {"larger", u"word word", 24},
+        {"centred", u"word word", 12, TextAlignment::center},
+        {"right", u"word word", 12, TextAlignment::right},
+        {"narrow", u"word word", 12, TextAlignment::natural, 0, 0, 40},
+        {"indented", u"word word", 12, TextAlignment::natural, 30, 0},
+        {"hanging", u"word word", 12, TextAlignment::natural, 0, 30},
+        {"two runs", u"word word", 24, TextAlignment::natural, 0, 0, 0, true},
+        {"empty", u""},
+        {"empty larger", u"", 24},
+        {"empty centred", u"", 12, TextAlignment::center},
+        {"plain again", u"word word"},
+        {"other text", u"word Word"},
+    };
+    // Each paragraph the one cell of a table of its own.
+    auto append = [](TextSystem<>& t, const Paragraph& p) {
+        auto table = std::make_shared<TextTable>();
+        table->setNumberOfColumns(1);
+        auto cell = std::make_shared<TextTableBlock>(table, 0, 1, 0, 1);
+        cell->setContentWidth(160, TextBlockValueType::absolute);
+        cell->setWidth(5, TextBlockValueType::absolute, TextBlockLayer::padding);
+        auto style = newStyle();
+        style->setTextBlocks({cell});
+        style->setAlignment(p.alignment);
+        style->setFirstLineHeadIndent(p.firstIndent);
+        style->setHeadIndent(p.headIndent);
+        style->setTailIndent(p.tailIndent);
+        const AttributeDictionary font{{AttributeName::font, platform::testing::dejaVu(p.size)}};
+        std::u16string text = p.text;
+        if (p.underlinedHalf) {
+            t.append(text.substr(0, text.size() - 1), style, font);
+            AttributeDictionary underlined = font;
+            underlined.set(AttributeName::font, platform::testing::dejaVu(p.size + 6));
+            t.append(text.substr(text.size() - 1), style, underlined);
+            t.append(u"\n", style, font);
+        } else {
+            t.append(text + u"\n", style, font);
+        }
+    };
+    struct Place {
+        Rect fragment;
+        Rect used;
+        Point location;
+        std::size_t lines = 0;
+    };
+    // The paragraph beginning at `start` in t, its top at y 0.
+    auto placeOf = [](TextSystem<>& t, std::int64_t start, std::int64_t length) {
+        LayoutManager& lm = *t.layoutManager;
+        Place place;
+        const Rect first = lm.lineFragmentRect(start);
+        place.fragment = first.offsetBy(0, -first.minY());
+        place.used = lm.lineFragmentUsedRect(start).offsetBy(0, -first.minY());
+        place.location = lm.location(start);
+        lm.enumerateLineFragments({start, std::max<std::int64_t>(length, 1)},
+                                  [&](Rect, Rect, TextContainer*, Range, bool&) { ++place.lines; });
+        return place;
+    };
+    TextSystem<> all(200);
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (const Paragraph& p : paragraphs) {
+        const std::int64_t start = all.storage->length();
+        append(all, p);
+        ranges.push_back({start, all.storage->length() - start});
+    }
+    all.layoutManager->ensureLayout();
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        TextSystem<> alone(200);
+        append(alone, paragraphs[i]);
+        alone.layoutManager->ensureLayout();
+        const Place expected = placeOf(alone, 0, ranges[i].second);
+        const Place found = placeOf(all, ranges[i].first, ranges[i].second);
+        EXPECT_EQ(found.fragment, expected.fragment) << paragraphs[i].name;
+        EXPECT_EQ(found.used, expected.used) << paragraphs[i].name;
+        EXPECT_EQ(found.location, expected.location) << paragraphs[i].name;
+        EXPECT_EQ(found.lines, expected.lines) << paragraphs[i].name;
+    }
+}
+
 struct GoldenCase {
     const char* name;
     std::function<void(TextSystem<>&)> build;
