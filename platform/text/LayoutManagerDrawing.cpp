@@ -172,11 +172,35 @@ static bool isEmptyParagraph(const LayoutManagerPrivate& d, std::size_t r) {
     return true;
 }
 
+// Whether a line, drawn at `top` (container coordinates) from `origin`, may put ink inside the
+// clip extents. Glyphs stay within a line's fragment and used rectangles but for overhangs
+// (italics, accents, a wide glyph's side bearings), which reach less than a line's height
+// beyond them.
+static bool mayReachClip(const LineRecord& line, double top, Point origin, const Rect& clip) {
+    const Rect span = line.rect.unionWith(line.used).offsetBy(origin.x, origin.y + top);
+    const double reach = std::max(line.rect.height(), 16.0);
+    return span.maxX() + reach > clip.minX() && span.minX() - reach < clip.maxX() &&
+           span.maxY() + reach > clip.minY() && span.minY() - reach < clip.maxY();
+}
+
+// The clip extents of a Cairo context, in its user coordinates.
+static Rect clipExtents(cairo_t* cr) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    return Rect(left, top, right - left, bottom - top);
+}
+
 void LayoutManagerPrivate::drawText(Range range, Point origin) {
     CairoState state(target.cairo);
     // Text without a colour of its own is black, as in every text view of the platform.
     cairo_set_source_rgb(target.cairo, 0, 0, 0);
+    const Rect clip = clipExtents(target.cairo);
     forEachLine(*this, range, [&](std::size_t r, std::size_t l, double top) {
+        const LineRecord& line = records[r].lines[l];
+        // A line beside the clip (most cells of a table wider than the view, when a strip of
+        // it is drawn) is not drawn, nor its layout built.
+        if (!mayReachClip(line, top, origin, clip))
+            return;
         // An empty paragraph's layout is not built only to draw nothing: the rows of a table
         // padded to a wide header hold thousands of empty cells each.
         if (isEmptyParagraph(*this, r))
@@ -184,7 +208,6 @@ void LayoutManagerPrivate::drawText(Range range, Point origin) {
         ParagraphLayout* layout = layoutFor(r);
         if (!layout || l >= layout->lines().size())
             return;
-        const LineRecord& line = records[r].lines[l];
         double left = origin.x + line.rect.minX() + line.textLeft;
         double baseline = origin.y + top + line.rect.minY() + line.baseline;
         layout->drawLine(target.cairo, l, left, baseline);
