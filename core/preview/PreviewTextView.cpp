@@ -120,7 +120,10 @@ void PreviewTextView::scrollTable(const RenderedTable& target, double offset) {
             const Rect view = bounds();
             const Rect rows(view.minX(), moved.minY() + textContainerInset().height, view.width(),
                             moved.height());
-            scrollRect(rows, platform::Size(old - clamped, 0));
+            if (drawsBackground())
+                scrollRect(rows, platform::Size(old - clamped, 0));
+            else // what shows through would move too
+                setNeedsDisplayInRect(rows);
             setNeedsDisplayInRect(Rect(rows.minX(), rows.minY() - 1, rows.width(), 2));
             setNeedsDisplayInRect(Rect(rows.minX(), rows.maxY() - 1, rows.width(), 2));
         }

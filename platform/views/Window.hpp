@@ -53,6 +53,9 @@ public:
 //    Event, and Event::setPressedMouseButtons kept current;
 //  - windowNeedsDisplay → schedule a frame; in it, displayIfNeeded(cr) (layout, then the
 //    damage only) or, when the desktop redraws everything, display(cr, the whole content).
+//    displayIfNeeded draws into the pixels of the frame before, which it may move first
+//    (pixel moves of scrolling content); a host that redraws everything takes the damage
+//    first (takeDamage), which drops the waiting moves with it.
 //
 // Windows are made with std::make_shared.
 class Window : public Responder {
