@@ -75,8 +75,30 @@ void QuillmereLayoutManager::fillInlineBackground(const Color& color, Range char
     if (glyphs.empty())
         return;
     const platform::DrawingTarget& target = drawingTarget();
+    // Points a fill may reach beyond its line's rectangles: 2 beside the glyphs and 1.5 above
+    // the ascender and below the descender, with room to spare.
+    constexpr double inlineFillReach = 8;
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cairo_clip_extents(target.cairo, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    // A run on a line beside the clip (inline code in the cells of a table wider than the
+    // view) paints nothing there: its fill lies within a few points of the line's text.
+    auto besideClip = [&](Rect fragment, Rect used) {
+        const Rect line = fragment.unionWith(used)
+                              .offsetBy(origin.x, origin.y)
+                              .insetBy(-inlineFillReach, -inlineFillReach);
+        return line.maxX() <= clipLeft || line.minX() >= clipRight || line.maxY() <= clipTop ||
+               line.minY() >= clipBottom;
+    };
+    // Most runs lie on one line: that line alone decides, before the lines are enumerated.
+    Range firstLine;
+    const Rect firstFragment = lineFragmentRect(glyphs.location, &firstLine);
+    if (glyphs.max() <= firstLine.max() &&
+        besideClip(firstFragment, lineFragmentUsedRect(glyphs.location)))
+        return;
     enumerateLineFragments(
-        glyphs, [&](Rect fragment, Rect, platform::TextContainer*, Range lineGlyphs, bool&) {
+        glyphs, [&](Rect fragment, Rect used, platform::TextContainer*, Range lineGlyphs, bool&) {
+            if (besideClip(fragment, used))
+                return;
             Range r = platform::intersectionRange(glyphs, lineGlyphs);
             if (r.empty())
                 return;

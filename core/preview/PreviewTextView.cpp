@@ -113,10 +113,19 @@ void PreviewTextView::scrollTable(const RenderedTable& target, double offset) {
     {
         const Rect moved = settleTableRows(target, visibleRect());
         if (!moved.isNull()) {
-            // The moved rows across the whole view, a point more above and below.
+            // The moved rows across the whole view: everything drawn there moves with them (the
+            // view's background is one colour), so their pixels move and only what the move
+            // exposes is drawn. A point more above and below, where a border's edge may reach,
+            // is drawn again, with the rows' outer point (the pixels the rows cover in part).
             const Rect view = bounds();
-            setNeedsDisplayInRect(Rect(view.minX(), moved.minY() + textContainerInset().height - 1,
-                                       view.width(), moved.height() + 2));
+            const Rect rows(view.minX(), moved.minY() + textContainerInset().height, view.width(),
+                            moved.height());
+            if (drawsBackground())
+                scrollRect(rows, platform::Size(old - clamped, 0));
+            else // what shows through would move too
+                setNeedsDisplayInRect(rows);
+            setNeedsDisplayInRect(Rect(rows.minX(), rows.minY() - 1, rows.width(), 2));
+            setNeedsDisplayInRect(Rect(rows.minX(), rows.maxY() - 1, rows.width(), 2));
         }
     }
     if (auto window = this->window())

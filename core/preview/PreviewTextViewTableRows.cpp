@@ -109,22 +109,26 @@ Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) 
         }
 
     Rect moved = Rect::null();
+    // The blocks of a row with the first paragraph of each; placed (their rectangles looked
+    // up) only when the row owes a move, which on a step of the visible rows most do not
+    // when drawn.
+    std::vector<std::pair<std::shared_ptr<platform::TextBlock>, Range>> parts;
     std::vector<PlacedBlock> blocks;
     while (p < end) {
         // The row's paragraphs and their cells.
         const auto first = innermostBlock(*storage, p);
         const auto* firstCell = dynamic_cast<const platform::TextTableBlock*>(first.get());
-        blocks.clear();
+        parts.clear();
         std::int64_t q = p;
         while (q < limit) {
             const Range paragraph = platform::paragraphRange(text, Range{q, 0});
-            auto block = innermostBlock(*storage, q);
+            auto block = q == p ? first : innermostBlock(*storage, q);
             const auto* cell = dynamic_cast<const platform::TextTableBlock*>(block.get());
             if (q > p && (!firstCell || !cell || !sameRow(*cell, *firstCell)))
                 break;
             // A cell of several paragraphs is one block instance, moved once.
-            if (block && (blocks.empty() || blocks.back().block != block))
-                blocks.push_back(previewtext::placedBlock(*layoutManager, block, paragraph));
+            if (block && (parts.empty() || parts.back().first != block))
+                parts.emplace_back(std::move(block), paragraph);
             if (paragraph.max() <= q)
                 break;
             q = paragraph.max();
@@ -134,15 +138,21 @@ Rect PreviewTextView::settleTableRows(const RenderedTable& target, Range range) 
         // What the row owes: the table places its first cell's bounds at its left edge, less
         // the offset, plus the columns before the cell.
         double dx = 0;
-        if (firstCell && !blocks.empty()) {
+        if (firstCell && !parts.empty()) {
             double expected = table.unscrolledLeft - table.scrollOffset;
             for (std::int64_t column = 0; column < firstCell->startingColumn(); ++column)
                 expected += table.placedColumnWidth(column);
-            dx = expected - blocks.front().bounds.minX();
+            const Rect bounds = layoutManager->boundsRect(
+                *parts.front().first, layoutManager->glyphRange(parts.front().second));
+            dx = expected - bounds.minX();
         }
-        if (std::abs(dx) > 1e-6)
+        if (std::abs(dx) > 1e-6) {
+            blocks.clear();
+            for (const auto& [block, paragraph] : parts)
+                blocks.push_back(previewtext::placedBlock(*layoutManager, block, paragraph));
             moved = moved.unionWith(
                 previewtext::moveSideways(*layoutManager, Range{p, q - p}, blocks, dx));
+        }
         if (q <= p)
             break;
         p = q;

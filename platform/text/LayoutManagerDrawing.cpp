@@ -172,25 +172,38 @@ static bool isEmptyParagraph(const LayoutManagerPrivate& d, std::size_t r) {
     return true;
 }
 
+// Whether a line, drawn at `top` (container coordinates) from `origin`, may put ink inside the
+// clip extents. Glyphs stay within a line's fragment and used rectangles but for overhangs
+// (italics, accents, a wide glyph's side bearings), which reach less than a line's height
+// beyond them.
+static bool mayReachClip(const LineRecord& line, double top, Point origin, const Rect& clip) {
+    const Rect span = line.rect.unionWith(line.used).offsetBy(origin.x, origin.y + top);
+    const double reach = std::max(line.rect.height(), 16.0);
+    return span.maxX() + reach > clip.minX() && span.minX() - reach < clip.maxX() &&
+           span.maxY() + reach > clip.minY() && span.minY() - reach < clip.maxY();
+}
+
+// The clip extents of a Cairo context, in its user coordinates.
+static Rect clipExtents(cairo_t* cr) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    return Rect(left, top, right - left, bottom - top);
+}
+
 void LayoutManagerPrivate::drawText(Range range, Point origin) {
     CairoState state(target.cairo);
     // Text without a colour of its own is black, as in every text view of the platform.
     cairo_set_source_rgb(target.cairo, 0, 0, 0);
-    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
-    cairo_clip_extents(target.cairo, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    const Rect clip = clipExtents(target.cairo);
     forEachLine(*this, range, [&](std::size_t r, std::size_t l, double top) {
+        const LineRecord& line = records[r].lines[l];
+        // A line beside the clip (most cells of a table wider than the view, when a strip of
+        // it is drawn) is not drawn, nor its layout built.
+        if (!mayReachClip(line, top, origin, clip))
+            return;
         // An empty paragraph's layout is not built only to draw nothing: the rows of a table
         // padded to a wide header hold thousands of empty cells each.
         if (isEmptyParagraph(*this, r))
-            return;
-        // Nor is that of a line beside the clip (the cells of a table wider than the view): a
-        // line's glyphs stay within its fragment but for overhangs, which a margin of the
-        // line's height covers.
-        const LineRecord& line = records[r].lines[l];
-        const Rect reach = line.rect.unionWith(line.used).offsetBy(origin.x, origin.y + top);
-        const double margin = line.rect.height();
-        if (reach.maxX() + margin <= clipLeft || reach.minX() - margin >= clipRight ||
-            reach.maxY() + margin <= clipTop || reach.minY() - margin >= clipBottom)
             return;
         ParagraphLayout* layout = layoutFor(r);
         if (!layout || l >= layout->lines().size())

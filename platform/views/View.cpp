@@ -312,6 +312,47 @@ void View::setNeedsDisplayInRect(const Rect& rect) {
     window->addDirtyRect(convertRectToView(visible, nullptr));
 }
 
+void View::scrollRect(const Rect& rect, Size delta) {
+    std::shared_ptr<Window> window = window_.lock();
+    if (!window || rect.isEmpty())
+        return;
+    const Rect visible = rect.intersection(visibleRect());
+    if (visible.isEmpty())
+        return;
+    // A translucent view blends the pixels of what lies under it, which stays.
+    for (const View* v = this; v; v = v->superview_)
+        if (v->alpha_ < 1) {
+            setNeedsDisplayInRect(visible);
+            return;
+        }
+    const Rect inWindow = convertRectToView(visible, nullptr);
+    window->movePixels(inWindow, delta);
+    // Views drawn after this one (its subviews, and the later siblings of it and of its
+    // ancestors) stay where they are: drawn again over the rectangle, and where the move
+    // took their pixels.
+    auto over = [&](const View& v) {
+        if (v.hidden_ || !v.superview_)
+            return;
+        const Rect frame =
+            v.superview_->convertRectToView(v.frame_, nullptr).intersection(inWindow);
+        if (frame.isEmpty())
+            return;
+        window->addDirtyRect(frame);
+        window->addDirtyRect(frame.offsetBy(delta.width, delta.height).intersection(inWindow));
+    };
+    for (const auto& subview : subviews_)
+        over(*subview);
+    for (const View* child = this; child->superview_; child = child->superview_) {
+        const auto& siblings = child->superview_->subviews_;
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [&](const auto& s) { return s.get() == child; });
+        if (it == siblings.end())
+            continue;
+        for (++it; it != siblings.end(); ++it)
+            over(**it);
+    }
+}
+
 void View::draw(const Rect&, cairo_t*) {}
 
 void View::displayRectIgnoringOpacity(const Rect& rect, cairo_t* cr) {

@@ -124,6 +124,12 @@ public:
     // Marks a rectangle of the view (its own coordinates) for redrawing; the window collects it.
     void setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
     void setNeedsDisplayInRect(const Rect& rect);
+    // Moves what the view drew in a rectangle (own coordinates) by delta at the next display
+    // instead of drawing it again (copy on scroll): the window moves the pixels, and the part
+    // the move exposes and the views drawn over the rectangle are drawn again. The caller
+    // promises that all the view draws inside the rectangle, its background included, moves
+    // by delta, and marks for display whatever there does not.
+    void scrollRect(const Rect& rect, Size delta);
     // Draws the view's own content; dirtyRect (own coordinates) is the part that must be
     // painted, and the context is clipped to the bounds and translated to the view's
     // coordinates. Subviews are drawn afterwards, over it.

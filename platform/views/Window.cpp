@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <locale>
 #include <optional>
@@ -589,8 +590,147 @@ void Window::layoutIfNeeded() {
 
 std::vector<Rect> Window::takeDamage() {
     layoutIfNeeded();
+    for (const PixelMove& move : std::exchange(moves_, {}))
+        addDirtyRect(move.rect);
     displayRequested_ = false;
     return std::exchange(damage_, {});
+}
+
+namespace {
+
+// The rectangle shrunk to whole device pixels at `scale` (null when none is left).
+Rect innerPixels(const Rect& rect, double scale) {
+    const double left = std::ceil(rect.minX() * scale - 1e-6) / scale;
+    const double top = std::ceil(rect.minY() * scale - 1e-6) / scale;
+    const double right = std::floor(rect.maxX() * scale + 1e-6) / scale;
+    const double bottom = std::floor(rect.maxY() * scale + 1e-6) / scale;
+    if (right <= left || bottom <= top)
+        return Rect::null();
+    return Rect(left, top, right - left, bottom - top);
+}
+
+bool isWholeNumber(double value) { return std::abs(value - std::round(value)) < 1e-6; }
+
+// The parts of `outer` outside `inner` (which lies inside it), as up to four rectangles.
+std::vector<Rect> outside(const Rect& outer, const Rect& inner) {
+    std::vector<Rect> parts;
+    if (inner.isNull())
+        return {outer};
+    auto add = [&](const Rect& r) {
+        if (!r.isEmpty())
+            parts.push_back(r);
+    };
+    add(Rect(outer.minX(), outer.minY(), outer.width(), inner.minY() - outer.minY()));
+    add(Rect(outer.minX(), inner.maxY(), outer.width(), outer.maxY() - inner.maxY()));
+    add(Rect(outer.minX(), inner.minY(), inner.minX() - outer.minX(), inner.height()));
+    add(Rect(inner.maxX(), inner.minY(), outer.maxX() - inner.maxX(), inner.height()));
+    return parts;
+}
+
+// More waiting moves than this are given up for damage: a frame that comes that late redraws.
+constexpr std::size_t maxPixelMoves = 16;
+
+// A move in device pixels of the target: the rectangle and the delta.
+struct DeviceMove {
+    long x0, y0, x1, y1; // the rectangle; x1 and y1 excluded
+    long dx, dy;
+};
+
+// The point in the pixels of the context's target when it lies on a whole one. Cairo's device
+// space is the surface's before its device scale and offset, which are applied here.
+std::optional<std::pair<long, long>> wholeDevicePoint(cairo_t* cr, double x, double y) {
+    cairo_user_to_device(cr, &x, &y);
+    cairo_surface_t* target = cairo_get_target(cr);
+    double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    x = x * scaleX + offsetX;
+    y = y * scaleY + offsetY;
+    if (!isWholeNumber(x) || !isWholeNumber(y))
+        return std::nullopt;
+    return std::pair(std::lround(x), std::lround(y));
+}
+
+// Moves the pixels of the context's target, in order, when the target is an image surface of
+// four bytes a pixel that the context maps onto without rotation or a fraction of a pixel;
+// false (and nothing moved) otherwise.
+bool movePixelsOfTarget(cairo_t* cr, const std::vector<Window::PixelMove>& moves) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return false;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0 || !(matrix.xx > 0) || !(matrix.yy > 0))
+        return false;
+    const long width = cairo_image_surface_get_width(target);
+    const long height = cairo_image_surface_get_height(target);
+    std::vector<DeviceMove> device;
+    for (const Window::PixelMove& move : moves) {
+        const auto a = wholeDevicePoint(cr, move.rect.minX(), move.rect.minY());
+        const auto b = wholeDevicePoint(cr, move.rect.maxX(), move.rect.maxY());
+        const auto shifted = wholeDevicePoint(cr, move.rect.minX() + move.delta.width,
+                                              move.rect.minY() + move.delta.height);
+        // A rectangle reaching off the surface would bring in pixels that are not there.
+        if (!a || !b || !shifted || a->first < 0 || a->second < 0 || b->first > width ||
+            b->second > height)
+            return false;
+        device.push_back({a->first, a->second, b->first, b->second, shifted->first - a->first,
+                          shifted->second - a->second});
+    }
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const long stride = cairo_image_surface_get_stride(target);
+    if (!data)
+        return false;
+    for (const DeviceMove& m : device) {
+        // The pixels that land inside the rectangle, and where they come from.
+        const long x0 = std::max(m.x0, m.x0 + m.dx), x1 = std::min(m.x1, m.x1 + m.dx);
+        const long y0 = std::max(m.y0, m.y0 + m.dy), y1 = std::min(m.y1, m.y1 + m.dy);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const std::size_t bytes = std::size_t(x1 - x0) * 4;
+        // Rows in the order that reads every source row before it is overwritten.
+        for (long i = 0; i < y1 - y0; ++i) {
+            const long y = m.dy > 0 ? y1 - 1 - i : y0 + i;
+            std::memmove(data + y * stride + x0 * 4, data + (y - m.dy) * stride + (x0 - m.dx) * 4,
+                         bytes);
+        }
+        cairo_surface_mark_dirty_rectangle(target, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    }
+    return true;
+}
+
+} // namespace
+
+void Window::movePixels(const Rect& rectInWindow, Size delta) {
+    const Rect rect = rectInWindow.intersection(contentRect());
+    if (rect.isEmpty() || (delta.width == 0 && delta.height == 0))
+        return;
+    const double scale = backingScaleFactor_ > 0 ? backingScaleFactor_ : 1;
+    const Rect inner = innerPixels(rect, scale);
+    if (inner.isNull() || !isWholeNumber(delta.width * scale) ||
+        !isWholeNumber(delta.height * scale) || std::abs(delta.width) >= inner.width() ||
+        std::abs(delta.height) >= inner.height() || moves_.size() >= maxPixelMoves) {
+        addDirtyRect(rect);
+        return;
+    }
+    // Damage waiting inside the rectangle is pixels not yet drawn: they move too, and must
+    // still be drawn where they land.
+    const std::vector<Rect> waiting = damage_;
+    moves_.push_back({inner, delta});
+    for (const Rect& d : waiting) {
+        const Rect moved = d.intersection(inner).offsetBy(delta.width, delta.height);
+        addDirtyRect(moved.intersection(inner));
+    }
+    for (const Rect& edge : outside(rect, inner))
+        addDirtyRect(edge);
+    for (const Rect& exposed :
+         outside(inner, inner.intersection(inner.offsetBy(delta.width, delta.height))))
+        addDirtyRect(exposed);
+    requestDisplay();
 }
 
 namespace {
@@ -633,11 +773,23 @@ void Window::display(cairo_t* cr, const Rect& dirtyRect) {
 }
 
 Rect Window::displayIfNeeded(cairo_t* cr) {
-    const std::vector<Rect> damage = takeDamage();
+    layoutIfNeeded();
+    const std::vector<PixelMove> moves = std::exchange(moves_, {});
+    std::vector<Rect> damage = takeDamage();
     // Scrolling or layout may have moved a cursor rectangle under a pointer that stood still.
     if (!cursorRectsValid_ && contentRect().contains(lastMouseLocation_))
         updateCursor(lastMouseLocation_);
     Rect drawn = Rect::null();
+    if (!moves.empty()) {
+        if (movePixelsOfTarget(cr, moves)) {
+            for (const PixelMove& move : moves)
+                drawn = drawn.unionWith(move.rect);
+        } else {
+            // Pixels that cannot be moved are drawn where they belong.
+            for (const PixelMove& move : moves)
+                damage.push_back(move.rect);
+        }
+    }
     for (const Rect& r : damage) {
         display(cr, r);
         drawn = drawn.unionWith(r);

@@ -52,6 +52,9 @@ public:
 //    Event, and Event::setPressedMouseButtons kept current;
 //  - windowNeedsDisplay → schedule a frame; in it, displayIfNeeded(cr) (layout, then the
 //    damage only) or, when the desktop redraws everything, display(cr, the whole content).
+//    displayIfNeeded draws into the pixels of the frame before, which it may move first
+//    (pixel moves of scrolling content); a host that redraws everything takes the damage
+//    first (takeDamage), which drops the waiting moves with it.
 //
 // Windows are made with std::make_shared.
 class Window : public Responder {
@@ -153,6 +156,8 @@ public:
     // Runs layout() wherever it is needed (before drawing, after a resize).
     void layoutIfNeeded();
     // The damage collected since the last call, in window coordinates, after a layout pass.
+    // Pixel moves still waiting are dropped and their rectangles returned as damage: the
+    // caller draws what it took itself.
     std::vector<Rect> takeDamage();
     // Draws the tree into the context (set up for window coordinates) within the rectangle.
     void display(cairo_t* cr, const Rect& dirtyRect);
@@ -169,6 +174,19 @@ public:
 
     // --- From views (internal to the layer) ---
     void addDirtyRect(const Rect& rectInWindow);
+    // A rectangle of pixels (window coordinates, whole device pixels) that the next display
+    // moves by `delta` before it draws the damage.
+    struct PixelMove {
+        Rect rect;
+        Size delta;
+    };
+    // Moves the pixels drawn in a rectangle (window coordinates) by delta at the next display
+    // instead of drawing them again (View::scrollRect). Only whole device pixels move, by a
+    // whole number of them: what the move exposes, the rectangle's partly covered edge pixels
+    // and the damage already waiting inside it (which moves with the pixels) become damage;
+    // a delta of a fraction of a pixel damages the whole rectangle instead.
+    void movePixels(const Rect& rectInWindow, Size delta);
+    const std::vector<PixelMove>& pendingPixelMoves() const { return moves_; }
     void noteNeedsLayout();
     void viewWillLeave(const View& view);
 
@@ -204,6 +222,7 @@ private:
     bool isVisible_ = false;
 
     std::vector<Rect> damage_;      // window coordinates; merged when they overlap
+    std::vector<PixelMove> moves_;  // done in order by the next display, before the damage
     bool needsLayout_ = false;      // some view of the tree needs layout
     bool displayRequested_ = false; // the host was told and has not drawn yet
 
