@@ -146,8 +146,10 @@ void EditorTextView::restyle() {
     storage->beginEditing();
     if (storage->length() > synchronousStylingLimit_) {
         storage->setAttributes(styler_->baseAttributes(), Range{0, storage->length()});
+        holdBackgroundLayout(true);
         scheduleAnalysis();
     } else {
+        holdBackgroundLayout(false);
         analysis_.cancel();
         analyseNow(*storage);
     }
@@ -294,6 +296,7 @@ EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
         }
     }
     if (backlog_.isEmpty()) {
+        holdBackgroundLayout(false);
         // Nothing is left for slices: the tokens just kept go too.
         if (!spent)
             return std::exchange(stylingTokens_, std::nullopt);
@@ -360,6 +363,7 @@ void EditorTextView::styleSlice() {
 
 void EditorTextView::continueStyling() {
     if (backlog_.isEmpty()) {
+        holdBackgroundLayout(false);
         releaseStylingTokens();
         return;
     }
@@ -385,6 +389,14 @@ Range EditorTextView::visibleCharacterRange() {
                            platform::TextStorageEditActions::editedCharacters))
         return Range{selectedRange().location, 0};
     return manager->glyphRange(containerRect(visible), textContainer());
+}
+
+void EditorTextView::holdBackgroundLayout(bool hold) {
+    if (holdsBackgroundLayout_ == hold)
+        return;
+    holdsBackgroundLayout_ = hold;
+    if (platform::LayoutManager* manager = layoutManager())
+        manager->setBackgroundLayoutEnabled(!hold);
 }
 
 void EditorTextView::releaseStylingTokens() {
@@ -462,6 +474,10 @@ void EditorTextView::scheduleAnalysis() {
                 if (!self->pendingEdit_ && !self->parseReleased_)
                     std::swap(self->latestParse_, parsed);
             }
+            // A dropped result styles nothing: layout goes on with the attributes the text has
+            // rather than wait for an analysis that typing may keep dropping.
+            if (!applied)
+                self->holdBackgroundLayout(false);
             // A request made while the worker parsed starts now, on the text as it is.
             if (std::exchange(self->analysisWanted_, false) && (!applied || self->pendingEdit_) &&
                 !self->hasMarkedText())

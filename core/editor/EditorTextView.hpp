@@ -200,6 +200,9 @@ private:
     platform::Range visibleCharacterRange();
     // Lets go of the kept tokens (large ones on a worker).
     void releaseStylingTokens();
+    // Holds the layout manager's background layout while the first styling of a long text is
+    // owed, and lets it go on again.
+    void holdBackgroundLayout(bool hold);
     void scheduleAnalysis();
     // Analyses the whole text on the calling (main) thread, keeping its parse.
     void analyseNow(const platform::TextStorage& storage);
@@ -230,6 +233,11 @@ private:
     bool sliceScheduled_ = false;  // a slice is posted to the run loop
     std::uint64_t generation_ = 0; // character edits; only grows
     platform::Task analysis_; // the latest analysis; kept after it finished (cancel is harmless)
+    // Background layout waits while a long text carries only base attributes until its first
+    // analysis is styled: laid out before that, every paragraph would be laid out twice, once
+    // with base attributes and again after its slice changed them. What is shown is laid out as
+    // it is asked for either way.
+    bool holdsBackgroundLayout_ = false;
     // The storage's text, kept up to date at every character edit, which the analysis hands to
     // its worker without copying the text on the main thread. Its length equals the storage's
     // after every edit the view hears of; restyle() copies the text whole.

@@ -511,6 +511,9 @@ TEST_F(DocumentViewControllerTest, EditModeGivesBackTheReadingViewAndShowsItAgai
     auto& controller = content(document);
     Window& window = *windowController(document).window();
     pass(1);
+    // The editor's first analysis is back and styled before the place is taken.
+    RunLoop::main().runUntil([] { return detachedWorkInProgress() == 0; }, 10);
+    pass(1);
     DocumentViewController::setScrollFraction(0.4, *controller.editorScrollView());
 
     controller.switchMode(Mode::read);
