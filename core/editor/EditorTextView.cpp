@@ -246,9 +246,11 @@ void EditorTextView::dropParse() {
         return; // small: freed here at once
     // The last owner frees the tree: when that is this one, it happens on a worker.
     platform::Task::run([spent = std::move(spent)]() mutable -> platform::Task {
-        // Its pages stay with the allocator: the analysis that follows the edit which dropped
-        // it reuses them, and they are given back once the text rests (scheduleRestRelease).
-        auto discard = [parse = std::move(spent)]() mutable { parse.reset(); };
+        auto discard = [parse = std::move(spent)]() mutable {
+            const std::size_t bytes = 4 * sizeof(char16_t) * parse->source().size();
+            parse.reset();
+            platform::noteLargeRelease(bytes);
+        };
         co_await platform::detached(platform::TaskPriority::background, std::move(discard));
     });
 }
@@ -483,14 +485,11 @@ void EditorTextView::scheduleAnalysis() {
             else if (applied && !self->pendingEdit_)
                 self->scheduleRestRelease();
         }
-        // While the view lives, what this frees stays with the allocator for the next analysis
-        // and is given back once the text rests; otherwise at once.
-        const bool givenBackAtRest = self != nullptr;
         self.reset();
         // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
-        // a long text are large: they are freed on a worker too.
+        // a long text are large: they are freed on a worker too, which gives the pages back.
         auto discard = [spent = std::move(spent), replaced = std::move(replaced),
-                        parsed = std::move(parsed), givenBackAtRest]() mutable {
+                        parsed = std::move(parsed)]() mutable {
             std::size_t bytes = replaced.capacity() * sizeof(SyntaxSnapshot::Segment);
             if (spent)
                 bytes += spent->tokens().capacity() * sizeof(SyntaxToken) +
@@ -502,8 +501,7 @@ void EditorTextView::scheduleAnalysis() {
             parsed.reset();
             spent.reset();
             std::vector<SyntaxSnapshot::Segment>().swap(replaced);
-            if (!givenBackAtRest)
-                platform::noteLargeRelease(bytes);
+            platform::noteLargeRelease(bytes);
         };
         co_await platform::detached(platform::TaskPriority::background, std::move(discard));
     });
@@ -514,11 +512,7 @@ void EditorTextView::scheduleRestRelease() {
     std::weak_ptr<EditorTextView> weak =
         std::static_pointer_cast<EditorTextView>(shared_from_this());
     const std::uint64_t generation = generation_;
-    // What the parses of the burst of typing before freed: the joined text and the parse tree,
-    // several times the text's size.
-    const std::size_t parsesFreed =
-        4 * sizeof(char16_t) * std::size_t(textStorage() ? textStorage()->length() : 0);
-    restRelease_ = platform::Task::run([weak, generation, parsesFreed]() -> platform::Task {
+    restRelease_ = platform::Task::run([weak, generation]() -> platform::Task {
         co_await platform::sleep(restReleaseDelay);
         {
             auto self = weak.lock();
@@ -527,9 +521,7 @@ void EditorTextView::scheduleRestRelease() {
                 self->analysisWorking_)
                 co_return;
         }
-        auto release = [parsesFreed] {
-            platform::noteLargeRelease(ParsedMarkdown::releasePooledMemory() + parsesFreed);
-        };
+        auto release = [] { platform::noteLargeRelease(ParsedMarkdown::releasePooledMemory()); };
         co_await platform::detached(platform::TaskPriority::background, std::move(release));
     });
 }

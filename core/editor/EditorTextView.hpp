@@ -55,9 +55,8 @@ public:
     // thread in a long text, so that input and frames go on between slices.
     static constexpr std::int64_t defaultStyleSliceLength = 32 * 1024;
     // Seconds without an edit after the analysis of a long text before the memory kept for the
-    // next parse (freed tree blocks and line tables, and the pages of the parses freed since,
-    // each several times the text's size) is given back to the system: longer than the pauses
-    // within a burst of typing, whose analyses reuse it without a page fault each.
+    // next parse (freed tree blocks and line tables, tens of megabytes in a long text) is given
+    // back: longer than the pauses within a burst of typing, which reuse it.
     static constexpr double restReleaseDelay = 2.0;
 
     // On a container that already belongs to a layout manager of a storage.
