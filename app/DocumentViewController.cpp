@@ -192,6 +192,14 @@ void DocumentViewController::scheduleOutline() {
     outlineTask_ = platform::Task::run([weak]() -> platform::Task {
         co_await platform::sleep(outlineDelay);
         std::shared_ptr<DocumentViewController> controller = weak.lock();
+        // The editor's analysis of the text is on its way (a long text's takes a while): its
+        // parse serves the outline too, where a parse here would analyse the same text again.
+        while (!platform::isCancelled() && controller && controller->editor_ &&
+               controller->editor_->isAnalysisPending()) {
+            controller.reset();
+            co_await platform::sleep(outlineAnalysisPoll);
+            controller = weak.lock();
+        }
         if (platform::isCancelled() || !controller || !controller->hasDocument() ||
             controller->hasCurrentOutline())
             co_return;

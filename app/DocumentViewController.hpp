@@ -52,6 +52,8 @@ public:
     // In edit mode the outline of the text is made on a worker this long after opening and
     // after the last edit, so that the outline menu of a long text opens at once.
     static constexpr double outlineDelay = 1.0;
+    // How often a due outline looks again whether the editor's analysis came back, seconds.
+    static constexpr double outlineAnalysisPoll = 0.05;
     // After a switch (and after a change of the text in read mode) the mode not shown keeps
     // what it can rebuild this long, seconds, so that switching back and forth costs nothing;
     // then releaseHiddenMode() gives it back.

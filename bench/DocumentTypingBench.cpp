@@ -12,8 +12,9 @@
 //     at rest before the first ("rss_start_mb"), its peak while typing ("rss_peak_mb"), after the
 //     last letter once every worker is done and the due work ran ("rss_end_mb", "growth_mb"),
 //     how long the workers went on after the last letter ("workers_after_s", real time), the
-//     most pieces of detached work in progress at once ("most_in_flight") and the analyses
-//     started.
+//     most pieces of detached work in progress at once ("most_in_flight"), the analyses
+//     started and the process's CPU time per letter, workers included, from the first letter
+//     until the workers are done ("process_cpu_ms").
 //   modeMemory/<bytes>: the resident size at rest (every worker done, due work run) of one
 //     document of <bytes> as the program holds it: opened in edit mode ("edit_mb"), after a
 //     switch to read mode and its first frame (its peak on the way, "read_peak_mb", and at rest,
@@ -47,6 +48,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -73,6 +75,13 @@ double statusMegabytes(const std::string& field) {
         if (line.rfind(field + ":", 0) == 0)
             return std::stod(line.substr(field.size() + 1)) / 1024.0;
     return 0;
+}
+
+// CPU time of every thread of the process so far.
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Starts the peak resident size afresh from the current one.
@@ -167,6 +176,7 @@ void typingMemory(benchmark::State& state) {
         DocumentScreen screen(bench::cachedMarkdownCorpus(bytes));
         const std::uint64_t started = screen.editor().analysesStarted();
         const double before = statusMegabytes("VmRSS");
+        const double cpuBefore = processCpuSeconds();
         resetPeakMemory();
         std::size_t mostInFlight = 0;
         for (std::int64_t i = 0; i < 200; ++i) {
@@ -184,6 +194,7 @@ void typingMemory(benchmark::State& state) {
             600);
         const double after =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+        const double cpu = processCpuSeconds() - cpuBefore;
         screen.settle();
         const double peak = statusMegabytes("VmHWM");
         const double end = statusMegabytes("VmRSS");
@@ -194,6 +205,7 @@ void typingMemory(benchmark::State& state) {
         state.counters["workers_after_s"] = after;
         state.counters["most_in_flight"] = double(mostInFlight);
         state.counters["analyses"] = double(screen.editor().analysesStarted() - started);
+        state.counters["process_cpu_ms"] = 1e3 * cpu / 200;
     }
 }
 

@@ -146,8 +146,10 @@ void EditorTextView::restyle() {
     storage->beginEditing();
     if (storage->length() > synchronousStylingLimit_) {
         storage->setAttributes(styler_->baseAttributes(), Range{0, storage->length()});
+        holdBackgroundLayout(true);
         scheduleAnalysis();
     } else {
+        holdBackgroundLayout(false);
         analysis_.cancel();
         analyseNow(*storage);
     }
@@ -294,6 +296,7 @@ EditorTextView::applySnapshot(SyntaxSnapshot&& snapshot,
         }
     }
     if (backlog_.isEmpty()) {
+        holdBackgroundLayout(false);
         // Nothing is left for slices: the tokens just kept go too.
         if (!spent)
             return std::exchange(stylingTokens_, std::nullopt);
@@ -360,6 +363,7 @@ void EditorTextView::styleSlice() {
 
 void EditorTextView::continueStyling() {
     if (backlog_.isEmpty()) {
+        holdBackgroundLayout(false);
         releaseStylingTokens();
         return;
     }
@@ -385,6 +389,14 @@ Range EditorTextView::visibleCharacterRange() {
                            platform::TextStorageEditActions::editedCharacters))
         return Range{selectedRange().location, 0};
     return manager->glyphRange(containerRect(visible));
+}
+
+void EditorTextView::holdBackgroundLayout(bool hold) {
+    if (holdsBackgroundLayout_ == hold)
+        return;
+    holdsBackgroundLayout_ = hold;
+    if (platform::LayoutManager* manager = layoutManager())
+        manager->setBackgroundLayoutEnabled(!hold);
 }
 
 void EditorTextView::releaseStylingTokens() {
@@ -462,10 +474,16 @@ void EditorTextView::scheduleAnalysis() {
                 if (!self->pendingEdit_ && !self->parseReleased_)
                     std::swap(self->latestParse_, parsed);
             }
+            // A dropped result styles nothing: layout goes on with the attributes the text has
+            // rather than wait for an analysis that typing may keep dropping.
+            if (!applied)
+                self->holdBackgroundLayout(false);
             // A request made while the worker parsed starts now, on the text as it is.
             if (std::exchange(self->analysisWanted_, false) && (!applied || self->pendingEdit_) &&
                 !self->hasMarkedText())
                 self->scheduleAnalysis();
+            else if (applied && !self->pendingEdit_)
+                self->scheduleRestRelease();
         }
         self.reset();
         // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
@@ -486,6 +504,25 @@ void EditorTextView::scheduleAnalysis() {
             platform::noteLargeRelease(bytes);
         };
         co_await platform::detached(platform::TaskPriority::background, std::move(discard));
+    });
+}
+
+void EditorTextView::scheduleRestRelease() {
+    restRelease_.cancel();
+    std::weak_ptr<EditorTextView> weak =
+        std::static_pointer_cast<EditorTextView>(shared_from_this());
+    const std::uint64_t generation = generation_;
+    restRelease_ = platform::Task::run([weak, generation]() -> platform::Task {
+        co_await platform::sleep(restReleaseDelay);
+        {
+            auto self = weak.lock();
+            // Typing went on: the next parse reuses the memory.
+            if (platform::isCancelled() || !self || self->generation_ != generation ||
+                self->analysisWorking_)
+                co_return;
+        }
+        auto release = [] { platform::noteLargeRelease(ParsedMarkdown::releasePooledMemory()); };
+        co_await platform::detached(platform::TaskPriority::background, std::move(release));
     });
 }
 

@@ -374,6 +374,34 @@ TEST_F(DocumentViewControllerTest, OutlineAndReadingViewShareTheEditorsCurrentPa
     EXPECT_EQ(controller.parsesMade(), 2);
 }
 
+// An outline that falls due while the editor's analysis of a long text is still on a worker waits
+// for its parse instead of parsing the same text again.
+TEST_F(DocumentViewControllerTest, TheBackgroundOutlineWaitsForTheEditorsAnalysisInFlight) {
+    using Heading = DocumentViewController::Heading;
+    std::string text = "# One\n\n";
+    while (text.size() < 300000)
+        text += "Some words of a paragraph.\n\n";
+    auto document = open(text);
+    auto& controller = content(document);
+    auto& storage = *document->textStorage();
+    const auto outlineMade = [&] {
+        for (int i = 0; i < 2000 && !controller.hasCurrentOutline(); ++i) {
+            pass(DocumentViewController::outlineAnalysisPoll);
+            RunLoop::main().runUntil([&] { return controller.hasCurrentOutline(); }, 0.01);
+        }
+        return controller.hasCurrentOutline();
+    };
+    ASSERT_TRUE(outlineMade());
+    const int parsed = controller.parsesMade();
+
+    storage.replaceCharacters(Range(storage.length(), 0), u"\n## Two\n");
+    // The analysis and the outline fall due in one turn: the parse is still on the worker.
+    pass(DocumentViewController::outlineDelay);
+    ASSERT_TRUE(outlineMade());
+    EXPECT_EQ(controller.parsesMade(), parsed) << "the outline parsed the text again";
+    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
+}
+
 // Edits made while a worker counts start no count beside it: the newest request waits for the
 // worker, whose stale count is dropped, and then counts the text as it is.
 TEST_F(DocumentViewControllerTest, EditsDuringAWordCountWaitForItAsOne) {
@@ -516,6 +544,9 @@ TEST_F(DocumentViewControllerTest, EditModeGivesBackTheReadingViewAndShowsItAgai
     auto document = open(longText());
     auto& controller = content(document);
     Window& window = *windowController(document).window();
+    pass(1);
+    // The editor's first analysis is back and styled before the place is taken.
+    RunLoop::main().runUntil([] { return detachedWorkInProgress() == 0; }, 10);
     pass(1);
     DocumentViewController::setScrollFraction(0.4, *controller.editorScrollView());
 

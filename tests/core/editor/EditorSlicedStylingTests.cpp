@@ -5,11 +5,13 @@
 
 #include "core/editor/EditorStyler.hpp"
 #include "core/editor/EditorTextView.hpp"
+#include "core/layout/QuillmereLayoutManager.hpp"
 #include "core/render/Theme.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/text/LayoutManager.hpp"
+#include "platform/text/TextContainer.hpp"
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/Window.hpp"
 #include "support/Fixtures.hpp"
@@ -117,6 +119,43 @@ TEST_F(EditorSlicedStylingTest, FirstStylingInSlicesEqualsTheOneStepStyling) {
         if (length > 4 * sliceLength)
             EXPECT_GT(slices, 1);
         EXPECT_EQ(firstDifference(*storage, oneStep()), -1);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The layout after the first styling is the one a fresh layout of the styled text gives, and the
+// text was typeset about once on the way: background layout waits for the styling instead of
+// laying the text out with base attributes first.
+TEST_F(EditorSlicedStylingTest, TheFirstStylingLeavesTheLayoutOfAFreshOneHavingLaidTheTextOutOnce) {
+    for (const std::string& name : {documents[0], documents[2], documents[4]}) {
+        SCOPED_TRACE(name);
+        open(testsupport::readFixtureText(name));
+        platform::LayoutManager& manager = *view->layoutManager();
+        const std::uint64_t firstScreen = manager.paragraphsTypeset();
+        analyse();
+        runAllSlices();
+        ASSERT_FALSE(view->isStylingInProgress());
+        // Background layout goes on once the styling is done.
+        for (int turn = 0; turn < 100000 && manager.firstUnlaidCharacterIndex() < storage->length();
+             ++turn)
+            runSlice();
+        EXPECT_EQ(manager.firstUnlaidCharacterIndex(), storage->length());
+        std::int64_t paragraphs = 1;
+        for (std::int64_t i = 0; i < storage->length(); ++i)
+            paragraphs += storage->characterAt(i) == u'\n' ? 1 : 0;
+        // Only the first screen, laid out (at each width the window took) before the analysis
+        // came back, is laid out again.
+        EXPECT_LE(manager.paragraphsTypeset(), std::uint64_t(paragraphs) + 2 * firstScreen);
+        const std::string laidOut = manager.dump();
+
+        TextStorage copy(storage->attributedSubstring(Range{0, storage->length()}));
+        auto fresh = std::make_shared<quillmere::QuillmereLayoutManager>();
+        auto container = std::make_shared<platform::TextContainer>(view->textContainer()->size());
+        container->setLineFragmentPadding(view->textContainer()->lineFragmentPadding());
+        fresh->addTextContainer(container);
+        copy.addLayoutManager(fresh);
+        EXPECT_EQ(fresh->dump(), laidOut);
         TearDown();
         SetUp();
     }
