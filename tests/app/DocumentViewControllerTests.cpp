@@ -377,7 +377,6 @@ TEST_F(DocumentViewControllerTest, OutlineAndReadingViewShareTheEditorsCurrentPa
 // An outline that falls due while the editor's analysis of a long text is still on a worker waits
 // for its parse instead of parsing the same text again.
 TEST_F(DocumentViewControllerTest, TheBackgroundOutlineWaitsForTheEditorsAnalysisInFlight) {
-    using Heading = DocumentViewController::Heading;
     std::string text = "# One\n\n";
     while (text.size() < 300000)
         text += "Some words of a paragraph.\n\n";
@@ -399,7 +398,7 @@ TEST_F(DocumentViewControllerTest, TheBackgroundOutlineWaitsForTheEditorsAnalysi
     pass(DocumentViewController::outlineDelay);
     ASSERT_TRUE(outlineMade());
     EXPECT_EQ(controller.parsesMade(), parsed) << "the outline parsed the text again";
-    EXPECT_EQ(controller.outlineHeadings(), (std::vector<Heading>{{1, u"One"}, {2, u"Two"}}));
+    EXPECT_EQ(outlineEntries(controller), (std::vector<Entry>{{1, u"One"}, {2, u"Two"}}));
 }
 
 // Edits made while a worker counts start no count beside it: the newest request waits for the
