@@ -482,8 +482,6 @@ void EditorTextView::scheduleAnalysis() {
             if (std::exchange(self->analysisWanted_, false) && (!applied || self->pendingEdit_) &&
                 !self->hasMarkedText())
                 self->scheduleAnalysis();
-            else if (applied && !self->pendingEdit_)
-                self->scheduleRestRelease();
         }
         self.reset();
         // The snapshot's tokens (and segments when it was dropped) and the replaced segments of
@@ -504,25 +502,6 @@ void EditorTextView::scheduleAnalysis() {
             platform::noteLargeRelease(bytes);
         };
         co_await platform::detached(platform::TaskPriority::background, std::move(discard));
-    });
-}
-
-void EditorTextView::scheduleRestRelease() {
-    restRelease_.cancel();
-    std::weak_ptr<EditorTextView> weak =
-        std::static_pointer_cast<EditorTextView>(shared_from_this());
-    const std::uint64_t generation = generation_;
-    restRelease_ = platform::Task::run([weak, generation]() -> platform::Task {
-        co_await platform::sleep(restReleaseDelay);
-        {
-            auto self = weak.lock();
-            // Typing went on: the next parse reuses the memory.
-            if (platform::isCancelled() || !self || self->generation_ != generation ||
-                self->analysisWorking_)
-                co_return;
-        }
-        auto release = [] { platform::noteLargeRelease(ParsedMarkdown::releasePooledMemory()); };
-        co_await platform::detached(platform::TaskPriority::background, std::move(release));
     });
 }
 

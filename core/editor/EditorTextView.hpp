@@ -54,10 +54,6 @@ public:
     // UTF-16 units styled in one idle slice of a long change: a few milliseconds of the main
     // thread in a long text, so that input and frames go on between slices.
     static constexpr std::int64_t defaultStyleSliceLength = 32 * 1024;
-    // Seconds without an edit after the analysis of a long text before the memory kept for the
-    // next parse (freed tree blocks and line tables, tens of megabytes in a long text) is given
-    // back: longer than the pauses within a burst of typing, which reuse it.
-    static constexpr double restReleaseDelay = 2.0;
 
     // On a container that already belongs to a layout manager of a storage.
     EditorTextView(platform::Rect frame, std::shared_ptr<platform::TextContainer> container);
@@ -208,8 +204,6 @@ private:
     // owed, and lets it go on again.
     void holdBackgroundLayout(bool hold);
     void scheduleAnalysis();
-    // Gives back the memory kept for the next parse once no edit came for restReleaseDelay.
-    void scheduleRestRelease();
     // Analyses the whole text on the calling (main) thread, keeping its parse.
     void analyseNow(const platform::TextStorage& storage);
     // Frees the kept parse (a large one on a worker).
@@ -238,8 +232,7 @@ private:
     std::int64_t sliceStart_ = 0;  // where the next slice starts looking, UTF-16 units
     bool sliceScheduled_ = false;  // a slice is posted to the run loop
     std::uint64_t generation_ = 0; // character edits; only grows
-    platform::Task analysis_;    // the latest analysis; kept after it finished (cancel is harmless)
-    platform::Task restRelease_; // see scheduleRestRelease(); replaced by each analysis
+    platform::Task analysis_; // the latest analysis; kept after it finished (cancel is harmless)
     // Background layout waits while a long text carries only base attributes until its first
     // analysis is styled: laid out before that, every paragraph would be laid out twice, once
     // with base attributes and again after its slice changed them. What is shown is laid out as

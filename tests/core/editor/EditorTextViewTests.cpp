@@ -1,7 +1,6 @@
 // The editor text view on a document's storage: synchronous and background styling on the manual
 // clock, the Markdown commands with their undo steps, typing attributes, reveal, and its look.
 
-#include "core/document/SyntaxTreeArena.hpp"
 #include "core/editor/EditorTextView.hpp"
 
 #include "core/editor/EditorStyler.hpp"
@@ -11,7 +10,6 @@
 #include "platform/app/MenuItem.hpp"
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/RunLoop.hpp"
-#include "platform/foundation/Task.hpp"
 #include "platform/foundation/UndoManager.hpp"
 #include "platform/foundation/Unicode.hpp"
 #include "platform/graphics/Font.hpp"
@@ -229,39 +227,6 @@ TEST_F(EditorTextViewTest, TwoQuickEditsOfALongTextGiveOneAnalysis) {
     EXPECT_EQ(view->analysesStarted(), 2u);
     EXPECT_EQ(fontSizeAt(line + 3), Theme::standard().headingSize(2));
     EXPECT_TRUE(styledThroughout());
-}
-
-// The memory a long text's parse leaves for the next one is kept through the pauses of typing and
-// given back once the text rests.
-TEST_F(EditorTextViewTest, ARestingLongTextGivesBackWhatTheNextParseWouldReuse) {
-    const quillmere::SyntaxTreeBlockPool& pool = quillmere::SyntaxTreeBlockPool::shared();
-    const auto parseAndFree = [&] {
-        runAnalysis();
-        view->releaseParse(); // as the outline does with the parse it takes
-        ASSERT_TRUE(
-            RunLoop::main().runUntil([] { return platform::detachedWorkInProgress() == 0; }, 30));
-        ASSERT_GT(pool.pooledBytes(), 0u);
-    };
-    const auto pass = [&](double seconds) {
-        clock->advance(seconds);
-        RunLoop::main().runPending();
-        ASSERT_TRUE(
-            RunLoop::main().runUntil([] { return platform::detachedWorkInProgress() == 0; }, 30));
-    };
-    open(longText(15000));
-    parseAndFree();
-    pass(EditorTextView::restReleaseDelay - 0.5);
-    EXPECT_GT(pool.pooledBytes(), 0u) << "given back within a pause of typing";
-    pass(1);
-    EXPECT_EQ(pool.pooledBytes(), 0u);
-
-    storage->replaceCharacters(Range{10, 0}, u"x");
-    parseAndFree();
-    pass(EditorTextView::restReleaseDelay - 0.5);
-    storage->replaceCharacters(Range{10, 0}, u"y"); // typing goes on
-    parseAndFree();
-    pass(1);
-    EXPECT_GT(pool.pooledBytes(), 0u) << "given back while typing went on";
 }
 
 // A hidden editor lets go of its copy of the text; an edit, or the analysis after one, copies
