@@ -46,6 +46,8 @@ constexpr double screenHeight = 1000;               // points
 constexpr std::size_t layoutCacheBudget = 8u << 20; // bytes, the layout manager's own default
 // The paragraph that marks where the shared 100 KB begins in every text.
 constexpr std::u16string_view marker = u"Drawn screen marker";
+// UTF-16 units of the shared text laid out after the marker: well past the screen's bottom.
+constexpr std::int64_t sharedLaidOut = 80000;
 
 using quillmere::bench::threadSeconds;
 
@@ -86,7 +88,11 @@ struct DrawnView {
         storage->addLayoutManager(layoutManager);
 
         // The screen lies in the middle of the shared text, 12000 points below the marker.
+        // The shared text is laid out from the marker on: far down a large text, a query lays
+        // out from near its target and holds the text above as estimated heights, so a point
+        // 12000 below the marker would otherwise fall on other text in each size.
         const auto at = storage->string().find(marker);
+        layoutManager->ensureLayoutForCharacterRange(Range{std::int64_t(at), sharedLaidOut});
         const double top = layoutManager->lineFragmentRect(std::int64_t(at)).minY() + 12000;
         screen = Rect(0, top, viewWidth, screenHeight);
         layoutManager->ensureLayout(screen);
