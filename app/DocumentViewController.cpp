@@ -10,6 +10,7 @@
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/text/LayoutManager.hpp"
+#include "platform/text/TextStorage.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
@@ -270,20 +271,31 @@ void DocumentViewController::refreshPreviewIfStale() {
         return;
     previewIsStale_ = false;
     MarkdownRenderer renderer(Theme::standard(), document_->fileURL());
-    RenderedMarkdown rendered;
+    preview().display(renderer.render(currentParse()));
+    ++renderCount_;
+}
+
+void DocumentViewController::renderPreviewInSlices(std::int64_t start) {
+    if (!previewIsStale_)
+        return;
+    previewIsStale_ = false;
+    MarkdownRenderer renderer(Theme::standard(), document_->fileURL());
+    preview().displayInSlices(renderer, currentParse(), start);
+    ++renderCount_;
+}
+
+ParsedMarkdown DocumentViewController::currentParse() {
     if (std::optional<ParsedMarkdown> parsed = editorParse()) {
-        rendered = renderer.render(*parsed);
         // The rendering holds what it needs; the outline of edit mode takes the parse only
         // after an edit, which drops it anyway.
         editor_->releaseParse();
-    } else {
-        ++parsesMade_;
-        rendered = renderer.render(document_->textStorage()->string());
-        if (editor_)
-            editor_->releaseParse(); // as in scheduleOutline()
+        return std::move(*parsed);
     }
-    preview().display(rendered);
-    ++renderCount_;
+    ++parsesMade_;
+    ParsedMarkdown parsed(document_->textStorage()->string());
+    if (editor_)
+        editor_->releaseParse(); // as in scheduleOutline()
+    return parsed;
 }
 
 MarkdownPreviewView& DocumentViewController::preview() {
@@ -301,10 +313,22 @@ void DocumentViewController::showPreview(bool preservingScroll) {
         reading.setAutoresizingMask(fillsSuperview);
         view()->addSubview(preview_); // above the editor
     }
-    refreshPreviewIfStale();
-    if (hiddenPreviewSelection_ && hiddenPreviewSelection_->version == textVersion_)
-        reading.textView()->setSelectedRanges(hiddenPreviewSelection_->ranges,
-                                              platform::SelectionAffinity::downstream, false);
+    // At the top or the end the reading view shows what it renders first, and renders the
+    // rest in idle slices; anywhere between, the fraction needs the height of the whole text.
+    if (fraction <= 0)
+        renderPreviewInSlices(0);
+    else if (fraction >= 1)
+        renderPreviewInSlices(document_->textStorage()->length());
+    else
+        refreshPreviewIfStale();
+    if (hiddenPreviewSelection_ && hiddenPreviewSelection_->version == textVersion_) {
+        const std::vector<platform::Range>& ranges = hiddenPreviewSelection_->ranges;
+        const platform::TextStorage* shown = reading.textView()->textStorage();
+        if (!ranges.empty() && shown && ranges.back().max() > shown->length())
+            reading.finishRendering();
+        reading.textView()->setSelectedRanges(ranges, platform::SelectionAffinity::downstream,
+                                              false);
+    }
     hiddenPreviewSelection_.reset();
     reading.setHidden(false);
     if (editorScrollView_)

@@ -148,7 +148,10 @@ TEST_F(DocumentViewControllerTest, TheReadingViewOfALongDocumentShowsItsEndAtOnc
     controller.switchMode(Mode::read);
     const auto reading = controller.preview().textView();
     platform::LayoutManager& manager = *reading->layoutManager();
-    ASSERT_GE(manager.estimatedTextBottom(), 0) << "laid out from the top";
+    // Neither rendered nor laid out from the top: the text above comes in idle slices, or is
+    // estimated.
+    ASSERT_TRUE(controller.preview().isRenderingInSlices() || manager.estimatedTextBottom() >= 0)
+        << "laid out from the top";
     const auto atEnd = [&] {
         const std::shared_ptr<ClipView> clip = reading->enclosingClipView();
         const Rect last = manager.lineFragmentRect(reading->textLength() - 1)
@@ -157,7 +160,9 @@ TEST_F(DocumentViewControllerTest, TheReadingViewOfALongDocumentShowsItsEndAtOnc
         EXPECT_EQ(clip->bounds().maxY(), reading->frame().maxY());
     };
     atEnd();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager.estimatedTextBottom() < 0; }));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        return !controller.preview().isRenderingInSlices() && manager.estimatedTextBottom() < 0;
+    }));
     controller.preview().layoutSubtreeIfNeeded();
     EXPECT_FALSE(reading->isHeightEstimated());
     atEnd();
