@@ -132,6 +132,12 @@ public:
     // top-level block that holds the source offset `start` (see displayInSlices).
     void refreshPreviewIfStale();
     void renderPreviewInSlices(std::int64_t start);
+    // Parses the current text on a worker, then renders it in slices from `start` into a
+    // reading view still stale and showing; the reading view shows nothing meanwhile.
+    void parseForPreview(std::int64_t start);
+    // UTF-16 units of text from which a reading view that has no parse to share parses on a
+    // worker: about 100 ms of parsing on the main thread.
+    static constexpr std::int64_t workerParseLength = 1 << 20;
     void showPreview(bool preservingScroll);
     void focusActiveView();
 

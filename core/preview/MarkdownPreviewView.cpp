@@ -150,13 +150,10 @@ void MarkdownPreviewView::displayInSlices(const MarkdownRenderer& renderer, Pars
     // The first screen: at least a slice, upwards too when the blocks below run out first.
     storage->beginEditing();
     storage->setAttributedString(platform::AttributedString());
-    std::int64_t rendered = 0;
     do {
-        const std::int64_t before = slices_->remainingSourceLength();
         SlicedRendering::Piece piece = slices_->renderNext(sliceLength);
         applyPiece(piece);
-        rendered += before - slices_->remainingSourceLength();
-    } while (!slices_->isComplete() && rendered < sliceLength);
+    } while (!slices_->isComplete() && slices_->renderedSourceLength() < sliceLength);
     storage->endEditing();
     updateContainerSlack();
     if (slices_->isComplete()) {
@@ -300,6 +297,15 @@ void MarkdownPreviewView::finishRendering() {
         return shift;
     });
     stopRenderingInSlices();
+}
+
+void MarkdownPreviewView::renderEndFirst() {
+    if (!slices_ || slices_->hasEnd())
+        return;
+    const MarkdownRenderer renderer = slices_->renderer();
+    ParsedMarkdown parsed = slices_->parsed();
+    const auto end = std::int64_t(parsed.source().size());
+    displayInSlices(renderer, std::move(parsed), end);
 }
 
 void MarkdownPreviewView::stopRenderingInSlices() {

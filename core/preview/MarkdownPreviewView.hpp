@@ -55,6 +55,9 @@ public:
     bool isRenderingInSlices() const { return slices_ != nullptr; }
     // Renders what is left of a rendering in slices at once; nothing when none is under way.
     void finishRendering();
+    // A rendering in slices that has not reached the end of the document starts again from its
+    // last blocks: what a view scrolled to its end shows first.
+    void renderEndFirst();
     // Source units each idle slice renders; see displayInSlices.
     std::int64_t sliceLength = SlicedRendering::defaultSliceLength;
     // Scrolls so that a heading of the displayed rendering stands 12 points below the top of

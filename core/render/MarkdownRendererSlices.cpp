@@ -4,6 +4,7 @@
 #include "platform/foundation/MainThread.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -15,19 +16,27 @@ SlicedRendering::SlicedRendering(const MarkdownRenderer& renderer, ParsedMarkdow
       blockCount_(frontMatter_ + childBlocks(parsed_.document()).size()),
       pictureBudget_(renderer.pictureBudget) {
     platform::checkMainThread();
-    // The block that holds the start: the first whose source reaches past it.
-    std::size_t index = 0;
-    while (index + 1 < blockCount_) {
-        std::optional<platform::Range> range;
-        if (index >= frontMatter_)
-            range = parsed_.sourceRange(*childBlocks(parsed_.document())[index - frontMatter_]);
+    // The block that holds the start: the first whose source reaches past it. Blocks follow
+    // each other in the source.
+    std::size_t low = 0;
+    std::size_t high = blockCount_ == 0 ? 0 : blockCount_ - 1;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (sourceEnd(middle) > start)
+            high = middle;
         else
-            range = platform::Range(0, std::int64_t(parsed_.frontMatter()->yaml().size()));
-        if (range && range->max() > start)
-            break;
-        ++index;
+            low = middle + 1;
     }
-    first_ = end_ = blockCount_ == 0 ? 0 : index;
+    first_ = end_ = low;
+}
+
+std::int64_t SlicedRendering::sourceEnd(std::size_t index) const {
+    if (index < frontMatter_)
+        return std::int64_t(parsed_.frontMatter()->yaml().size());
+    // A block without a position (none is expected) counts as reaching past any start.
+    const std::optional<platform::Range> range =
+        parsed_.sourceRange(*childBlocks(parsed_.document())[index - frontMatter_]);
+    return range ? range->max() : std::numeric_limits<std::int64_t>::max();
 }
 
 SlicedRendering::~SlicedRendering() = default;
@@ -46,15 +55,6 @@ std::int64_t SlicedRendering::sourceLength(std::size_t index) const {
     const SyntaxNode& node = *childBlocks(parsed_.document())[index - frontMatter_];
     const std::optional<platform::Range> range = parsed_.sourceRange(node);
     return range ? std::max<std::int64_t>(1, range->length) : 1;
-}
-
-std::int64_t SlicedRendering::remainingSourceLength() const {
-    std::int64_t total = 0;
-    for (std::size_t i = 0; i < first_; ++i)
-        total += sourceLength(i);
-    for (std::size_t i = end_; i < blockCount_; ++i)
-        total += sourceLength(i);
-    return total;
 }
 
 void SlicedRendering::renderBlock(RenderPass& pass, std::size_t index) const {
@@ -112,6 +112,7 @@ SlicedRendering::Piece SlicedRendering::renderDownwards(std::int64_t sliceLength
     std::int64_t rendered = 0;
     while (end_ < blockCount_ && rendered < sliceLength) {
         rendered += sourceLength(end_);
+        renderedSource_ += sourceLength(end_);
         renderBlock(pass, end_);
         if (isFirstStep && end_ == first_)
             firstBlockLength_ = pass.out->length();
@@ -144,6 +145,7 @@ SlicedRendering::Piece SlicedRendering::renderUpwards(std::int64_t sliceLength) 
     std::int64_t rendered = 0;
     while (from > 0 && rendered < sliceLength)
         rendered += sourceLength(--from);
+    renderedSource_ += rendered;
     upwards_ = makePass(from > 0);
     RenderPass& pass = *upwards_;
     pass.remainingPictureBudget = pictureBudget_;

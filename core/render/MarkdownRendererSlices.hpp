@@ -46,13 +46,18 @@ public:
     // Whether every block from the start of the document up to the start of the rendering is
     // rendered: what a heading's slug needs (slugs count the headings before them).
     bool startsAtTop() const { return first_ == 0; }
+    // Whether the blocks at the end of the document are rendered.
+    bool hasEnd() const { return end_ == blockCount_; }
+    // The parse and renderer this rendering was made with (the parse is empty once complete).
+    const ParsedMarkdown& parsed() const { return parsed_; }
+    const MarkdownRenderer& renderer() const { return renderer_; }
     // Whether the next step puts text in front of the text made so far.
     bool rendersUpwardsNext() const { return end_ == blockCount_ && first_ > 0; }
     // Renders blocks of at least `sliceLength` source units: downwards while any are left
     // there, then upwards. Nothing (a piece without text) once complete.
     Piece renderNext(std::int64_t sliceLength = defaultSliceLength);
-    // The source units of the blocks not yet rendered.
-    std::int64_t remainingSourceLength() const;
+    // The source units of the blocks rendered so far.
+    std::int64_t renderedSourceLength() const { return renderedSource_; }
 
     // Gives each heading the slug of its title made unique in document order, as one
     // rendering of the whole document does.
@@ -65,6 +70,8 @@ private:
     void renderBlock(RenderPass& pass, std::size_t index) const;
     // Source units of block `index`; at least 1.
     std::int64_t sourceLength(std::size_t index) const;
+    // Where block `index` ends in the source (UTF-16 units).
+    std::int64_t sourceEnd(std::size_t index) const;
     std::unique_ptr<RenderPass> makePass(bool hasTextBefore) const;
     // Moves the pass's headings and tables into the piece, their ranges moved by `offset`.
     static void takeResults(RenderPass& pass, std::int64_t offset, Piece& piece);
@@ -80,6 +87,7 @@ private:
     std::size_t end_ = 0;
     std::int64_t firstBlockLength_ = 0;     // UTF-16 units the text of block first_ takes
     std::int64_t renderedLength_ = 0;       // UTF-16 units of the text made so far
+    std::int64_t renderedSource_ = 0;       // source units of the blocks rendered so far
     double pictureBudget_ = 0;              // pixels the passes may still decode
     std::unique_ptr<RenderPass> downwards_; // the pass that renders downwards, kept between steps
     std::unique_ptr<RenderPass> upwards_;   // the latest pass upwards; holds the last piece's text
