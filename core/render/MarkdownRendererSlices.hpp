@@ -32,8 +32,9 @@ public:
         std::vector<RenderedTable> tables;
     };
 
-    // Source units a step renders at least (the blocks it takes are whole), about 15 ms of work.
-    static constexpr std::int64_t defaultSliceLength = 48 * 1024;
+    // Source units a step renders at least (the blocks it takes are whole): about 15 ms of
+    // rendering and putting into the text, in a busy moment.
+    static constexpr std::int64_t defaultSliceLength = 16 * 1024;
 
     // The rendering starts at the top-level block that holds the source offset `start` (front
     // matter included; the length of the source or more: the last block). Main thread.
