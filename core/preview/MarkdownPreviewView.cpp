@@ -197,7 +197,7 @@ void MarkdownPreviewView::applyPiece(SlicedRendering::Piece& piece) {
         content_->resetGesture();
     // Slugs count the headings before them: those made below a start further down are final
     // once the text above is rendered too.
-    if (slices_->isComplete())
+    if (slices_->isComplete() && !slices_->startedAtTop())
         SlicedRendering::assignSlugs(headings_);
 }
 

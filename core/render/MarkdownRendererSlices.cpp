@@ -2,6 +2,7 @@
 
 #include "core/render/RenderPass.hpp"
 #include "platform/foundation/MainThread.hpp"
+#include "platform/foundation/Task.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -28,6 +29,7 @@ SlicedRendering::SlicedRendering(const MarkdownRenderer& renderer, ParsedMarkdow
             low = middle + 1;
     }
     first_ = end_ = low;
+    startedAtTop_ = low == 0;
 }
 
 std::int64_t SlicedRendering::sourceEnd(std::size_t index) const {
@@ -176,7 +178,18 @@ SlicedRendering::Piece SlicedRendering::renderUpwards(std::int64_t sliceLength) 
 void SlicedRendering::releaseParseIfComplete() {
     // Nothing more needs the parse: its tree is often larger than the text.
     if (isComplete() && blockCount_ > 0) {
-        parsed_ = ParsedMarkdown(std::u16string());
+        // Its tree takes a good part of a second to free in a long text: a worker frees it
+        // (and gives the pages back).
+        platform::Task::run(
+            [parsed = std::exchange(parsed_,
+                                    ParsedMarkdown(std::u16string()))]() mutable -> platform::Task {
+                auto release = [parsed = std::move(parsed)]() mutable {
+                    const std::size_t bytes = parsed.source().size() * sizeof(char16_t) * 4;
+                    parsed = ParsedMarkdown(std::u16string());
+                    platform::noteLargeRelease(bytes);
+                };
+                co_await platform::detached(platform::TaskPriority::background, std::move(release));
+            });
         blockCount_ = 0;
         first_ = end_ = 0;
     }

@@ -44,9 +44,9 @@ public:
     SlicedRendering& operator=(const SlicedRendering&) = delete;
 
     bool isComplete() const { return first_ == 0 && end_ == blockCount_; }
-    // Whether every block from the start of the document up to the start of the rendering is
-    // rendered: what a heading's slug needs (slugs count the headings before them).
-    bool startsAtTop() const { return first_ == 0; }
+    // Whether the rendering started at the top: then every heading got its final slug as it
+    // was rendered (slugs count the headings before them); else see assignSlugs.
+    bool startedAtTop() const { return startedAtTop_; }
     // Whether the blocks at the end of the document are rendered.
     bool hasEnd() const { return end_ == blockCount_; }
     // The parse and renderer this rendering was made with (the parse is empty once complete).
@@ -84,7 +84,8 @@ private:
     ParsedMarkdown parsed_;       // kept until the rendering is complete
     std::size_t frontMatter_ = 0; // 1 when block 0 is the front matter, else 0
     std::size_t blockCount_ = 0;  // top-level blocks, the front matter counted
-    std::size_t first_ = 0;       // the rendered blocks are [first_, end_)
+    bool startedAtTop_ = true;
+    std::size_t first_ = 0; // the rendered blocks are [first_, end_)
     std::size_t end_ = 0;
     std::int64_t firstBlockLength_ = 0;     // UTF-16 units the text of block first_ takes
     std::int64_t renderedLength_ = 0;       // UTF-16 units of the text made so far
