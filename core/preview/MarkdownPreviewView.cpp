@@ -150,6 +150,11 @@ void MarkdownPreviewView::displayInSlices(const MarkdownRenderer& renderer, Pars
     // The first screen: at least a slice, upwards too when the blocks below run out first.
     storage->beginEditing();
     storage->setAttributedString(platform::AttributedString());
+    // Room for the whole rendering up front (it is rarely longer than its source): grown slice
+    // by slice, the text and its runs would be copied whole at each doubling, a long stall in
+    // a long text, and keep up to twice the room they need.
+    const auto sourceLength = std::int64_t(slices_->parsed().source().size());
+    storage->reserve(sourceLength, std::size_t(sourceLength / 16));
     do {
         SlicedRendering::Piece piece = slices_->renderNext(sliceLength);
         applyPiece(piece);
