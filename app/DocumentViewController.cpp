@@ -10,6 +10,7 @@
 #include "platform/foundation/MainThread.hpp"
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/text/LayoutManager.hpp"
+#include "platform/text/TextStorage.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/TextView.hpp"
 #include "platform/views/Window.hpp"
@@ -278,20 +279,63 @@ void DocumentViewController::refreshPreviewIfStale() {
         return;
     previewIsStale_ = false;
     MarkdownRenderer renderer(Theme::standard(), document_->fileURL());
-    RenderedMarkdown rendered;
+    preview().display(renderer.render(currentParse()));
+    ++renderCount_;
+}
+
+void DocumentViewController::renderPreviewInSlices(std::int64_t start) {
+    if (!previewIsStale_)
+        return;
+    previewIsStale_ = false;
+    MarkdownRenderer renderer(Theme::standard(), document_->fileURL());
+    preview().displayInSlices(renderer, currentParse(), start);
+    ++renderCount_;
+}
+
+void DocumentViewController::parseForPreview(std::int64_t start) {
+    previewTask_.cancel();
+    std::weak_ptr<DocumentViewController> weak = self();
+    const std::uint64_t version = textVersion_;
+    previewTask_ = platform::Task::run([weak, version, start]() -> platform::Task {
+        std::shared_ptr<DocumentViewController> controller = weak.lock();
+        if (!controller || !controller->hasDocument())
+            co_return;
+        // Parsed from the text's shared chunks on a worker (see Task.hpp on GCC 12).
+        auto parse = [blocks = controller->textBlocks()] {
+            return std::make_shared<ParsedMarkdown>(ChunkedTextCopy::join(blocks));
+        };
+        if (controller->editor_)
+            controller->editor_->releaseParse(); // as in scheduleOutline()
+        ++controller->parsesMade_;
+        controller.reset();
+        std::shared_ptr<ParsedMarkdown> parsed = co_await platform::detached(std::move(parse));
+        controller = weak.lock();
+        // An edit cancels this task; the version check also covers a reload.
+        if (platform::isCancelled() || !controller || !controller->hasDocument() ||
+            controller->textVersion_ != version || !controller->previewIsStale_ ||
+            controller->mode_ != Mode::read)
+            co_return;
+        controller->previewIsStale_ = false;
+        MarkdownRenderer renderer(Theme::standard(), controller->document_->fileURL());
+        controller->preview().displayInSlices(renderer, std::move(*parsed), start);
+        ++controller->renderCount_;
+        if (start > 0)
+            setScrollFraction(1, *controller->preview().scrollView());
+    });
+}
+
+ParsedMarkdown DocumentViewController::currentParse() {
     if (std::optional<ParsedMarkdown> parsed = editorParse()) {
-        rendered = renderer.render(*parsed);
         // The rendering holds what it needs; the outline of edit mode takes the parse only
         // after an edit, which drops it anyway.
         editor_->releaseParse();
-    } else {
-        ++parsesMade_;
-        rendered = renderer.render(document_->textStorage()->string());
-        if (editor_)
-            editor_->releaseParse(); // as in scheduleOutline()
+        return std::move(*parsed);
     }
-    preview().display(rendered);
-    ++renderCount_;
+    ++parsesMade_;
+    ParsedMarkdown parsed(document_->textStorage()->string());
+    if (editor_)
+        editor_->releaseParse(); // as in scheduleOutline()
+    return parsed;
 }
 
 MarkdownPreviewView& DocumentViewController::preview() {
@@ -309,10 +353,30 @@ void DocumentViewController::showPreview(bool preservingScroll) {
         reading.setAutoresizingMask(fillsSuperview);
         view()->addSubview(preview_); // above the editor
     }
-    refreshPreviewIfStale();
-    if (hiddenPreviewSelection_ && hiddenPreviewSelection_->version == textVersion_)
-        reading.textView()->setSelectedRanges(hiddenPreviewSelection_->ranges,
-                                              platform::SelectionAffinity::downstream, false);
+    // At the top or the end the reading view shows what it renders first, and renders the
+    // rest in idle slices; anywhere between, the fraction needs the height of the whole text.
+    if (fraction <= 0 || fraction >= 1) {
+        const std::int64_t start = fraction <= 0 ? 0 : document_->textStorage()->length();
+        if (!previewIsStale_) {
+            if (fraction >= 1)
+                reading.renderEndFirst();
+        } else if (!editorParse() && document_->textStorage()->length() >= workerParseLength) {
+            parseForPreview(start);
+        } else {
+            renderPreviewInSlices(start);
+        }
+    } else {
+        refreshPreviewIfStale();
+        reading.finishRendering();
+    }
+    if (hiddenPreviewSelection_ && hiddenPreviewSelection_->version == textVersion_) {
+        const std::vector<platform::Range>& ranges = hiddenPreviewSelection_->ranges;
+        const platform::TextStorage* shown = reading.textView()->textStorage();
+        if (!ranges.empty() && shown && ranges.back().max() > shown->length())
+            reading.finishRendering();
+        reading.textView()->setSelectedRanges(ranges, platform::SelectionAffinity::downstream,
+                                              false);
+    }
     hiddenPreviewSelection_.reset();
     reading.setHidden(false);
     if (editorScrollView_)

@@ -125,7 +125,16 @@ public:
     void scheduleStatistics(double delay);
     void scheduleHiddenModeRelease();
     void scheduleOutline();
+    // Renders the current text into a stale reading view: in one step, or in slices from the
+    // top-level block that holds the source offset `start` (see displayInSlices).
     void refreshPreviewIfStale();
+    void renderPreviewInSlices(std::int64_t start);
+    // Parses the current text on a worker, then renders it in slices from `start` into a
+    // reading view still stale and showing; the reading view shows nothing meanwhile.
+    void parseForPreview(std::int64_t start);
+    // UTF-16 units of text from which a reading view that has no parse to share parses on a
+    // worker: about 100 ms of parsing on the main thread.
+    static constexpr std::int64_t workerParseLength = 1 << 20;
     void showPreview(bool preservingScroll);
     void focusActiveView();
 
@@ -154,6 +163,8 @@ private:
     // The editor's parse of the current text, or nothing when it has none (it is not current,
     // or was released, or the editor does not follow the document's storage).
     std::optional<ParsedMarkdown> editorParse() const;
+    // The editor's parse of the current text, taken from it, or a parse made here.
+    ParsedMarkdown currentParse();
 
     // Whether the document is still there: the desktop may let go of a closed window (and so of
     // this controller) a moment after the document went, and a pending task must then leave it

@@ -5,9 +5,11 @@
 //   ctrlEnd/<bytes>:        Ctrl+End in the editor (the caret to the end, scrolled to it) and
 //                           the frame drawn.
 //   readAtEnd/<bytes>:      the editor scrolled to the end, the switch to the reading view
-//                           (shown scrolled to the end) and its frame drawn; the reading view's
-//                           rendering is made before (untimed).
-//   lastHeadingRead/<bytes>: the outline's last heading revealed in the reading view, drawn.
+//                           (shown scrolled to the end) and its frame drawn; the reading view
+//                           was shown before (untimed): its parse is made, its rendering in
+//                           slices under way from the top.
+//   lastHeadingRead/<bytes>: the outline's last heading revealed in the reading view, drawn;
+//                           the reading view's whole rendering is made before (untimed).
 //   lastHeadingEdit/<bytes>: the same in the editor.
 // Target: a ratio of at most 3 for each. The 100 KB document is shorter than the distance the
 // layout manager lays out whole before it jumps, so its side lays out all the text above the
@@ -55,6 +57,13 @@ struct DocumentScreen : bench::DocumentWindowScreen {
                                                platform::ModifierFlags::control));
         draw();
     }
+    // The reading view showing the document: a long text is parsed for it on a worker, which
+    // is waited for (the loop runs only until the first slice of the rendering shows).
+    void showReading() {
+        content().switchMode(Mode::read);
+        platform::RunLoop::main().runUntil([&] { return !content().previewIsStale(); }, 60);
+        draw();
+    }
     // The outline of edit mode, made as after a pause in typing.
     void makeOutline() {
         bench::manualClock().advance(DocumentViewController::outlineDelay);
@@ -86,8 +95,7 @@ void readAtEnd(benchmark::State& state) {
     largeOverSmall(
         state,
         [](DocumentScreen& screen) {
-            screen.content().switchMode(Mode::read); // the rendering, shown at the top
-            screen.draw();
+            screen.showReading(); // the rendering, shown at the top
             screen.content().switchMode(Mode::edit);
             screen.ctrlEnd();
         },
@@ -101,7 +109,9 @@ void lastHeadingRead(benchmark::State& state) {
     largeOverSmall(
         state,
         [](DocumentScreen& screen) {
-            screen.content().switchMode(Mode::read);
+            // The whole rendering, as the outline needs it, made before.
+            screen.showReading();
+            screen.content().preview().finishRendering();
             screen.draw();
         },
         [](DocumentScreen& screen) {

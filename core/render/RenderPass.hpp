@@ -237,6 +237,9 @@ public:
     double pendingSpaceBefore = 0;      // points the next block owes the one before (after a table)
     std::size_t skipCharacters = 0;     // characters still to drop from the following text runs
     bool trimLeadingWhitespace = false; // drop white space at the start of the following text
+    // Whether the rendering has text before out: a pass that renders a later part of a
+    // document on its own (see SlicedRendering) starts with out empty.
+    bool hasTextBefore = false;
 
     // Guards against pathological nesting (thousands of nested quotes or emphasis): past these
     // depths a subtree is rendered flat, without recursion, so the stack stays bounded.

@@ -135,7 +135,7 @@ void RenderPass::renderHeading(const SyntaxNode& node, const TextBlocks& blocks,
     MutableAttributedString& content = emptiedBlockText();
     renderInlines(node, style, content);
 
-    double spacingBefore = out->length() == 0 ? 0 : (level <= 2 ? 12 : 6);
+    double spacingBefore = out->length() == 0 && !hasTextBefore ? 0 : (level <= 2 ? 12 : 6);
     double after = spacingAfter == 0 ? 0 : std::max(0.0, theme.blockSpacing - 3);
     auto paragraphStyle = makeParagraphStyle(2, indent, after, blocks);
     paragraphStyle.setParagraphSpacingBefore(spacingBefore);

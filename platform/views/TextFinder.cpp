@@ -98,6 +98,8 @@ void TextFinder::search() {
     matches_.clear();
     if (searchText_.empty())
         return;
+    if (auto delegate = view_.delegate())
+        delegate->textViewWillUseWholeText(view_);
     const std::u16string_view original = view_.string();
     std::u16string foldedText;
     std::u16string needle = searchText_;

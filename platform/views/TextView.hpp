@@ -60,6 +60,9 @@ public:
     virtual bool clickedOnLink(TextView&, const AttributeValue& /*link*/, std::int64_t /*index*/) {
         return false;
     }
+    // The view is about to use its whole text (select all of it, search it): a delegate that
+    // fills the text in steps completes it now.
+    virtual void textViewWillUseWholeText(TextView&) {}
 };
 
 // Which side of a line break the caret keeps when the offset is at both (the end of one line

@@ -470,6 +470,8 @@ void TextView::placeCaretOnScreen(std::int64_t index, double offset) {
 void TextView::selectAll(ActionSender*) {
     if (!isSelectable())
         return;
+    if (auto delegate = this->delegate())
+        delegate->textViewWillUseWholeText(*this);
     anchor_ = 0;
     setSelectedRanges({Range{0, static_cast<std::int64_t>(string().size())}},
                       SelectionAffinity::downstream, false);

@@ -5,6 +5,8 @@
 #include "core/document/SyntaxTreeArena.hpp"
 #include "core/editor/EditorTextView.hpp"
 #include "core/preview/MarkdownPreviewView.hpp"
+#include "core/render/MarkdownRenderer.hpp"
+#include "core/render/Theme.hpp"
 #include "core/views/ColumnScrollView.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/Task.hpp"
@@ -15,6 +17,7 @@
 #include "platform/text/TextStorage.hpp"
 #include "platform/views/ClipView.hpp"
 #include "platform/views/ScrollView.hpp"
+#include "platform/views/TextFinder.hpp"
 #include "platform/views/Window.hpp"
 
 #include <gtest/gtest.h>
@@ -158,7 +161,10 @@ TEST_F(DocumentViewControllerTest, TheReadingViewOfALongDocumentShowsItsEndAtOnc
     controller.switchMode(Mode::read);
     const auto reading = controller.preview().textView();
     platform::LayoutManager& manager = *reading->layoutManager();
-    ASSERT_GE(manager.estimatedTextBottom(), 0) << "laid out from the top";
+    // Neither rendered nor laid out from the top: the text above comes in idle slices, or is
+    // estimated.
+    ASSERT_TRUE(controller.preview().isRenderingInSlices() || manager.estimatedTextBottom() >= 0)
+        << "laid out from the top";
     const auto atEnd = [&] {
         const std::shared_ptr<ClipView> clip = reading->enclosingClipView();
         const Rect last = manager.lineFragmentRect(reading->textLength() - 1)
@@ -167,7 +173,9 @@ TEST_F(DocumentViewControllerTest, TheReadingViewOfALongDocumentShowsItsEndAtOnc
         EXPECT_EQ(clip->bounds().maxY(), reading->frame().maxY());
     };
     atEnd();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return manager.estimatedTextBottom() < 0; }));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        return !controller.preview().isRenderingInSlices() && manager.estimatedTextBottom() < 0;
+    }));
     controller.preview().layoutSubtreeIfNeeded();
     EXPECT_FALSE(reading->isHeightEstimated());
     atEnd();
@@ -209,6 +217,69 @@ TEST_F(DocumentViewControllerTest, TypingInEditModeRendersNothingUntilReadModeSh
     controller.switchMode(Mode::edit);
     controller.switchMode(Mode::read);
     EXPECT_EQ(controller.renderCount(), 1) << "nothing changed: no new rendering";
+}
+
+// The text the reading view shows once its rendering in slices is complete, and the same
+// rendered in one step from the document's text.
+std::pair<std::u16string, std::u16string> shownAndExpected(DocumentViewController& controller,
+                                                           MarkdownDocument& document) {
+    EXPECT_TRUE(RunLoop::main().runUntil([&] {
+        return !controller.previewIsStale() && !controller.preview().isRenderingInSlices();
+    }));
+    const quillmere::MarkdownRenderer renderer(quillmere::Theme::standard(), std::nullopt);
+    return {std::u16string(controller.preview().textView()->string()),
+            std::u16string(
+                renderer.render(document.textStorage()->string()).attributedString->string())};
+}
+
+TEST_F(DocumentViewControllerTest, AnEditWhileTheReadingViewRendersInSlicesShowsTheNewTextOnly) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "## Heading " + std::to_string(i) + "\n\nParagraph of reading text.\n\n";
+    auto document = open(text);
+    auto& controller = content(document);
+    controller.switchMode(Mode::read);
+    ASSERT_TRUE(controller.preview().isRenderingInSlices());
+    const std::int64_t partial = controller.preview().textView()->textLength();
+    EXPECT_LT(partial, std::int64_t(text.size()) / 2);
+    EXPECT_GT(partial, 0);
+
+    // Back to edit mode during the slices, an edit at the end, and read mode again.
+    controller.switchMode(Mode::edit);
+    RunLoop::main().runPending();
+    controller.editor()->setSelectedRange(Range(document->textStorage()->length(), 0));
+    controller.editor()->insertText(u"\nThe last words.");
+    controller.switchMode(Mode::read);
+    const auto [shown, expected] = shownAndExpected(controller, *document);
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(shown.find(u"The last words."), std::u16string::npos);
+
+    // A search while slices are still to come finds matches in the whole text.
+    controller.switchMode(Mode::edit);
+    controller.editor()->insertText(u" More.");
+    controller.switchMode(Mode::read);
+    ASSERT_TRUE(controller.preview().isRenderingInSlices());
+    TextView& reading = *controller.preview().textView();
+    reading.finder().setSearchText(u"Heading 3999");
+    EXPECT_EQ(reading.finder().matches().size(), 1u);
+    EXPECT_FALSE(controller.preview().isRenderingInSlices());
+    EXPECT_EQ(controller.outlineHeadings().size(), 4000u);
+}
+
+TEST_F(DocumentViewControllerTest, ALongTextIsParsedOnAWorkerForTheReadingView) {
+    std::string text;
+    for (int i = 0; text.size() < std::size_t(DocumentViewController::workerParseLength); ++i)
+        text += "Paragraph " + std::to_string(i) + " of a long text for reading.\n\n";
+    auto document = open(text);
+    auto& controller = content(document);
+    pass(1.5); // the editor's parse is taken by the outline
+    const int parses = controller.parsesMade();
+    controller.switchMode(Mode::read);
+    EXPECT_TRUE(controller.previewIsStale()) << "parsed on the main thread";
+    const auto [shown, expected] = shownAndExpected(controller, *document);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(controller.parsesMade(), parses + 1);
+    EXPECT_EQ(controller.renderCount(), 1);
 }
 
 TEST_F(DocumentViewControllerTest, AnEditInEditModeGivesBackTheReadingViewUntilItShows) {
