@@ -60,7 +60,8 @@ void DocumentViewController::loadView() {
     platform::checkMainThread();
     auto root = std::make_shared<platform::View>(Rect(0, 0, viewWidth, viewHeight));
 
-    auto editor = EditorTextView::make(document_->textStorage(), Theme::standard());
+    auto editor = EditorTextView::make(document_->textStorage(), Theme::standard(),
+                                       document_->takeTextCopy());
     editorScrollView_ = editor.scrollView;
     editor_ = editor.textView;
     editorScrollView_->setFrame(root->bounds());

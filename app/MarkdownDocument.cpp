@@ -30,20 +30,37 @@ bool MarkdownDocument::readFromData(std::string_view data, const std::string&) {
     return true;
 }
 
+namespace {
+
+// What the worker that reads a file hands over: the decoded text, and the editor's copy of it,
+// which would otherwise be made on the main thread when the window opens.
+struct DecodedText {
+    TextFileCodec::Decoded decoded;
+    ChunkedTextCopy copy;
+};
+
+} // namespace
+
 platform::Document::Decoder MarkdownDocument::decoderForType(const std::string&) const {
-    return [](std::string bytes) { return DecodedData(TextFileCodec::decode(bytes)); };
+    return [](std::string bytes) {
+        DecodedText text{TextFileCodec::decode(bytes), ChunkedTextCopy()};
+        text.copy.assign(std::u16string_view(text.decoded.text));
+        return DecodedData(std::move(text));
+    };
 }
 
 bool MarkdownDocument::installDecodedData(DecodedData decoded, const std::string&) {
-    auto* text = std::any_cast<TextFileCodec::Decoded>(&decoded);
+    auto* text = std::any_cast<DecodedText>(&decoded);
     if (!text)
         return false;
-    installText(std::move(text->text), std::move(text->format));
+    installText(std::move(text->decoded.text), std::move(text->decoded.format));
+    textCopy_ = std::move(text->copy);
     return true;
 }
 
 void MarkdownDocument::installText(std::u16string text, TextFileFormat format) {
     platform::requireMainThread();
+    textCopy_.reset();
     fileFormat_ = std::move(format);
     undoManager()->disableUndoRegistration();
     textStorage_->beginEditing();

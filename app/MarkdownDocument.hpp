@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/document/TextFileFormat.hpp"
+#include "core/editor/ChunkedTextCopy.hpp"
 #include "platform/app/Document.hpp"
 #include "platform/text/TextStorage.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quillmere {
 
@@ -54,10 +57,14 @@ public:
 
     // Replaces the whole text in one edit, with undo registration off, and the format.
     void installText(std::u16string text, TextFileFormat format);
+    // The editor's copy of the text as the worker that decoded the file made it, once: the
+    // window made right after the reading takes it. Empty after any other install.
+    std::optional<ChunkedTextCopy> takeTextCopy() { return std::exchange(textCopy_, std::nullopt); }
 
 private:
     std::shared_ptr<platform::TextStorage> textStorage_;
     TextFileFormat fileFormat_;
+    std::optional<ChunkedTextCopy> textCopy_;
 };
 
 } // namespace quillmere

@@ -47,6 +47,13 @@ void ChunkedTextCopy::assign(const platform::AttributedString& text) {
     replaceBlocks(0, blocks_.size(), chunks);
 }
 
+void ChunkedTextCopy::assign(std::u16string_view text) {
+    std::vector<Chunk> chunks;
+    appendChunks(chunks, text);
+    length_ = std::int64_t(text.size());
+    replaceBlocks(0, blocks_.size(), chunks);
+}
+
 void ChunkedTextCopy::replace(Range range, std::u16string_view replacement) {
     range.location = std::clamp<std::int64_t>(range.location, 0, length_);
     range.length = std::clamp<std::int64_t>(range.length, 0, length_ - range.location);

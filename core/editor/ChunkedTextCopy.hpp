@@ -36,6 +36,9 @@ public:
 
     // Copies the whole text (O(length)).
     void assign(const platform::AttributedString& text);
+    // The same from a plain string: a worker that has the text may make the copy (the copy is
+    // then moved to the main thread before use).
+    void assign(std::u16string_view text);
     // Replaces the units of `range` (in the copy as it is) by `replacement`.
     void replace(platform::Range range, std::u16string_view replacement);
 

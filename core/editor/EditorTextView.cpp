@@ -102,7 +102,8 @@ void EditorTextView::registerMarkdownActions() {
 // --- Making and configuring ---
 
 EditorTextView::Stack EditorTextView::make(const std::shared_ptr<TextStorage>& storage,
-                                           const Theme& theme) {
+                                           const Theme& theme,
+                                           std::optional<ChunkedTextCopy> copyOfText) {
     platform::checkMainThread();
     Stack stack = makeScrollingTextView(storage, TextColumn::plain, viewType<EditorTextView>,
                                         platform::Rect(0, 0, 820, 900));
@@ -111,7 +112,7 @@ EditorTextView::Stack EditorTextView::make(const std::shared_ptr<TextStorage>& s
     // Also marks the scroll view for layout: the editor gets its column at the next tile.
     stack.scrollView->setMaxContentWidth(theme.contentWidth);
     storage->setDelegate(std::static_pointer_cast<platform::TextStorageDelegate>(stack.textView));
-    stack.textView->restyle();
+    stack.textView->restyle(std::move(copyOfText));
     return stack;
 }
 
@@ -130,7 +131,7 @@ void EditorTextView::configure(const Theme& theme) {
 
 // --- Styling ---
 
-void EditorTextView::restyle() {
+void EditorTextView::restyle(std::optional<ChunkedTextCopy> copyOfText) {
     platform::checkMainThread();
     TextStorage* storage = textStorage();
     if (!storage || hasMarkedText())
@@ -141,7 +142,12 @@ void EditorTextView::restyle() {
     releaseStylingTokens();
     dropParse();
     parseReleased_ = false;
-    textCopy_.assign(*storage);
+    // Copying a long text whole is a stall of tens of milliseconds: a copy the worker that read
+    // the file made is taken instead.
+    if (copyOfText && copyOfText->length() == storage->length())
+        textCopy_ = std::move(*copyOfText);
+    else
+        textCopy_.assign(*storage);
     textCopyReleased_ = false;
     storage->beginEditing();
     if (storage->length() > synchronousStylingLimit_) {

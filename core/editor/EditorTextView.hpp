@@ -63,11 +63,15 @@ public:
 
     // Builds the editor on `storage` (kept by the caller) in a column scroll view, makes it the
     // storage's delegate and styles the whole text.
-    static Stack make(const std::shared_ptr<platform::TextStorage>& storage, const Theme& theme);
+    // `copyOfText`, when given, is a copy of the storage's text made elsewhere (by the worker
+    // that decoded the file): the first styling takes it instead of copying the text itself.
+    static Stack make(const std::shared_ptr<platform::TextStorage>& storage, const Theme& theme,
+                      std::optional<ChunkedTextCopy> copyOfText = std::nullopt);
 
     // Forgets what was applied and styles the whole text again: at once up to the limit, else
-    // base attributes now and the analysis after the delay.
-    void restyle();
+    // base attributes now and the analysis after the delay. A copy of the text made elsewhere
+    // is taken when it is as long as the text (else the text is copied here).
+    void restyle(std::optional<ChunkedTextCopy> copyOfText = std::nullopt);
     // Puts the caret at the start of `range`, scrolls to it and flashes the part of it that lies
     // inside the text. A range starting past the end of the text is ignored.
     void reveal(platform::Range range);

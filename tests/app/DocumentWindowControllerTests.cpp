@@ -11,6 +11,7 @@
 
 using namespace platform;
 using namespace apptest;
+using quillmere::ChunkedTextCopy;
 using quillmere::DocumentViewController;
 using quillmere::DocumentWindowController;
 using quillmere::MarkdownDocument;
@@ -84,6 +85,10 @@ TEST_F(DocumentWindowControllerTest, AFileReadInTheBackgroundShowsItsTextOnceItI
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_EQ(controller->window()->title(), "notes.md");
     EXPECT_EQ(controller->content()->editor()->string(), u"# Caf\u00E9\n\nOne two.\n");
+    // The editor took the copy of the text that the worker made; the document keeps none.
+    EXPECT_EQ(ChunkedTextCopy::join(controller->content()->editor()->textBlocks()),
+              u"# Caf\u00E9\n\nOne two.\n");
+    EXPECT_FALSE(document->takeTextCopy()) << "the window copied the text itself";
     EXPECT_EQ(document->fileFormat().encoding, StringEncoding::isoLatin1());
     EXPECT_FALSE(document->isDocumentEdited());
     world.clock->advance(0);

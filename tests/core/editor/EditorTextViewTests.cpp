@@ -248,6 +248,26 @@ TEST_F(EditorTextViewTest, AReleasedTextCopyComesBackBeforeItIsRead) {
     EXPECT_TRUE(styledThroughout());
 }
 
+// A copy of the text made elsewhere (by the worker that read the file) is taken as the editor's
+// copy; one that does not fit the text is not, and the text is copied here.
+TEST_F(EditorTextViewTest, RestylingTakesACopyOfTheTextMadeElsewhereOnlyWhenItFits) {
+    open(longText(15000));
+    const std::u16string text = storage->string();
+    quillmere::ChunkedTextCopy fitting;
+    fitting.assign(std::u16string_view(text));
+    const auto firstBlock = fitting.blocks().front();
+    view->restyle(std::move(fitting));
+    EXPECT_EQ(view->textBlocks().front(), firstBlock) << "the text was copied again";
+    EXPECT_EQ(quillmere::ChunkedTextCopy::join(view->textBlocks()), text);
+
+    quillmere::ChunkedTextCopy shorter;
+    shorter.assign(std::u16string_view(text).substr(1));
+    view->restyle(std::move(shorter));
+    EXPECT_EQ(quillmere::ChunkedTextCopy::join(view->textBlocks()), text);
+    runAnalysis();
+    EXPECT_TRUE(styledThroughout());
+}
+
 // The second edit keeps the length, so a stale result would fit the storage: only the edit
 // counter (and the cancellation) keeps it out. The next analysis styles both edits.
 TEST_F(EditorTextViewTest, AnEditDuringAnAnalysisMakesItsResultStale) {
