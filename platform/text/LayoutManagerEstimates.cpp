@@ -219,16 +219,19 @@ std::size_t LayoutManagerPrivate::dirtyRecordFor(std::int64_t from, std::int64_t
 }
 
 std::size_t LayoutManagerPrivate::dirtyRecordForY(double minY, double maxY) const {
+    // The lines the range reaches into, and the line at its top: a range of no height stands
+    // for the line at its height, and one above the text for the first line.
+    const double first = std::max(minY, 0.0);
     for (std::size_t i = firstDirty(); i < records.size(); ++i) {
         const ParagraphRecord& record = records[i];
         const double top = topOf(i);
         if (!record.dirty)
             continue;
-        if (top > maxY)
+        if (top > maxY && top > first)
             break;
         if (!record.estimated)
             return i;
-        if (record.advance > 0 && top < maxY && top + record.advance > minY)
+        if (record.advance > 0 && top + record.advance > minY && (top < maxY || top <= first))
             return i;
     }
     return records.size();
@@ -266,6 +269,9 @@ void LayoutManagerPrivate::layoutRange(std::int64_t from, std::int64_t to) {
 void LayoutManagerPrivate::layoutRangeY(double minY, double maxY) {
     if (!storage || !container())
         return;
+    // A height that is no number is taken as the top: it would lay out the whole text.
+    minY = std::isnan(minY) ? 0 : minY;
+    maxY = std::isnan(maxY) ? minY : maxY;
     for (;;) {
         const std::size_t dirty = dirtyRecordForY(minY, maxY);
         if (dirty < records.size()) {
@@ -290,9 +296,15 @@ void LayoutManagerPrivate::layoutRangeY(double minY, double maxY) {
         // Far below the laid-out text (a view scrolled far down whose layout was dropped): the
         // character as far down as the height is, at the rate of the text laid out so far.
         if (minY > bottom &&
-            jumpTowards(laidEnd + std::int64_t((minY - bottom) / pointsPerCharacter())))
+            jumpTowards(laidEnd + std::int64_t(std::min((minY - bottom) / pointsPerCharacter(),
+                                                        double(textLength())))))
             continue;
-        run(records.size(), std::numeric_limits<std::int64_t>::max(), maxY, infinity, SIZE_MAX);
+        // Lines down to the one at maxY, and at least the first line (the nearest to a height
+        // above the text). A run stops at the first clean boundary its flow reaches at or past
+        // its limit: just past both, so that it lays out at least a paragraph, as it must for
+        // this loop to end (its flow starts at the bottom, at most maxY, or at 0 with none).
+        run(records.size(), std::numeric_limits<std::int64_t>::max(),
+            std::nextafter(std::max(maxY, 0.0), infinity), infinity, SIZE_MAX);
     }
     noteProgress();
 }

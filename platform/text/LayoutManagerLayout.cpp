@@ -274,28 +274,6 @@ void LayoutManagerPrivate::layoutUpTo(std::int64_t characterIndex) {
     noteProgress();
 }
 
-void LayoutManagerPrivate::layoutUpToY(double y) {
-    if (!storage || !container())
-        return;
-    for (;;) {
-        std::size_t dirty = firstDirty();
-        if (dirty < records.size() && topOf(dirty) <= y) {
-            if (records[dirty].estimated)
-                resolveEstimate(dirty, startOf(dirty), std::numeric_limits<std::int64_t>::max(), y,
-                                std::numeric_limits<double>::infinity());
-            else
-                relayout(dirty);
-            continue;
-        }
-        if (finished ||
-            (!records.empty() && topOf(records.size() - 1) + records.back().advance > y))
-            break;
-        run(records.size(), std::numeric_limits<std::int64_t>::max(), y,
-            std::numeric_limits<double>::infinity(), SIZE_MAX);
-    }
-    noteProgress();
-}
-
 void LayoutManagerPrivate::layoutAll() { layoutUpTo(std::numeric_limits<std::int64_t>::max()); }
 
 bool LayoutManagerPrivate::isComplete() const { return finished && firstDirty() >= records.size(); }

@@ -117,7 +117,6 @@ struct LayoutManagerPrivate : ParagraphRecords {
 
     // ---- Layout (LayoutManagerLayout.cpp) ----
     void layoutUpTo(std::int64_t characterIndex);
-    void layoutUpToY(double y);
     void layoutAll();
     bool isComplete() const;
     std::size_t firstDirty() const;

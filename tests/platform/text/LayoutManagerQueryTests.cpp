@@ -9,10 +9,19 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -431,6 +440,145 @@ TEST(LayoutManagerRecolour, AnotherAppearanceOrLinkLookRedrawsTheSameLinesInItsC
     freshLinked->layoutManager->setLinkDisplayAttributes(linkLook);
     EXPECT_EQ(draw(*freshLinked->layoutManager, Appearance::dark()), linked);
 }
+
+// A state of lazy layout that a query by height meets: text laid out only in part while more is
+// appended. `edge` is where the laid-out part ends: its bottom, and the first character below.
+struct Edge {
+    double y = 0;
+    std::int64_t index = 0;
+};
+
+struct HeightCase {
+    const char* name;
+    std::function<void(TextSystem<>&)> build;
+    std::function<Edge(TextSystem<>&)> edge;
+};
+
+void PrintTo(const HeightCase& c, std::ostream* out) { *out << c.name; }
+
+class HeightQuery : public ::testing::TestWithParam<HeightCase> {};
+
+// The bottom of the text laid out so far (0 when none is).
+Edge laidOutBottom(TextSystem<>& t) {
+    const std::int64_t end = t.layoutManager->firstUnlaidCharacterIndex();
+    return {end > 0 ? t.layoutManager->lineFragmentRect(end - 1).maxY() : 0, end};
+}
+
+// Queries at any height end: above the text, at its top, exactly where the laid-out part ends,
+// far below it, and at heights that are no number. Each runs in a child process under an alarm,
+// so that one that does not end fails instead of stalling the tests; then the answers at finite
+// heights are checked against the text laid out whole.
+TEST_P(HeightQuery, EndsAtAnyHeightWithTheAnswerOfTheWholeLayout) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const auto heights = [](TextSystem<>& t) {
+        return std::vector<double>{
+            -inf, -5, 0, GetParam().edge(t).y, 1e9, inf, std::numeric_limits<double>::quiet_NaN()};
+    };
+    // Each query starts from the state afresh.
+    const auto fresh = [] {
+        auto t = std::make_unique<TextSystem<>>(300);
+        GetParam().build(*t);
+        return t;
+    };
+    const std::size_t count = heights(*fresh()).size();
+    EXPECT_EXIT(
+        {
+            for (std::size_t i = 0; i < count; ++i)
+                for (int query = 0; query < 3; ++query) {
+                    auto t = fresh();
+                    LayoutManager& lm = *t->layoutManager;
+                    const double y = heights(*t)[i];
+                    std::fprintf(stderr, "query %d at y = %g\n", query, y);
+                    alarm(20);
+                    if (query == 0)
+                        lm.glyphIndex(Point(0, y));
+                    else if (query == 1)
+                        lm.glyphRange(Rect(0, y - 1, 300, 1)); // a range ending at y
+                    else
+                        lm.ensureLayout(Rect(0, y, 300, 0));
+                    alarm(0);
+                }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (HasFailure())
+        return;
+    // The first character below the laid-out part at its bottom; elsewhere the answer of the
+    // text laid out whole (heights after a jump are estimated, but not above the text or at its
+    // end).
+    auto t = fresh();
+    const Edge edge = GetParam().edge(*t);
+    EXPECT_EQ(t->layoutManager->glyphIndex(Point(0, edge.y)), edge.index);
+    TextSystem<> whole(300);
+    whole.storage->setAttributedString(*t->storage);
+    whole.layoutManager->ensureLayout();
+    for (double y : {-5.0, 0.0, 1e9}) {
+        auto at = fresh();
+        EXPECT_EQ(at->layoutManager->glyphIndex(Point(0, y)),
+                  whole.layoutManager->glyphIndex(Point(0, y)))
+            << y;
+    }
+}
+
+std::u16string paragraphText(int i) {
+    return u"Paragraph " + std::u16string(std::size_t(i % 7 + 1), u'x') +
+           u" with words enough to wrap in the width once or twice at least.\n";
+}
+
+void appendParagraphs(TextSystem<>& t, int count, int from = 0) {
+    for (int i = from; i < from + count; ++i)
+        t.append(paragraphText(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, HeightQuery,
+    ::testing::Values(
+        HeightCase{"nothingLaidOut", [](TextSystem<>& t) { appendParagraphs(t, 5); },
+                   laidOutBottom},
+        HeightCase{"emptyText", [](TextSystem<>&) {}, laidOutBottom},
+        HeightCase{"appendedToEmptyTextLaidOut",
+                   [](TextSystem<>& t) {
+                       t.layoutManager->ensureLayout();
+                       appendParagraphs(t, 3);
+                   },
+                   laidOutBottom},
+        HeightCase{
+            "appendedInSteps",
+            [](TextSystem<>& t) {
+                for (int step = 0; step < 3; ++step) {
+                    appendParagraphs(t, 2, step * 2);
+                    t.layoutManager->ensureLayoutForCharacterRange({t.storage->length() - 1, 1});
+                }
+                appendParagraphs(t, 4, 6);
+            },
+            laidOutBottom},
+        HeightCase{"oneLongParagraphInPieces",
+                   [](TextSystem<>& t) {
+                       t.layoutManager->setPieceLength(256);
+                       std::u16string words;
+                       while (words.size() < 6000)
+                           words += u"one long paragraph of words ";
+                       t.append(words);
+                       t.layoutManager->ensureLayoutForCharacterRange({0, 1});
+                       t.append(words + u"\nAnd one after it.");
+                   },
+                   laidOutBottom},
+        HeightCase{"estimatesAfterAFarQuery",
+                   [](TextSystem<>& t) {
+                       appendParagraphs(t, 4500);
+                       t.layoutManager->location(t.storage->length() - 1);
+                       ASSERT_GE(t.layoutManager->estimatedTextBottom(), 0);
+                       appendParagraphs(t, 2, 4500);
+                   },
+                   // The bottom of the part laid out at the end, before the text appended.
+                   [](TextSystem<>& t) {
+                       const auto appended =
+                           paragraphText(4500).size() + paragraphText(4501).size();
+                       const std::int64_t end = t.storage->length() - std::int64_t(appended);
+                       return Edge{t.layoutManager->lineFragmentRect(end - 1).maxY(), end};
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace platform
