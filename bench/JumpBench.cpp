@@ -65,9 +65,14 @@ struct DocumentScreen : bench::DocumentWindowScreen {
         draw();
     }
     // The outline of edit mode, made as after a pause in typing.
+    // The outline waits for the editor's analysis of the text on the clock, which moves here
+    // only when the benchmark moves it.
     void makeOutline() {
         bench::manualClock().advance(DocumentViewController::outlineDelay);
-        platform::RunLoop::main().runUntil([&] { return content().hasCurrentOutline(); }, 60);
+        for (int turn = 0; turn < 6000 && !content().hasCurrentOutline(); ++turn) {
+            platform::RunLoop::main().runUntil([&] { return content().hasCurrentOutline(); }, 0.01);
+            bench::manualClock().advance(DocumentViewController::outlineAnalysisPoll);
+        }
     }
 };
 

@@ -242,8 +242,7 @@ void MarkdownPreviewView::keepingVisibleText(const std::function<std::int64_t()>
     const Rect visible = clip->bounds();
     const bool atEnd = visible.maxY() >= content_->frame().maxY() - 0.5;
     const Point origin = content_->textContainerOrigin();
-    // The first line that shows (a query of a band: a point query of an empty range of
-    // heights would wait for text below it).
+    // The first line that shows: the first of a band a point high at the top of the view.
     const double y = std::max(0.0, visible.minY() - origin.y);
     const std::int64_t index =
         layoutManager->glyphRange(Rect(0, y, container->size().width, 1)).location;
